@@ -1,0 +1,166 @@
+// The stack-up model: dielectric layers top to bottom, metals on levels, vias between levels.
+// Lengths are micrometres, conductivities siemens per metre; 1e20 is a lossless conductor.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/str_util.h"
+
+namespace model {
+
+// Field readers of the line-oriented files: a missing or bad value reads as 0 or empty text.
+double GetFloatField(int n, std::string_view line);
+int GetIntField(int n, std::string_view line);
+std::string GetTextField(int n, std::string_view line);
+
+class TMetal;
+
+class TDielectric {
+ public:
+  double thickness = 0;
+  double erel = 1;
+  double mrel = 1;
+  double tane = 0;
+  double tanm = 0;
+  double sigma = 0;
+  std::string name = "new";
+  std::vector<TMetal*> MetalsOnLevel;  // not owned; filled by Tstak::SetDependencies
+  double zmin = 0;
+  double zmax = 0;
+  double slm_zpos = 0;
+
+  static std::unique_ptr<TDielectric> CreateFromScratch();
+  static std::unique_ptr<TDielectric> CreateFromString(std::string_view line);
+  std::unique_ptr<TDielectric> Clone() const;
+  std::string GetAsString() const;
+
+  TMetal* GetMetalOnLevel(int index) const;
+  int GetMetalCountOnLevel() const { return static_cast<int>(MetalsOnLevel.size()); }
+};
+
+class TMetal {
+ public:
+  std::string MetalName = "NewMetal";
+  double Rdc = 0;
+  double Rrf = 0;
+  double Xdc = 0;
+  double Ls = 0;
+  int color = 1;
+  std::string SonMetalType = "ThickMetalModel";
+  double sigma = kInfiniteSigma;
+  double thickness = 0;
+  double currentRatio = 0;
+  int numSheets = 2;
+  std::string crossSection;
+  double topRough = 0;
+  double botRough = 0;
+  double slm_zpos = 0;
+  int son_index = -1;
+  double displayThickness = 0;
+  std::string LayerName;
+  double growth = 0;
+  std::string SonLevel;
+  std::string filltype = "Default";
+  int xmin = 1;
+  int xmax = 100;
+  int ymin = 1;
+  int ymax = 100;
+  std::string useEdgeMesh = "EdgeMeshOn";
+  std::string DXFLayer;
+  std::string GDSLayer;
+
+  static std::unique_ptr<TMetal> CreateFromScratch();
+  static std::unique_ptr<TMetal> CreateLossLess();
+  static std::unique_ptr<TMetal> CreateFromMETALString(std::string_view line);
+  static std::unique_ptr<TMetal> CreateFromMATERIALString(std::string_view line);
+  std::unique_ptr<TMetal> Clone() const;
+
+  // Placed on a level and a layout layer: written as a METAL line, else as MATERIAL.
+  bool IsPlaced() const { return !SonLevel.empty() && !LayerName.empty(); }
+  std::string GetAsString() const;
+};
+
+class TVia {
+ public:
+  std::string LayerName;
+  double growth = 0;
+  double Rdc = 0;
+  double Rrf = 0;
+  double Xdc = 0;
+  double Ls = 0;
+  int color = 1;
+  std::string MetalName = "NewVia";
+  std::string SonLevel;
+  std::string SonToLevel;
+  std::string SonMetalType = "Volume";
+  double sigma = kInfiniteSigma;
+  double thickness = 10;
+  double currentRatio = 0;
+  int numSheets = 2;
+  std::string filltype = "Default";
+  std::string pads = "PadsOff";
+  double fillfactor = 100;
+  std::string voltype = "Solid";
+  double slm_zpos = 0;
+  int son_index = -1;
+  std::string DXFLayer;
+  std::string GDSLayer;
+
+  static std::unique_ptr<TVia> CreateFromScratch();
+  static std::unique_ptr<TVia> CreateLossLess();
+  static std::unique_ptr<TVia> CreateFromVIAString(std::string_view line);
+  static std::unique_ptr<TVia> CreateFromVMATERIALString(std::string_view line);
+  std::unique_ptr<TVia> Clone() const;
+
+  // Placed between two levels on a layout layer: written as a VIA line, else as VMATERIAL.
+  bool IsPlaced() const { return !LayerName.empty() && !SonLevel.empty() && !SonToLevel.empty(); }
+  // Writing a VIA line with its tail repairs an empty pads setting and a zero fill factor.
+  std::string GetAsString();
+};
+
+class Tstak {
+ public:
+  std::vector<std::unique_ptr<TDielectric>> DielectricList;  // index 0 is the top layer
+  std::vector<std::unique_ptr<TMetal>> MetalList;
+  std::vector<std::unique_ptr<TVia>> ViaList;
+  double FreeSpaceHeight = 1000;
+  double MinDisplayThick = 0.01;
+  double MaxDisplayThick = 5.0;
+  int DisplayMode = 0;
+
+  int DielectricCount() const { return static_cast<int>(DielectricList.size()); }
+  TDielectric* GetDielectric(int n) const;
+  void RemoveDielectric(int index);
+  // Takes the dielectric when the index is 0..count; otherwise it is discarded.
+  void InsertDielectric(int index, std::unique_ptr<TDielectric> dielectric);
+  int MetalCount() const { return static_cast<int>(MetalList.size()); }
+  TMetal* GetMetal(int n) const;
+  int ViaCount() const { return static_cast<int>(ViaList.size()); }
+  TVia* GetVia(int n) const;
+
+  // "TOP" is -1, decimal k the bottom face of dielectric k, "GND" the count; -2 not placed.
+  int LayerStringToNumber(std::string_view level) const;
+  std::string LayerNumberToString(int n) const;
+  TMetal* GetMetalAtLevel(std::string_view level, int index) const;
+  int GetMetalCountAtLevel(std::string_view level) const;
+
+  bool ExistDXFMappings() const;
+  bool ExistGDSMappings() const;
+  int GetLevelFromLayername(std::string_view layerName) const;
+
+  // Recomputes each dielectric's metals on its level and the drawing heights.
+  void SetDependencies();
+
+  // One line of a native file into the model; unknown or failing lines are dropped.
+  void ParseStakString(std::string_view line);
+  // A GDSLAYER or DXFLAYER line: maps every entry already read with that layer name.
+  void AddMappping(std::string_view line);
+
+ private:
+  void RenumberLevels(int index, bool inserted);
+};
+
+}  // namespace model

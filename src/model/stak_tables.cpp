@@ -1,0 +1,124 @@
+#include "model/stak_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace model {
+
+namespace {
+
+size_t ShownEntries(int count) {
+  return static_cast<size_t>(std::min(count, kTableRowCount - 1));
+}
+
+std::string IfAbove(double value, double limit) {
+  return value > limit ? FloatToGeneral(value) : std::string();
+}
+
+std::string MetalDetails(const TMetal& m) {
+  std::string text;
+  if (m.SonMetalType == "Normal") {
+    text = "\"Normal\", CR=" + FloatToGeneral(m.currentRatio);
+  } else if (m.SonMetalType == "ThickMetalModel") {
+    text = "\"ThickMetalModel\", NS=" + std::to_string(m.numSheets);
+  } else {
+    text = "(other)";
+  }
+  if (m.filltype != "Default") text += ", Filltype=" + m.filltype;
+  return text;
+}
+
+std::string ViaDetails(const TVia& v) {
+  const std::string& t = v.SonMetalType;
+  if (t == "Normal") {
+    return "\"Normal\",  wt=" + FloatToGeneral(v.thickness) +
+           "µm, CR=" + FloatToGeneral(v.currentRatio);
+  }
+  if (t == "ThickMetalModel") {
+    return "\"Thick metal model\",  wall thickness=" + FloatToGeneral(v.thickness) + "µm";
+  }
+  if (t == "Volume") {
+    if (v.voltype == "Wall") return "Hollow tube with wt=" + FloatToGeneral(v.thickness) + "µm";
+    return "\"Via Volume\" " + v.voltype;
+  }
+  if (t == "Surface") return "\"Via Surface\"";
+  if (t == "Array") return "\"Via Array\", fill factor=" + FloatToGeneral(v.fillfactor) + "%";
+  return "(other)";
+}
+
+std::string ViaLevelText(const Tstak& stak, const std::string& level) {
+  if (level.empty()) return {};
+  std::string text = level + " (";
+  const int count = stak.GetMetalCountAtLevel(level);
+  for (int i = 0; i < count; ++i) {
+    if (const TMetal* m = stak.GetMetalAtLevel(level, i)) text += m->LayerName + " ";
+  }
+  return text + ")";
+}
+
+}  // namespace
+
+std::string SheetResistanceText(const TMetal& metal) {
+  if (metal.sigma >= kInfSpellingLimit || metal.thickness <= 1e-9) return "Lossless";
+  // A conductivity of 0 (or one too small to divide by) has no finite sheet resistance.
+  double r = metal.sigma * metal.thickness == 0 ? HUGE_VAL : 1e6 / (metal.sigma * metal.thickness);
+  if (!std::isfinite(r)) return "INF Ohm/sq";
+  return FloatToEng(r, 1, false) + "Ohm/sq";
+}
+
+std::string ConductivityCellText(double sigma) {
+  return sigma < kInfSpellingLimit ? FloatToEng(sigma, 3, true) : "INF";
+}
+
+TableText DielectricTableText(const Tstak& stak) {
+  TableText table;
+  table.columnWidths = {50, 90, 140, 55, 55, 55, 55, 55, 55, 1000};
+  table.rows.push_back({"", "Thickness [µm]", "Material name", "eps_r", "S/m", "Ohm*cm", "µr",
+                        "tand", "tanm", "Metal on level"});
+  const size_t shown = ShownEntries(stak.DielectricCount());
+  for (size_t i = 0; i < shown; ++i) {
+    const TDielectric& d = *stak.DielectricList[i];
+    std::string metals;
+    for (const TMetal* m : d.MetalsOnLevel) metals += m->MetalName + " ";
+    const bool conductive = d.sigma > 1e-6;
+    table.rows.push_back({"  " + std::to_string(i), FloatToGeneral(d.thickness), d.name,
+                          FloatToGeneral(d.erel), conductive ? FloatToGeneral(d.sigma) : "",
+                          conductive ? FloatToGeneral(100 / d.sigma) : "", IfAbove(d.mrel, 1.0001),
+                          IfAbove(d.tane, 1e-10), IfAbove(d.tanm, 1e-10), metals});
+  }
+  return table;
+}
+
+TableText MetalTableText(const Tstak& stak) {
+  TableText table;
+  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0, stak.ExistGDSMappings() ? 40 : 0, 140,
+                        60, 120, 70, 120, 70, 1000};
+  table.rows.push_back({"DXF", "GDSII", "Cadence layer", "Level", "Material name", "Thickness",
+                        "Ohm/sq", "S/m", "Metal details"});
+  const size_t shown = ShownEntries(stak.MetalCount());
+  for (size_t i = 0; i < shown; ++i) {
+    const TMetal& m = *stak.MetalList[i];
+    table.rows.push_back({m.DXFLayer, m.GDSLayer, m.LayerName, m.SonLevel, m.MetalName,
+                          FloatToGeneral(m.thickness) + "µm", SheetResistanceText(m),
+                          ConductivityCellText(m.sigma), MetalDetails(m)});
+  }
+  return table;
+}
+
+TableText ViaTableText(const Tstak& stak) {
+  TableText table;
+  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0, stak.ExistGDSMappings() ? 40 : 0, 140,
+                        100, 100, 120, 60, 800};
+  table.rows.push_back({"DXF", "GDSII", "Cadence layer", "Start level", "End level",
+                        "Material name", "S/m", "Via details"});
+  const size_t shown = ShownEntries(stak.ViaCount());
+  for (size_t i = 0; i < shown; ++i) {
+    const TVia& v = *stak.ViaList[i];
+    table.rows.push_back({v.DXFLayer, v.GDSLayer, v.LayerName, ViaLevelText(stak, v.SonLevel),
+                          ViaLevelText(stak, v.SonToLevel), v.MetalName,
+                          ConductivityCellText(v.sigma), ViaDetails(v)});
+  }
+  return table;
+}
+
+}  // namespace model

@@ -1,0 +1,30 @@
+// Cell texts of the document window's dielectric, metal and via tables, shared with the CLI.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/stak.h"
+
+namespace model {
+
+// The tables have a fixed number of rows: a header row and at most 254 entries.
+inline constexpr int kTableRowCount = 255;
+
+struct TableText {
+  std::vector<int> columnWidths;             // initial widths in pixels; 0 = hidden
+  std::vector<std::vector<std::string>> rows;  // row 0 is the header; one row per shown entry
+  bool IsHidden(size_t column) const { return columnWidths[column] == 0; }
+};
+
+// Each expects SetDependencies to have run on the stack-up.
+TableText DielectricTableText(const Tstak& stak);
+TableText MetalTableText(const Tstak& stak);
+TableText ViaTableText(const Tstak& stak);
+
+// Sheet resistance text of a metal: "Lossless", "1.2 mOhm/sq" or "INF Ohm/sq".
+std::string SheetResistanceText(const TMetal& metal);
+// Conductivity in the tables: exponent form with 3 digits, or "INF".
+std::string ConductivityCellText(double sigma);
+
+}  // namespace model

@@ -1,0 +1,46 @@
+// Text fields and number conversion shared by every reader, writer and dialog.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace model {
+
+// Failure of the number converters; the message names the offending text.
+class ECannotConvert : public std::runtime_error {
+ public:
+  explicit ECannotConvert(std::string_view text);
+};
+
+// Upper case of a UTF-8 text (ASCII, Latin, Greek and Cyrillic letters).
+std::string UpperStr(std::string_view text);
+
+// Field n (from 1) of a line: fields are separated by runs of spaces and tabs, a field starting
+// with a double quote runs to the next double quote. Empty text when there is no such field.
+std::string GetField(int n, std::string_view text, bool keepQuotes);
+
+std::string SpacesToUnderscores(std::string_view text);
+
+// Decimal number, or "INF" in any letter case (1e20). Empty text gives 0.
+double StrToFloatInf(std::string_view text);
+
+// 32-bit integer in decimal, or hexadecimal after "$", "x" or "0x". Empty text gives 0.
+int StrToIntChecked(std::string_view text);
+
+// The one text form of floating-point values in files and plain table cells: at most 15
+// significant digits, plain decimal between 1e-4 and 1e15, else "1.5E20" / "2E-5".
+std::string FloatToGeneral(double value);
+
+// Engineering notation for display: "1.50 k", "2.2 p", or "5.8000E7" in exponent form.
+std::string FloatToEng(double value, int digits, bool exponentForm);
+
+// Infinite conductivity is stored as this finite value and spelled "INF".
+inline constexpr double kInfiniteSigma = 1e20;
+// Writers spell a conductivity at or above this value "INF".
+inline constexpr double kInfSpellingLimit = 1e19;
+
+// A conductivity as written in files: general number text, or "INF" from 1e19 up.
+std::string SigmaToText(double sigma);
+
+}  // namespace model

@@ -1,0 +1,266 @@
+#include "model/text_file.h"
+
+#include "model/utf8.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace model {
+
+namespace fs = std::filesystem;
+
+TextLines TextLines::FromText(std::string text) {
+  TextLines lines;
+  // Normalise line ends in place to a single '\n' per line.
+  size_t out = 0;
+  size_t lineStart = 0;
+  const size_t n = text.size();
+  for (size_t in = 0; in < n; ++in) {
+    char c = text[in];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && in + 1 < n && text[in + 1] == '\n') ++in;
+      text[out++] = '\n';
+      lines.starts_.push_back(lineStart);
+      lineStart = out;
+    } else {
+      text[out++] = c;
+    }
+  }
+  if (out > lineStart) {
+    lines.starts_.push_back(lineStart);
+    text.resize(out);
+    text.push_back('\n');
+  } else {
+    text.resize(out);
+  }
+  lines.buffer_ = std::move(text);
+  return lines;
+}
+
+void TextLines::append(std::string_view line) {
+  starts_.push_back(buffer_.size());
+  buffer_.append(line);
+  buffer_.push_back('\n');
+}
+
+std::string TextLines::Joined(std::string_view eol) const {
+  std::string out;
+  out.reserve(buffer_.size() + starts_.size() * eol.size());
+  for (std::string_view line : *this) {
+    out.append(line);
+    out.append(eol);
+  }
+  return out;
+}
+
+std::string_view EncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Windows1252: return "Windows-1252";
+    case TextEncoding::Utf8Bom: return "UTF-8";
+    case TextEncoding::Utf16LE: return "UTF-16 LE";
+    case TextEncoding::Utf16BE: return "UTF-16 BE";
+  }
+  return "";
+}
+
+namespace {
+
+// Code points of bytes 0x80 to 0x9F; the five bytes Windows leaves undefined map to U+0081 etc.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](size_t i) -> char16_t {
+    auto a = static_cast<unsigned char>(bytes[i]);
+    auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? static_cast<char16_t>((a << 8) | b) : static_cast<char16_t>((b << 8) | a);
+  };
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      char16_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        utf8::Append(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? utf8::kReplacement : u);
+  }
+  if (i < bytes.size()) utf8::Append(out, utf8::kReplacement);  // odd trailing byte
+  return out;
+}
+
+void AppendUtf16(std::string& out, char32_t cp, bool bigEndian) {
+  auto put = [&](char16_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    if (bigEndian) {
+      out += hi;
+      out += lo;
+    } else {
+      out += lo;
+      out += hi;
+    }
+  };
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    put(static_cast<char16_t>(cp));
+  }
+}
+
+// Byte of Windows-1252 for a code point, or -1 when the code page has none.
+int Cp1252Byte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] == cp) return 0x80 + i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string DecodeText(std::string_view bytes, TextEncoding& detected) {
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (starts("\xEF\xBB\xBF")) {
+    detected = TextEncoding::Utf8Bom;
+    std::string_view body = bytes.substr(3);
+    std::string out;
+    out.reserve(body.size());
+    for (size_t pos = 0; pos < body.size();) utf8::Append(out, utf8::Next(body, pos));
+    return out;
+  }
+  if (starts("\xFF\xFE")) {
+    detected = TextEncoding::Utf16LE;
+    return DecodeUtf16(bytes.substr(2), false);
+  }
+  if (starts("\xFE\xFF")) {
+    detected = TextEncoding::Utf16BE;
+    return DecodeUtf16(bytes.substr(2), true);
+  }
+  detected = TextEncoding::Windows1252;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      utf8::Append(out, b < 0xA0 ? kCp1252High[b - 0x80] : b);
+    }
+  }
+  return out;
+}
+
+std::string EncodeText(std::string_view utf8, TextEncoding wanted, TextEncoding& used) {
+  std::string out;
+  out.reserve(utf8.size() + 4);
+  used = wanted;
+  switch (wanted) {
+    case TextEncoding::Windows1252: {
+      for (size_t pos = 0; pos < utf8.size();) {
+        int b = Cp1252Byte(utf8::Next(utf8, pos));
+        if (b < 0) {
+          // The code page cannot hold this text: keep every character instead.
+          return EncodeText(utf8, TextEncoding::Utf8Bom, used);
+        }
+        out += static_cast<char>(b);
+      }
+      break;
+    }
+    case TextEncoding::Utf8Bom:
+      out = "\xEF\xBB\xBF";
+      out.append(utf8);
+      break;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      bool be = wanted == TextEncoding::Utf16BE;
+      out = be ? "\xFE\xFF" : "\xFF\xFE";
+      for (size_t pos = 0; pos < utf8.size();) AppendUtf16(out, utf8::Next(utf8, pos), be);
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+fs::path PathFromUtf8(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  std::error_code ec;
+  fs::path p = PathFromUtf8(path);
+  if (fs::is_directory(p, ec)) throw FileError("Cannot read file \"" + path + "\": it is a folder");
+  std::ifstream in(p, std::ios::binary);
+  if (!in) {
+    const char* why = fs::exists(p, ec) ? "access denied" : "file not found";
+    throw FileError("Cannot read file \"" + path + "\": " + why);
+  }
+  std::string bytes;
+  in.seekg(0, std::ios::end);
+  auto size = in.tellg();
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0, std::ios::beg);
+    in.read(bytes.data(), size);
+  }
+  if (in.bad() || (size > 0 && in.gcount() != size)) {
+    throw FileError("Cannot read file \"" + path + "\": read error");
+  }
+  return bytes;
+}
+
+TextFile ReadTextFile(const std::string& path) {
+  TextFile file;
+  file.lines = TextLines::FromText(DecodeText(ReadFileBytes(path), file.encoding));
+  return file;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  fs::path target = PathFromUtf8(path);
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path temp = target;
+  temp += ".~" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw FileError("Cannot write file \"" + path + "\": " + why);
+  };
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) fail("it is a folder");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) fail("cannot create a file in its folder");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) fail("write error (disk full?)");
+    out.close();
+    if (out.fail()) fail("write error (disk full?)");
+  }
+  fs::rename(temp, target, ec);
+  if (ec) fail(ec.message());
+}
+
+TextEncoding WriteTextFile(const std::string& path, const TextLines& lines,
+                           TextEncoding encoding) {
+  TextEncoding used = encoding;
+  WriteFileAtomically(path, EncodeText(lines.Joined("\r\n"), encoding, used));
+  return used;
+}
+
+}  // namespace model
