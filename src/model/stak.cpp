@@ -48,7 +48,9 @@ TMetal* TDielectric::GetMetalOnLevel(int index) const {
   return MetalsOnLevel[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<TMetal> TMetal::CreateFromScratch() { return std::make_unique<TMetal>(); }
+std::unique_ptr<TMetal> TMetal::CreateFromScratch() {
+  return std::make_unique<TMetal>();
+}
 
 std::unique_ptr<TMetal> TMetal::CreateLossLess() {
   auto metal = std::make_unique<TMetal>();
@@ -68,7 +70,9 @@ std::unique_ptr<TMetal> TMetal::Clone() const {
   return copy;
 }
 
-std::unique_ptr<TVia> TVia::CreateFromScratch() { return std::make_unique<TVia>(); }
+std::unique_ptr<TVia> TVia::CreateFromScratch() {
+  return std::make_unique<TVia>();
+}
 
 std::unique_ptr<TVia> TVia::CreateLossLess() {
   auto via = std::make_unique<TVia>();
@@ -97,9 +101,15 @@ T* ItemAt(const std::vector<std::unique_ptr<T>>& list, int n) {
 
 }  // namespace
 
-TDielectric* Tstak::GetDielectric(int n) const { return ItemAt(DielectricList, n); }
-TMetal* Tstak::GetMetal(int n) const { return ItemAt(MetalList, n); }
-TVia* Tstak::GetVia(int n) const { return ItemAt(ViaList, n); }
+TDielectric* Tstak::GetDielectric(int n) const {
+  return ItemAt(DielectricList, n);
+}
+TMetal* Tstak::GetMetal(int n) const {
+  return ItemAt(MetalList, n);
+}
+TVia* Tstak::GetVia(int n) const {
+  return ItemAt(ViaList, n);
+}
 
 int Tstak::LayerStringToNumber(std::string_view level) const {
   if (level == "GND") return DielectricCount();
@@ -200,7 +210,8 @@ void Tstak::SetDependencies() {
   for (auto& metal : MetalList) {
     if (metal->SonLevel.empty()) continue;
     int k = LayerStringToNumber(metal->SonLevel);
-    if (k >= 0 && k <= n - 1) DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal.get());
+    if (k >= 0 && k <= n - 1)
+      DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal.get());
   }
   double z = 0;
   for (int k = n - 1; k >= 0; --k) {

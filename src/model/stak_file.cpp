@@ -36,7 +36,9 @@ bool HasVolumeTail(const std::string& type) {
   return type == "Volume" || type == "Surface" || type == "Array";
 }
 
-bool HasBlank(std::string_view text) { return text.find_first_of(" \t") != std::string_view::npos; }
+bool HasBlank(std::string_view text) {
+  return text.find_first_of(" \t") != std::string_view::npos;
+}
 
 // A mapping may hold blanks (DXF layer names often do): quote it so it reads back whole.
 std::string MappingText(const std::string& mapping) {

@@ -91,8 +91,15 @@ TableText DielectricTableText(const Tstak& stak) {
 
 TableText MetalTableText(const Tstak& stak) {
   TableText table;
-  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0, stak.ExistGDSMappings() ? 40 : 0, 140,
-                        60, 120, 70, 120, 70, 1000};
+  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0,
+                        stak.ExistGDSMappings() ? 40 : 0,
+                        140,
+                        60,
+                        120,
+                        70,
+                        120,
+                        70,
+                        1000};
   table.rows.push_back({"DXF", "GDSII", "Cadence layer", "Level", "Material name", "Thickness",
                         "Ohm/sq", "S/m", "Metal details"});
   const size_t shown = ShownEntries(stak.MetalCount());
@@ -107,8 +114,14 @@ TableText MetalTableText(const Tstak& stak) {
 
 TableText ViaTableText(const Tstak& stak) {
   TableText table;
-  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0, stak.ExistGDSMappings() ? 40 : 0, 140,
-                        100, 100, 120, 60, 800};
+  table.columnWidths = {stak.ExistDXFMappings() ? 80 : 0,
+                        stak.ExistGDSMappings() ? 40 : 0,
+                        140,
+                        100,
+                        100,
+                        120,
+                        60,
+                        800};
   table.rows.push_back({"DXF", "GDSII", "Cadence layer", "Start level", "End level",
                         "Material name", "S/m", "Via details"});
   const size_t shown = ShownEntries(stak.ViaCount());

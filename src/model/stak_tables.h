@@ -12,7 +12,7 @@ namespace model {
 inline constexpr int kTableRowCount = 255;
 
 struct TableText {
-  std::vector<int> columnWidths;             // initial widths in pixels; 0 = hidden
+  std::vector<int> columnWidths;               // initial widths in pixels; 0 = hidden
   std::vector<std::vector<std::string>> rows;  // row 0 is the header; one row per shown entry
   bool IsHidden(size_t column) const { return columnWidths[column] == 0; }
 };

@@ -1,12 +1,12 @@
 #include "model/str_util.h"
 
-#include "model/utf8.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+
+#include "model/utf8.h"
 
 namespace model {
 
@@ -15,7 +15,9 @@ ECannotConvert::ECannotConvert(std::string_view text)
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 char32_t UpperCodePoint(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 32;
@@ -305,15 +307,32 @@ std::string FloatToEng(double value, int digits, bool exponentForm) {
   }
   const char* prefix = nullptr;
   switch (e) {
-    case 6: prefix = "M"; break;
-    case 3: prefix = "k"; break;
-    case 0: prefix = ""; break;
-    case -3: prefix = "m"; break;
-    case -6: prefix = "u"; break;
-    case -9: prefix = "n"; break;
-    case -12: prefix = "p"; break;
-    case -15: prefix = "f"; break;
-    default: break;
+    case 6:
+      prefix = "M";
+      break;
+    case 3:
+      prefix = "k";
+      break;
+    case 0:
+      prefix = "";
+      break;
+    case -3:
+      prefix = "m";
+      break;
+    case -6:
+      prefix = "u";
+      break;
+    case -9:
+      prefix = "n";
+      break;
+    case -12:
+      prefix = "p";
+      break;
+    case -15:
+      prefix = "f";
+      break;
+    default:
+      break;
   }
   std::string mantissa = FormatFixed(m, digits);
   if (prefix == nullptr || exponentForm) return mantissa + "E" + std::to_string(e);

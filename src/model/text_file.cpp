@@ -1,12 +1,12 @@
 #include "model/text_file.h"
 
-#include "model/utf8.h"
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "model/utf8.h"
 
 namespace model {
 
@@ -58,10 +58,14 @@ std::string TextLines::Joined(std::string_view eol) const {
 
 std::string_view EncodingName(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Windows1252: return "Windows-1252";
-    case TextEncoding::Utf8Bom: return "UTF-8";
-    case TextEncoding::Utf16LE: return "UTF-16 LE";
-    case TextEncoding::Utf16BE: return "UTF-16 BE";
+    case TextEncoding::Windows1252:
+      return "Windows-1252";
+    case TextEncoding::Utf8Bom:
+      return "UTF-8";
+    case TextEncoding::Utf16LE:
+      return "UTF-16 LE";
+    case TextEncoding::Utf16BE:
+      return "UTF-16 BE";
   }
   return "";
 }
@@ -256,8 +260,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   if (ec) fail(ec.message());
 }
 
-TextEncoding WriteTextFile(const std::string& path, const TextLines& lines,
-                           TextEncoding encoding) {
+TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding) {
   TextEncoding used = encoding;
   WriteFileAtomically(path, EncodeText(lines.Joined("\r\n"), encoding, used));
   return used;

@@ -83,7 +83,6 @@ TextFile ReadTextFile(const std::string& path);
 // Writes bytes to a temporary file beside the target and renames it over the target.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // Writes the lines, each ended by CR LF; returns the encoding actually written.
-TextEncoding WriteTextFile(const std::string& path, const TextLines& lines,
-                           TextEncoding encoding);
+TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding);
 
 }  // namespace model

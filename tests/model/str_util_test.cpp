@@ -31,7 +31,12 @@ TEST(GetField, CutsLinesIntoFields) {
       {3, "a \"bc\"cd e", false, "cd"},
       {2, "a \"open to end", false, "open to end"},
       {2, "  \t lead  trail  ", false, "trail"},
-      {1, "\x01" "ctl b", false, "\x01" "ctl"},
+      {1,
+       "\x01"
+       "ctl b",
+       false,
+       "\x01"
+       "ctl"},
       {1, "\"DIEL\" 1", true, "\"DIEL\""},
       {2, "a b   ", false, "b"},
       {3, "a b   ", false, ""},
@@ -46,7 +51,10 @@ TEST(TextHelpers, UpperAndUnderscores) {
   EXPECT_EQ(UpperStr("diel Metal1"), "DIEL METAL1");
   EXPECT_EQ(UpperStr("gold ü µm é"), "GOLD Ü µM É");
   EXPECT_EQ(UpperStr("ωж"), "ΩЖ");
-  EXPECT_EQ(UpperStr("\xff" "a"), "\xff" "A");  // malformed bytes survive
+  EXPECT_EQ(UpperStr("\xff"
+                     "a"),
+            "\xff"
+            "A");  // malformed bytes survive
   EXPECT_EQ(SpacesToUnderscores("my metal"), "my_metal");
   EXPECT_EQ(SpacesToUnderscores("a\tb c"), "a\tb_c");
 }
@@ -56,16 +64,16 @@ TEST(StrToFloatInf, ReadsNumbersAndInf) {
     const char* text;
     double expected;
   } cases[] = {
-      {"", 0},      {"2.5", 2.5},   {"INF", 1e20},     {"inf", 1e20},   {"iNf", 1e20},
-      {".5", 0.5},  {"2.", 2},      {"  -3e2", -300},  {"+1E-3", 1e-3}, {"35", 35},
+      {"", 0},       {"2.5", 2.5},       {"INF", 1e20},    {"inf", 1e20},   {"iNf", 1e20},
+      {".5", 0.5},   {"2.", 2},          {"  -3e2", -300}, {"+1E-3", 1e-3}, {"35", 35},
       {"1e-400", 0}, {"0.0175", 0.0175}, {"5.8E7", 5.8e7},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(StrToFloatInf(c.text), c.expected) << c.text;
 }
 
 TEST(StrToFloatInf, RejectsAnythingElseWithTheTextInTheMessage) {
-  for (const char* text : {"-INF", "   ", "2,5", "2.5 ", "1e", "+", "-", ".", "e5", "1e+",
-                           "0x10", "1..2", "1e400", "abc", "INF "}) {
+  for (const char* text : {"-INF", "   ", "2,5", "2.5 ", "1e", "+", "-", ".", "e5", "1e+", "0x10",
+                           "1..2", "1e400", "abc", "INF "}) {
     try {
       StrToFloatInf(text);
       ADD_FAILURE() << "no failure for [" << text << "]";
@@ -80,13 +88,20 @@ TEST(StrToIntChecked, ReadsDecimalAndHex) {
     const char* text;
     int expected;
   } cases[] = {
-      {"", 0},          {"42", 42},       {"  -7", -7},      {"+3", 3},
-      {"$1F", 31},      {"x10", 16},      {"0X10", 16},      {"2147483647", 2147483647},
-      {"-2147483648", std::numeric_limits<int>::min()},      {"$FFFFFFFF", -1},
+      {"", 0},
+      {"42", 42},
+      {"  -7", -7},
+      {"+3", 3},
+      {"$1F", 31},
+      {"x10", 16},
+      {"0X10", 16},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int>::min()},
+      {"$FFFFFFFF", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToIntChecked(c.text), c.expected) << c.text;
-  for (const char* text : {"1.5", "2147483648", "-2147483649", "$", "0x", "12a", "1 ", " ", "INF",
-                           "$100000000"}) {
+  for (const char* text :
+       {"1.5", "2147483648", "-2147483649", "$", "0x", "12a", "1 ", " ", "INF", "$100000000"}) {
     EXPECT_THROW(StrToIntChecked(text), ECannotConvert) << text;
   }
   try {
@@ -137,15 +152,15 @@ TEST(FloatToEng, PrefixAndExponentForms) {
     bool exponentForm;
     const char* expected;
   } cases[] = {
-      {0, 2, false, "0.00 "},          {1500, 2, false, "1.50 k"},
-      {1000, 2, false, "1000.00 "},    {1e6, 2, false, "1000.00 k"},
-      {2.2e-12, 1, false, "2.2 p"},    {-0.005, 2, false, "-5.00 m"},
-      {1e-18, 2, false, "1.00E-18"},   {1e9, 2, false, "1000.00 M"},
-      {1e10, 2, false, "10.00E9"},     {1e-16, 2, false, "100.00E-18"},
-      {5.8e7, 4, true, "5.8000E7"},    {500, 2, true, "50.00E1"},
-      {0, 2, true, "0.00E0"},          {1e20, 4, true, "10.0000E19"},
-      {4.7e-6, 1, false, "4.7 u"},     {123456789, 3, false, "123.457 M"},
-      {1.5e-9, 0, false, "2 n"},       {3.3e-15, 1, false, "3.3 f"},
+      {0, 2, false, "0.00 "},        {1500, 2, false, "1.50 k"},
+      {1000, 2, false, "1000.00 "},  {1e6, 2, false, "1000.00 k"},
+      {2.2e-12, 1, false, "2.2 p"},  {-0.005, 2, false, "-5.00 m"},
+      {1e-18, 2, false, "1.00E-18"}, {1e9, 2, false, "1000.00 M"},
+      {1e10, 2, false, "10.00E9"},   {1e-16, 2, false, "100.00E-18"},
+      {5.8e7, 4, true, "5.8000E7"},  {500, 2, true, "50.00E1"},
+      {0, 2, true, "0.00E0"},        {1e20, 4, true, "10.0000E19"},
+      {4.7e-6, 1, false, "4.7 u"},   {123456789, 3, false, "123.457 M"},
+      {1.5e-9, 0, false, "2 n"},     {3.3e-15, 1, false, "3.3 f"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FloatToEng(c.value, c.digits, c.exponentForm), c.expected)

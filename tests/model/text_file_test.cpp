@@ -1,1 +1,160 @@
+#include "model/text_file.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace model;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test under the system's temporary folder.
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("stakwise-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  size_t count() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {}));
+  }
+
+ private:
+  fs::path path_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TEST(TextLines, SplitsAtEveryKindOfLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+      {"\n\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"x\n\ry", {"x", "", "y"}},
+  };
+  for (const auto& c : cases) {
+    TextLines lines = TextLines::FromText(c.text);
+    ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]);
+  }
+  TextLines built;
+  built.append("one");
+  built.append("");
+  built.append("three");
+  EXPECT_EQ(built.Joined(), "one\r\n\r\nthree\r\n");
+}
+
+TEST(TextEncodings, DecodeByMarkOrWindows1252) {
+  struct Case {
+    std::string bytes;
+    TextEncoding encoding;
+    std::string utf8;
+  } cases[] = {
+      {"\xB5m \x80 \x81", TextEncoding::Windows1252, "µm € \xC2\x81"},
+      {"\xEF\xBB\xBF"
+       "\xC2\xB5m",
+       TextEncoding::Utf8Bom, "µm"},
+      {std::string("\xFF\xFE\xB5\x00m\x00\x3D\xD8\x00\xDE", 10), TextEncoding::Utf16LE,
+       "µm\xF0\x9F\x98\x80"},
+      {std::string("\xFE\xFF\x00\xFC\x00x", 6), TextEncoding::Utf16BE, "üx"},
+      {std::string("\xFE\xFF\x00", 3), TextEncoding::Utf16BE, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    TextEncoding detected;
+    EXPECT_EQ(DecodeText(c.bytes, detected), c.utf8);
+    EXPECT_EQ(detected, c.encoding);
+  }
+}
+
+TEST(TextEncodings, EveryWindows1252ByteRoundTrips) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  TextEncoding detected, used;
+  std::string utf8 = DecodeText(all, detected);
+  EXPECT_EQ(EncodeText(utf8, TextEncoding::Windows1252, used), all);
+  EXPECT_EQ(used, TextEncoding::Windows1252);
+}
+
+TEST(TextFiles, WriterOutputComesBackByteForByte) {
+  TempDir dir;
+  TextLines lines;
+  lines.append("DIEL 1 2 1 0 0 0 \"µ-Substrat_für_HF\"");
+  lines.append("");
+  for (auto encoding : {TextEncoding::Windows1252, TextEncoding::Utf8Bom, TextEncoding::Utf16LE,
+                        TextEncoding::Utf16BE}) {
+    std::string path = dir.file("t.stak");
+    EXPECT_EQ(WriteTextFile(path, lines, encoding), encoding);
+    TextFile back = ReadTextFile(path);
+    EXPECT_EQ(back.encoding, encoding);
+    ASSERT_EQ(back.lines.size(), 2u);
+    EXPECT_EQ(back.lines[0], lines[0]);
+    std::string bytes = ReadFileBytes(path);
+    EXPECT_EQ(bytes.substr(
+                  bytes.size() -
+                  (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ? 4 : 2)),
+              encoding == TextEncoding::Utf16LE   ? std::string("\r\0\n\0", 4)
+              : encoding == TextEncoding::Utf16BE ? std::string("\0\r\0\n", 4)
+                                                  : std::string("\r\n"));
+  }
+  EXPECT_EQ(dir.count(), 1u);  // no temporary file left behind
+}
+
+TEST(TextFiles, TextTheCodePageCannotHoldIsWrittenAsUtf8) {
+  TempDir dir;
+  TextLines lines;
+  lines.append("DIEL 1 1 1 0 0 0 \"50Ω_load\"");
+  std::string path = dir.file("omega.stak");
+  EXPECT_EQ(WriteTextFile(path, lines, TextEncoding::Windows1252), TextEncoding::Utf8Bom);
+  TextFile back = ReadTextFile(path);
+  EXPECT_EQ(back.encoding, TextEncoding::Utf8Bom);
+  EXPECT_EQ(back.lines[0], lines[0]);
+}
+
+TEST(TextFiles, FailedWriteKeepsTheOldFileAndErrorsNameTheFile) {
+  TempDir dir;
+  std::string path = dir.file("keep.stak");
+  WriteBytes(path, "old content");
+  // A folder in the way of the temporary file's rename makes the write fail.
+  std::string blocked = dir.file("sub");
+  fs::create_directories(blocked);
+  try {
+    WriteFileAtomically(blocked, "new");
+    ADD_FAILURE() << "writing over a folder succeeded";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(blocked), std::string::npos);
+  }
+  try {
+    WriteFileAtomically(dir.file("missing/x.stak"), "new");
+    ADD_FAILURE() << "writing into a missing folder succeeded";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing/x.stak"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadFileBytes(path), "old content");
+  EXPECT_EQ(dir.count(), 2u);
+  try {
+    ReadTextFile(dir.file("absent.stak"));
+    ADD_FAILURE();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("absent.stak"), std::string::npos);
+  }
+  WriteFileAtomically(path, "new content");
+  EXPECT_EQ(ReadFileBytes(path), "new content");
+}
