@@ -35,7 +35,8 @@ void ReadInput(const std::string& path, Input& input) {
     }
     case model::InputKind::Slm:
     case model::InputKind::Son:
-      throw UsageError("Reading \"" + path + "\" is not supported yet: only .stak files can be read");
+      throw UsageError("Reading \"" + path +
+                       "\" is not supported yet: only .stak files can be read");
     case model::InputKind::None:
       throw UsageError("No reader takes \"" + path +
                        "\": the name must contain .stak, .slm or .son");
@@ -44,7 +45,8 @@ void ReadInput(const std::string& path, Input& input) {
 }
 
 std::string LowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(std::u8string(path.begin(), path.end())).extension().string();
+  std::string ext =
+      std::filesystem::path(std::u8string(path.begin(), path.end())).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
