@@ -1,0 +1,18 @@
+// Reading the stack-up of a Sonnet project: the box layers, the metal types and, from the
+// polygons, the levels each metal and via type is used on.
+#pragma once
+
+#include <string>
+
+#include "model/stak.h"
+#include "model/text_file.h"
+
+namespace interchange {
+
+// Walks the project's lines once and appends what it finds to `stak`. Returns the note for
+// the user. Throws ImportError (naming fileName and the line) for a malformed count or index
+// and for a polygon record cut off by the end of the file; what was read so far stays.
+std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
+                      const std::string& fileName);
+
+}  // namespace interchange

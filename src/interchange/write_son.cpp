@@ -1,0 +1,189 @@
+#include "interchange/write_son.h"
+
+#include <cmath>
+#include <optional>
+
+namespace interchange {
+
+namespace {
+
+using model::FloatToGeneral;
+
+// A conductivity as the project spells it: "INF" only above 1e19.
+std::string SonSigma(double sigma) {
+  return sigma > 1e19 ? "INF" : FloatToGeneral(sigma);
+}
+
+// Builds "MET "name" color" followed by the type keyword and its values.
+class MetLine {
+ public:
+  MetLine(const std::string& name, int color) {
+    line_ = "MET \"" + name + "\" " + std::to_string(color);
+  }
+  MetLine& word(std::string_view text) {
+    line_ += ' ';
+    line_ += text;
+    return *this;
+  }
+  MetLine& number(double value) { return word(FloatToGeneral(value)); }
+  MetLine& sigma(double value) { return word(SonSigma(value)); }
+  const std::string& str() const { return line_; }
+
+ private:
+  std::string line_;
+};
+
+std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
+  MetLine line(m.MetalName, m.color);
+  const std::string& type = m.SonMetalType;
+  if (type == "Normal")
+    return line.word("NOR").sigma(m.sigma).number(m.currentRatio).number(m.thickness);
+  if (type == "ThickMetalModel") {
+    return line.word("TMM").sigma(m.sigma).number(m.currentRatio).number(m.thickness).word("2");
+  }
+  if (type == "Resistor") return line.word("RES").number(m.Rdc);
+  if (type == "Rdc/Rrf") return line.word("NAT").number(m.Rdc).number(m.Rrf);
+  if (type == "SenseMetal") return line.word("SEN").number(m.Xdc);
+  if (type == "RoughMetal" && version > 12) {
+    return line.word("RUF")
+        .word(m.crossSection)
+        .sigma(m.sigma)
+        .number(m.thickness)
+        .number(m.topRough)
+        .number(m.botRough)
+        .number(m.currentRatio);
+  }
+  return std::nullopt;
+}
+
+std::optional<MetLine> ViaLine(const model::TVia& v, int version) {
+  MetLine line(v.MetalName, v.color);
+  // Version 12 has no volume vias: every via goes as a planar metal.
+  if (version == 12)
+    return line.word("NOR").sigma(v.sigma).number(v.currentRatio).number(v.thickness);
+  const std::string& type = v.SonMetalType;
+  if (type == "Normal" || type == "ThickMetalModel") {
+    return line.word("VOL").sigma(v.sigma).number(v.thickness);
+  }
+  if (type == "Volume") {
+    if (v.voltype == "Solid")
+      return line.word("VOL").sigma(v.sigma).word("SOLID").number(v.thickness);
+    return line.word("VOL").sigma(v.sigma).number(v.thickness);
+  }
+  if (type == "Array") return line.word("ARR").sigma(v.sigma).number(v.fillfactor);
+  return std::nullopt;
+}
+
+// A preference text as a number; empty text and "INF" are no numbers here.
+std::optional<double> SettingValue(const std::string& text) {
+  if (text.empty() || model::UpperStr(text) == "INF") return std::nullopt;
+  try {
+    double value = model::StrToFloatInf(text);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+  } catch (const model::ECannotConvert&) {
+    return std::nullopt;
+  }
+}
+
+std::string BoxLine(const model::Tstak& stak, const SonCellSettings& cells) {
+  std::string line = "BOX " + std::to_string(stak.DielectricCount() - 1);
+  auto cx = SettingValue(cells.CellSizeX), cy = SettingValue(cells.CellSizeY);
+  auto nx = SettingValue(cells.NumCellsX), ny = SettingValue(cells.NumCellsY);
+  if (!cx || !cy || !nx || !ny) return line + " 256 256 512 512 20 0";
+  for (double value : {*nx * *cx, *ny * *cy, *nx * 2, *ny * 2}) line += ' ' + FloatToGeneral(value);
+  return line + " 20 0";
+}
+
+}  // namespace
+
+void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
+              const SonCellSettings& cells) {
+  lines.clear();
+  if (version == 12) {
+    lines.append("FTYP SONPROJ 4 ! Sonnet Project File");
+    lines.append("VER 12.52");
+  } else {
+    lines.append("FTYP SONPROJ 10 ! Sonnet Project File");
+    lines.append("VER 13.52");
+  }
+  for (const char* fixed :
+       {"HEADER",       "END HEADER", "DIM",         "FREQ GHZ",   "IND NH",  "LNG UM",
+        "ANG DEG",      "CON /OH",    "CAP PF",      "RES OH",     "END DIM", "FREQ",
+        "END FREQ",     "CONTROL",    "STD",         "OPTIONS -d", "SPEED 0", "CACHE_ABS 1",
+        "TARG_ABS 300", "Q_ACC Y",    "END CONTROL", "GEO"}) {
+    lines.append(fixed);
+  }
+  lines.append("TMET \"Free Space\" 0 FREESPACE 376.7303136 0 0 0");
+  lines.append("BMET \"Lossless\" 0 SUP 0 0 0 0");
+  for (const auto& metal : stak.MetalList) {
+    if (auto line = MetalLine(*metal, version)) lines.append(line->str());
+  }
+  for (const auto& via : stak.ViaList) {
+    if (auto line = ViaLine(*via, version)) lines.append(line->str());
+  }
+  lines.append(BoxLine(stak, cells));
+  for (const auto& d : stak.DielectricList) {
+    std::string line;
+    for (double value : {d->thickness, d->erel, d->mrel, d->tane, d->tanm, d->sigma}) {
+      if (!line.empty()) line += ' ';
+      line += FloatToGeneral(value);
+    }
+    lines.append(line + " 2 " + d->name);
+  }
+  lines.append("NUM 0");
+  lines.append("END GEO");
+}
+
+std::string GetMappingLayer(std::string_view mapping) {
+  return std::string(mapping.substr(0, mapping.find(';')));
+}
+
+std::string GetMappingDatatype(std::string_view mapping) {
+  if (mapping.empty()) return {};
+  const size_t semicolon = mapping.find(';');
+  if (semicolon == std::string_view::npos) return "0";
+  return std::string(mapping.substr(semicolon + 1, 10));
+}
+
+void WriteLay(const model::Tstak& stak, model::TextLines& lines) {
+  lines.clear();
+  auto mapped = [](const std::string& gds) {
+    return GetMappingLayer(gds) + " " + GetMappingDatatype(gds) + " ";
+  };
+  for (const auto& m : stak.MetalList) {
+    if (m->GDSLayer.empty()) continue;
+    lines.append("Not_defined metal_boundary " + mapped(m->GDSLayer) + m->SonLevel + " \"" +
+                 m->MetalName + "\" on " + m->SonLevel);
+  }
+  for (const auto& v : stak.ViaList) {
+    if (v->GDSLayer.empty()) continue;
+    lines.append("Not_defined via " + mapped(v->GDSLayer) + v->SonLevel + " \"" + v->MetalName +
+                 "\" on " + v->SonToLevel);
+  }
+}
+
+void WriteLyr(const model::Tstak& stak, model::TextLines& lines) {
+  lines.clear();
+  for (const auto& m : stak.MetalList) {
+    if (m->DXFLayer.empty()) continue;
+    lines.append("Not_defined metal_boundary \"" + m->DXFLayer + "\" " + m->SonLevel + " \"" +
+                 m->MetalName + "\" on " + m->SonLevel);
+  }
+  for (const auto& v : stak.ViaList) {
+    if (v->DXFLayer.empty()) continue;
+    lines.append("Not_defined via \"" + v->DXFLayer + "\" " + v->SonLevel + " \"" + v->MetalName +
+                 "\" on " + v->SonToLevel);
+  }
+}
+
+std::string ReplaceExtension(std::string_view fileName, std::string_view extension) {
+  const size_t nameStart = fileName.find_last_of("/\\:");
+  const size_t dot = fileName.rfind('.');
+  const bool hasExtension =
+      dot != std::string_view::npos && (nameStart == std::string_view::npos || dot > nameStart);
+  std::string result(hasExtension ? fileName.substr(0, dot) : fileName);
+  return result + std::string(extension);
+}
+
+}  // namespace interchange

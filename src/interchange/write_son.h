@@ -1,0 +1,46 @@
+// Writing a stack-up as a Sonnet project, and the GDSII and DXF layer-mapping files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/stak.h"
+#include "model/text_file.h"
+
+namespace interchange {
+
+// The box of a written project, as the four texts of the preferences (micrometres and counts).
+struct SonCellSettings {
+  std::string CellSizeX = "1";
+  std::string CellSizeY = "1";
+  std::string NumCellsX = "256";
+  std::string NumCellsY = "256";
+};
+
+// Projects and mapping files are plain 8-bit text like the files they go beside; a name the
+// code page cannot hold makes the writer fall back to UTF-8 with a byte-order mark.
+inline constexpr model::TextEncoding kSonFileEncoding = model::TextEncoding::Windows1252;
+
+// Version 12 writes a 12.52 project, any other version a 13.52 project.
+void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
+              const SonCellSettings& cells = {});
+
+inline constexpr std::string_view kNoGdsMappingsMessage =
+    "No GDSII layer numbers are defined. Please add them before exporting a GDSII mapping file!";
+inline constexpr std::string_view kNoDxfMappingsMessage =
+    "No DXF layer names are defined. Please add them before exporting a DXF mapping file!";
+
+// One line per metal, then per via, that has a GDSII (WriteLay) or DXF (WriteLyr) mapping.
+void WriteLay(const model::Tstak& stak, model::TextLines& lines);
+void WriteLyr(const model::Tstak& stak, model::TextLines& lines);
+
+// A GDSII mapping "17;0" split at its first ";": the layer, and at most 10 characters of data
+// type ("0" when there is no ";").
+std::string GetMappingLayer(std::string_view mapping);
+std::string GetMappingDatatype(std::string_view mapping);
+
+// The file name with the part after the last "." of its name replaced by `extension` (which
+// starts with "."); a name without one gets it appended.
+std::string ReplaceExtension(std::string_view fileName, std::string_view extension);
+
+}  // namespace interchange

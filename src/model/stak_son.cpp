@@ -1,0 +1,242 @@
+// Model side of the Sonnet project reader: one line into one object, and the placing of
+// metal and via types on the levels their polygons use.
+#include <exception>
+
+#include "model/stak.h"
+
+namespace model {
+
+namespace {
+
+// Micrometres per project length unit; an unknown unit counts as micrometres.
+double SonLengthUnitFactor(std::string_view unit) {
+  struct Unit {
+    std::string_view text;
+    double factor;
+  };
+  static constexpr Unit kUnits[] = {{"MIL", 25.4},   {"UM", 1.0},     {"MM", 1000.0},
+                                    {"CM", 10000.0}, {"IN", 25400.0}, {"M", 1000000.0},
+                                    {"NM", 0.001}};
+  for (const Unit& u : kUnits) {
+    if (u.text == unit) return u.factor;
+  }
+  return 1.0;
+}
+
+// The model's name of a Sonnet metal-type keyword; empty when the keyword is unknown.
+// "RES" is what our own export writes, so it must read back as a resistor too.
+std::string SonMetalTypeOf(std::string_view keyword) {
+  if (keyword == "NOR") return "Normal";
+  if (keyword == "TMM") return "ThickMetalModel";
+  if (keyword == "RESISTOR" || keyword == "RES") return "Resistor";
+  if (keyword == "NAT") return "Rdc/Rrf";
+  if (keyword == "SUP") return "General";
+  if (keyword == "RUF") return "RoughMetal";
+  if (keyword == "SEN") return "SenseMetal";
+  if (keyword == "SFC") return "Surface";
+  if (keyword == "ARR") return "Array";
+  return {};
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::unique_ptr<TDielectric> TDielectric::CreateFromSONString(std::string_view line,
+                                                              double sonScaleFactor) {
+  auto d = std::make_unique<TDielectric>();
+  d->thickness = GetFloatField(2, line) * sonScaleFactor;
+  d->erel = GetFloatField(3, line);
+  d->mrel = GetFloatField(4, line);
+  d->tane = GetFloatField(5, line);
+  d->tanm = GetFloatField(6, line);
+  d->sigma = GetFloatField(7, line);
+  d->name = GetTextField(9, line);
+  return d;
+}
+
+std::unique_ptr<TMetal> TMetal::CreateFromSONString(std::string_view line, int theIndex,
+                                                    double sonScaleFactor) {
+  auto m = std::make_unique<TMetal>();
+  m->sigma = 0;
+  m->thickness = 0;
+  m->numSheets = 0;
+  m->son_index = theIndex;
+  m->MetalName = GetTextField(2, line);
+  m->color = GetIntField(3, line);
+  const std::string type = GetTextField(4, line);
+  m->SonMetalType = type == "ARR" ? "" : SonMetalTypeOf(type);
+  if (type == "NOR" || type == "TMM") {
+    m->sigma = GetFloatField(5, line);
+    m->currentRatio = GetFloatField(6, line);
+    m->thickness = GetFloatField(7, line) * sonScaleFactor;
+    if (type == "TMM") m->numSheets = GetIntField(8, line);
+  } else if (type == "RESISTOR" || type == "RES") {
+    m->Rdc = GetFloatField(5, line);
+  } else if (type == "NAT") {
+    m->Rdc = GetFloatField(5, line);
+    m->Rrf = GetFloatField(6, line);
+  } else if (type == "SUP") {
+    m->Rdc = GetFloatField(5, line);
+    m->Rrf = GetFloatField(6, line);
+    m->Xdc = GetFloatField(7, line);
+    m->Ls = GetFloatField(8, line);
+  } else if (type == "RUF") {
+    m->crossSection = GetTextField(5, line);
+    m->sigma = GetFloatField(6, line);
+    m->thickness = GetFloatField(7, line) * sonScaleFactor;
+    m->topRough = GetFloatField(8, line);
+    m->botRough = GetFloatField(9, line);
+    m->currentRatio = GetFloatField(10, line);
+  } else if (type == "SEN") {
+    m->Xdc = GetFloatField(5, line);
+  } else if (type == "SFC") {
+    m->Rdc = GetFloatField(5, line);
+    m->Rrf = GetFloatField(6, line);
+    m->Xdc = GetFloatField(7, line);
+  }
+  return m;
+}
+
+std::unique_ptr<TVia> TVia::CreateFromSONString(std::string_view line, int theIndex,
+                                                double sonScaleFactor) {
+  auto v = std::make_unique<TVia>();
+  v->sigma = 0;
+  v->thickness = 0;
+  v->fillfactor = 0;
+  v->voltype.clear();
+  v->son_index = theIndex;
+  v->MetalName = GetTextField(2, line);
+  v->color = GetIntField(3, line);
+  const std::string type = GetTextField(4, line);
+  v->SonMetalType = type == "RUF" ? "" : SonMetalTypeOf(type);
+  if (type == "NOR" || type == "TMM") {
+    v->sigma = GetFloatField(5, line);
+    v->currentRatio = GetFloatField(6, line);
+    v->thickness = GetFloatField(7, line) * sonScaleFactor;
+  } else if (type == "RESISTOR" || type == "RES") {
+    v->Rdc = GetFloatField(5, line);
+  } else if (type == "NAT") {
+    v->Rdc = GetFloatField(5, line);
+    v->Rrf = GetFloatField(6, line);
+  } else if (type == "SUP") {
+    v->Rdc = GetFloatField(5, line);
+    v->Rrf = GetFloatField(6, line);
+    v->Xdc = GetFloatField(7, line);
+    v->Ls = GetFloatField(8, line);
+  } else if (type == "SEN") {
+    v->Xdc = GetFloatField(5, line);
+  } else if (type == "SFC") {
+    v->Rdc = GetFloatField(5, line);
+    v->Rrf = GetFloatField(6, line);
+    v->Xdc = GetFloatField(7, line);
+  } else if (type == "VOL") {
+    v->sigma = GetFloatField(5, line);
+    if (Contains(UpperStr(GetTextField(6, line)), "SOLID")) {
+      v->SonMetalType = "Volume";
+      v->voltype = "Solid";
+    } else {
+      // A hollow volume: its wall thickness makes it a plain via of that wall.
+      v->SonMetalType = "Normal";
+      v->thickness = GetFloatField(6, line) * sonScaleFactor;
+    }
+  } else if (type == "ARR") {
+    v->sigma = GetFloatField(5, line);
+    v->fillfactor = GetFloatField(6, line);
+  }
+  return v;
+}
+
+void Tstak::ParseSONString(std::string_view line) {
+  try {
+    const std::string keyword = GetField(1, line, true);
+    if (keyword == "MET") {
+      ++son_metal_index;
+      const std::string name = GetField(2, line, true);
+      const std::string type = GetField(4, line, true);
+      const bool isVia = Contains(UpperStr(name), "VIA") || Contains(type, "VOL") ||
+                         Contains(type, "SFC") || Contains(type, "ARR");
+      if (isVia) {
+        ViaList.push_back(TVia::CreateFromSONString(line, son_metal_index, sonScaleFactor));
+      } else {
+        MetalList.push_back(TMetal::CreateFromSONString(line, son_metal_index, sonScaleFactor));
+      }
+    } else if (keyword == "DIEL") {
+      DielectricList.push_back(TDielectric::CreateFromSONString(line, sonScaleFactor));
+    } else if (keyword == "LNG") {
+      sonScaleFactor = SonLengthUnitFactor(GetField(2, line, true));
+    }
+  } catch (const std::exception&) {
+    // A line that cannot be read adds nothing; the import goes on.
+  }
+}
+
+void Tstak::MapMetal(int SonIndex, std::string_view SonLevel) {
+  if (MetalList.empty()) return;
+  for (const auto& metal : MetalList) {
+    if (metal->son_index == SonIndex && metal->SonLevel == SonLevel) return;
+  }
+  if (SonIndex == -1) {
+    auto lossless = TMetal::CreateLossLess();
+    lossless->MetalName += "_" + std::string(SonLevel);
+    lossless->SonLevel = SonLevel;
+    MetalList.push_back(std::move(lossless));
+    return;
+  }
+  for (const auto& metal : MetalList) {
+    if (metal->son_index != SonIndex) continue;
+    if (metal->SonLevel.empty()) {
+      metal->SonLevel = SonLevel;
+    } else {
+      auto copy = metal->Clone();
+      copy->MetalName += "_" + std::string(SonLevel);
+      copy->SonLevel = SonLevel;
+      MetalList.push_back(std::move(copy));
+    }
+    return;
+  }
+}
+
+void Tstak::MapVia(int SonIndex, std::string_view SonLevel, std::string_view SonToLevel) {
+  for (const auto& via : ViaList) {
+    if (via->son_index == SonIndex && via->SonLevel == SonLevel && via->SonToLevel == SonToLevel)
+      return;
+  }
+  auto place = [&](std::unique_ptr<TVia> via, bool rename) {
+    if (rename) via->MetalName += "_" + std::string(SonLevel);
+    via->SonLevel = SonLevel;
+    via->SonToLevel = SonToLevel;
+    ViaList.push_back(std::move(via));
+  };
+  if (SonIndex == -1) {
+    place(TVia::CreateLossLess(), true);
+    return;
+  }
+  for (const auto& via : ViaList) {
+    if (via->son_index != SonIndex) continue;
+    if (via->SonLevel.empty()) {
+      via->SonLevel = SonLevel;
+      via->SonToLevel = SonToLevel;
+    } else {
+      place(via->Clone(), true);
+    }
+    return;
+  }
+  // A planar metal type used by a via polygon: the via takes that metal's material.
+  for (auto it = MetalList.rbegin(); it != MetalList.rend(); ++it) {
+    const TMetal& metal = **it;
+    if (metal.son_index != SonIndex) continue;
+    auto via = TVia::CreateFromScratch();
+    via->MetalName = metal.MetalName;
+    via->sigma = metal.sigma;
+    via->thickness = metal.thickness;
+    via->SonMetalType = metal.SonMetalType;
+    via->son_index = SonIndex;
+    place(std::move(via), true);
+    return;
+  }
+}
+
+}  // namespace model
