@@ -1,0 +1,219 @@
+#include "drawing/svg_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+namespace drawing {
+
+namespace {
+
+std::string Hex(Color c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buffer;
+}
+
+std::string HatchId(Color c) {
+  return "hatch-" + Hex(c).substr(1);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
+std::string Num(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
+}
+
+// Line height of the font: the text cell of an opaque label.
+int CellHeight(int pixelSize) {
+  return static_cast<int>(std::lround(pixelSize * 1.2));
+}
+// Distance from the top of the cell to the base line.
+int Ascent(int pixelSize) {
+  return static_cast<int>(std::lround(pixelSize * 0.93));
+}
+
+// The outline is a ring of pen pixels on the rectangle's border and the fill lies inside it,
+// the pixels the window paints; a hatch keeps its gaps transparent.
+void WriteRectangle(std::string& out, const SceneRectangle& r) {
+  const int left = std::min(r.x1, r.x2), right = std::max(r.x1, r.x2);
+  const int top = std::min(r.y1, r.y2), bottom = std::max(r.y1, r.y2);
+  const double width = static_cast<double>(right) - left + 1;
+  const double height = static_cast<double>(bottom) - top + 1;
+  const int ring = std::max(1, r.penWidth);
+  const bool mask = r.penMode == PenMode::Mask;
+  if (mask) out += "<g style=\"mix-blend-mode:multiply\">";
+  if (width > 2 * ring && height > 2 * ring) {
+    const double iw = width - 2 * ring, ih = height - 2 * ring;
+    out += "<path fill-rule=\"evenodd\" fill=\"" + Hex(r.penColor) + "\" d=\"M" + Num(left) + " " +
+           Num(top) + "h" + Num(width) + "v" + Num(height) + "h" + Num(-width) + "zM" +
+           Num(left + ring) + " " + Num(top + ring) + "v" + Num(ih) + "h" + Num(iw) + "v" +
+           Num(-ih) + "z\"/>";
+    const std::string fill = r.brushStyle == BrushStyle::Solid
+                                 ? Hex(r.brushColor)
+                                 : "url(#" + HatchId(r.brushColor) + ")";
+    out += "<rect x=\"" + Num(left + ring) + "\" y=\"" + Num(top + ring) + "\" width=\"" + Num(iw) +
+           "\" height=\"" + Num(ih) + "\" fill=\"" + fill + "\"/>";
+  } else {
+    // Too small for an inside: all outline.
+    out += "<rect x=\"" + Num(left) + "\" y=\"" + Num(top) + "\" width=\"" + Num(width) +
+           "\" height=\"" + Num(height) + "\" fill=\"" + Hex(r.penColor) + "\"/>";
+  }
+  if (mask) out += "</g>";
+  out += '\n';
+}
+
+void WriteLabel(std::string& out, const SceneLabel& label, int pixelSize) {
+  const int width = EstimatedTextWidth(label.text, pixelSize);
+  int left = label.x;
+  const char* anchor = "start";
+  if (label.alignment == Alignment::Right) {
+    left = label.x - width;
+    anchor = "end";
+  } else if (label.alignment == Alignment::Center) {
+    left = label.x - width / 2;
+    anchor = "middle";
+  }
+  if (label.opaque) {
+    out += "<rect x=\"" + Num(left) + "\" y=\"" + Num(label.y) + "\" width=\"" + Num(width) +
+           "\" height=\"" + Num(CellHeight(pixelSize)) + "\" fill=\"" + Hex(label.background) +
+           "\"/>";
+  }
+  out += "<text x=\"" + Num(label.x) + "\" y=\"" +
+         Num(static_cast<double>(label.y) + Ascent(pixelSize)) + "\" text-anchor=\"" + anchor +
+         "\" fill=\"" + Hex(label.fontColor) + "\"";
+  // The estimate may miss the real font; fitting the text keeps it inside its cell.
+  if (label.opaque && width > 0) {
+    out += " textLength=\"" + Num(width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+  }
+  out += ">" + Escaped(label.text) + "</text>\n";
+}
+
+void WriteLine(std::string& out, const SceneLine& line) {
+  // Through the pixel centres with square caps: both end pixels are covered.
+  out += "<line x1=\"" + Num(line.x1 + 0.5) + "\" y1=\"" + Num(line.y1 + 0.5) + "\" x2=\"" +
+         Num(line.x2 + 0.5) + "\" y2=\"" + Num(line.y2 + 0.5) + "\" stroke=\"" + Hex(line.color) +
+         "\" stroke-width=\"" + Num(std::max(1, line.penWidth)) +
+         "\" stroke-linecap=\"square\"/>\n";
+}
+
+void WriteCircle(std::string& out, const SceneCircle& c) {
+  const double cx = (static_cast<double>(c.left) + c.right) / 2 + 0.5;
+  const double cy = (static_cast<double>(c.top) + c.bottom) / 2 + 0.5;
+  const double radius = std::abs(static_cast<double>(c.right) - c.left) / 2;
+  out += "<circle cx=\"" + Num(cx) + "\" cy=\"" + Num(cy) + "\" r=\"" + Num(radius) + "\" fill=\"" +
+         Hex(c.brushColor) + "\" stroke=\"" + Hex(c.penColor) + "\" stroke-width=\"" +
+         Num(std::max(1, c.penWidth)) + "\"/>\n";
+}
+
+// An 8 by 8 tile with one rising diagonal of pixels, the gaps transparent.
+void WriteHatchPattern(std::string& out, Color color) {
+  out += "<pattern id=\"" + HatchId(color) +
+         "\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"8\" height=\"8\">";
+  out += "<path fill=\"" + Hex(color) + "\" d=\"";
+  for (int i = 0; i < 8; ++i) out += "M" + Num(i) + " " + Num(7 - i) + "h1v1h-1z";
+  out += "\"/></pattern>\n";
+}
+
+}  // namespace
+
+int EstimatedTextWidth(const std::string& text, int pixelSize) {
+  // Rough advances of a humanist sans-serif, in ems.
+  double ems = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte of a UTF-8 sequence
+    if (c == ' ') {
+      ems += 0.31;
+    } else if (c >= '0' && c <= '9') {
+      ems += 0.55;
+    } else if (std::string_view("iljtf.,:;'!|").find(static_cast<char>(c)) != std::string::npos) {
+      ems += 0.28;
+    } else if (c == 'm' || c == 'w' || c == 'M' || c == 'W') {
+      ems += 0.82;
+    } else if (c >= 'A' && c <= 'Z') {
+      ems += 0.62;
+    } else {
+      ems += 0.52;
+    }
+  }
+  return static_cast<int>(std::lround(ems * pixelSize));
+}
+
+std::string SceneToSvg(const Scene& scene) {
+  std::string out;
+  out.reserve(256 + scene.primitives.size() * 160);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Num(scene.width) +
+         "\" height=\"" + Num(scene.height) + "\" viewBox=\"0 0 " + Num(scene.width) + " " +
+         Num(scene.height) + "\" shape-rendering=\"crispEdges\">\n";
+
+  std::set<std::tuple<int, int, int>> hatchColors;
+  for (const auto& primitive : scene.primitives) {
+    if (const auto* r = std::get_if<SceneRectangle>(&primitive)) {
+      if (r->brushStyle == BrushStyle::RisingHatch) {
+        hatchColors.emplace(r->brushColor.r, r->brushColor.g, r->brushColor.b);
+      }
+    }
+  }
+  if (!hatchColors.empty()) {
+    out += "<defs>\n";
+    for (const auto& [r, g, b] : hatchColors) {
+      WriteHatchPattern(out, Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b)});
+    }
+    out += "</defs>\n";
+  }
+
+  out += "<g font-family=\"" + Escaped(scene.fontFamily) +
+         ", 'DejaVu Sans', Verdana, sans-serif\" font-size=\"" + Num(scene.fontPixelSize) +
+         "px\" xml:space=\"preserve\" style=\"white-space:pre\">\n";
+  for (const auto& primitive : scene.primitives) {
+    std::visit(
+        [&](const auto& p) {
+          using T = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<T, SceneRectangle>) {
+            WriteRectangle(out, p);
+          } else if constexpr (std::is_same_v<T, SceneLabel>) {
+            WriteLabel(out, p, scene.fontPixelSize);
+          } else if constexpr (std::is_same_v<T, SceneLine>) {
+            WriteLine(out, p);
+          } else {
+            WriteCircle(out, p);
+          }
+        },
+        primitive);
+  }
+  out += "</g>\n</svg>\n";
+  return out;
+}
+
+}  // namespace drawing

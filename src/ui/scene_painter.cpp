@@ -1,0 +1,126 @@
+#include "ui/scene_painter.h"
+
+#include <QFontMetrics>
+#include <QPen>
+#include <QString>
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
+namespace ui {
+
+namespace {
+
+QColor ToQColor(drawing::Color c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+QPen ScenePen(drawing::Color color, int width) {
+  QPen pen(ToQColor(color), std::max(1, width));
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+void PaintRectangle(QPainter& painter, const drawing::SceneRectangle& r) {
+  const int left = std::min(r.x1, r.x2), right = std::max(r.x1, r.x2);
+  const int top = std::min(r.y1, r.y2), bottom = std::max(r.y1, r.y2);
+  painter.setCompositionMode(r.penMode == drawing::PenMode::Mask
+                                 ? QPainter::RasterOp_SourceAndDestination
+                                 : QPainter::CompositionMode_SourceOver);
+  // The fill stays inside the outline, so in mask mode no pixel is mixed twice.
+  const QRect inside(left + 1, top + 1, right - left - 1, bottom - top - 1);
+  if (inside.width() > 0 && inside.height() > 0) {
+    const Qt::BrushStyle style =
+        r.brushStyle == drawing::BrushStyle::Solid ? Qt::SolidPattern : Qt::BDiagPattern;
+    painter.fillRect(inside, QBrush(ToQColor(r.brushColor), style));
+  }
+  // A QRect w wide is stroked over w + 1 columns: the outline runs through both corners.
+  painter.setPen(ScenePen(r.penColor, r.penWidth));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(left, top, right - left, bottom - top));
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void PaintLabel(QPainter& painter, const drawing::SceneLabel& label) {
+  const QString text = QString::fromStdString(label.text);
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int width = metrics.horizontalAdvance(text);
+  int left = label.x;
+  if (label.alignment == drawing::Alignment::Right) {
+    left = label.x - width;
+  } else if (label.alignment == drawing::Alignment::Center) {
+    left = label.x - width / 2;
+  }
+  if (label.opaque) {
+    painter.fillRect(QRect(left, label.y, width, metrics.height()), ToQColor(label.background));
+  }
+  painter.setPen(ToQColor(label.fontColor));
+  painter.drawText(QPoint(left, label.y + metrics.ascent()), text);
+}
+
+void PaintLine(QPainter& painter, const drawing::SceneLine& line) {
+  painter.setPen(ScenePen(line.color, line.penWidth));
+  painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+}
+
+void PaintCircle(QPainter& painter, const drawing::SceneCircle& c) {
+  painter.setPen(ScenePen(c.penColor, c.penWidth));
+  painter.setBrush(ToQColor(c.brushColor));
+  painter.drawEllipse(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+}
+
+}  // namespace
+
+QFont SceneFont(const drawing::Scene& scene) {
+  QFont font;
+  font.setFamilies({QString::fromStdString(scene.fontFamily), QStringLiteral("DejaVu Sans"),
+                    QStringLiteral("Verdana"), QStringLiteral("Sans Serif")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(std::max(1, scene.fontPixelSize));
+  return font;
+}
+
+void PaintScene(QPainter& painter, const drawing::Scene& scene) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setFont(SceneFont(scene));
+  for (const auto& primitive : scene.primitives) {
+    std::visit(
+        [&](const auto& p) {
+          using T = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<T, drawing::SceneRectangle>) {
+            PaintRectangle(painter, p);
+          } else if constexpr (std::is_same_v<T, drawing::SceneLabel>) {
+            PaintLabel(painter, p);
+          } else if constexpr (std::is_same_v<T, drawing::SceneLine>) {
+            PaintLine(painter, p);
+          } else {
+            PaintCircle(painter, p);
+          }
+        },
+        primitive);
+  }
+  painter.restore();
+}
+
+QImage RenderSceneImage(const drawing::Scene& scene, const QRect& visible) {
+  if (visible.width() <= 0 || visible.height() <= 0) return {};
+  QImage image(visible.size(), QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(-visible.topLeft());
+  // Hatch tiles stay anchored to the scene, not to the copied part.
+  painter.setBrushOrigin(0, 0);
+  PaintScene(painter, scene);
+  painter.end();
+  return image;
+}
+
+QImage RenderSceneImage(const drawing::Scene& scene) {
+  return RenderSceneImage(scene, QRect(0, 0, scene.width, scene.height));
+}
+
+}  // namespace ui
