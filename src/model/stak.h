@@ -191,7 +191,7 @@ class Tstak {
  private:
   void RenumberLevels(int index, bool inserted);
 
-  int son_metal_index = -1;    // last Sonnet metal-type line read
+  int son_metal_index = -1;     // last Sonnet metal-type line read
   double sonScaleFactor = 1.0;  // micrometres per length unit of the Sonnet project
 };
 
