@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "cli/cli_render.h"
 #include "model/stak_file.h"
 #include "model/stak_tables.h"
 
@@ -94,6 +95,27 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* show = app.add_subcommand("show", "Print the dielectric, metal and via tables");
   show->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
 
+  auto* render = app.add_subcommand("render", "Draw the cross-section of INPUT as OUTPUT");
+  render->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
+  render->add_option("OUTPUT", output, "picture to write (.svg, .png)")->required();
+  RenderOptions look;
+  render->add_option("--mode", look.mode, "layer heights: fixed, proportional or semi")
+      ->check(CLI::IsMember({"fixed", "proportional", "semi"}))
+      ->capture_default_str();
+  render->add_option("--min", look.min, "smallest layer height of semi mode, um")
+      ->capture_default_str();
+  render->add_option("--max", look.max, "largest layer height of semi mode, um")
+      ->capture_default_str();
+  render->add_option("--width", look.width, "picture width in pixels")
+      ->check(CLI::Range(1, kMaxRenderSide))
+      ->capture_default_str();
+  render->add_option("--height", look.height, "picture height in pixels")
+      ->check(CLI::Range(1, kMaxRenderSide))
+      ->capture_default_str();
+  render->add_option("--metal-loss", look.metalLoss, "metal labels show conductivity or resistance")
+      ->check(CLI::IsMember({"conductivity", "resistance"}, CLI::ignore_case))
+      ->capture_default_str();
+
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -119,6 +141,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       PrintTable(model::MetalTableText(in.stak), out);
       out << '\n';
       PrintTable(model::ViaTableText(in.stak), out);
+    } else if (*render) {
+      const std::string problem = RenderUsageProblem(output, look);
+      if (!problem.empty()) throw UsageError(problem);
+      ReadInput(input, in);
+      PrintMessage(in, err);
+      RenderStackup(in.stak, output, look);
     }
   } catch (const UsageError& e) {
     err << "stakwise-cli: " << e.what() << '\n';

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <sstream>
 
+#include "drawing/cross_section.h"
 #include "model/text_file.h"
 #include "test_support.h"
 
@@ -112,4 +114,112 @@ TEST(CliConvert, ErrorsAndExitStatus) {
   }
   EXPECT_EQ(dir.count(), 0u);  // nothing written by a failed command
   EXPECT_EQ(RunCli({"--help"}).status, 0);
+}
+
+// The render command.
+
+namespace {
+
+// Air over a band of permittivity 4.4 over a lossy one; a metal on level 0, a via through all.
+std::string WriteRenderFixture(const TempDir& dir) {
+  const std::string path = dir.file("cross.stak");
+  WriteBytes(path,
+             "DIEL 100 1 1 0 0 0 \"Air\"\r\n"
+             "DIEL 100 4.4 1 0 0 0 \"FR4\"\r\n"
+             "DIEL 10 4 1 0 0 0.01 \"Lossy\"\r\n"
+             "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" 58000000 1 0 2 \"Default\"\r\n"
+             "VIA V1 0 0 0 0 0 2 \"Cu\" TOP GND \"Volume\" 58000000 10 0 2 \"Default\" "
+             "\"PadsOff\" 100 \"Solid\"\r\n");
+  return path;
+}
+
+drawing::Color PixelAt(const QImage& image, int x, int y) {
+  const QRgb p = image.pixel(x, y);
+  return {static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
+          static_cast<std::uint8_t>(qBlue(p))};
+}
+
+}  // namespace
+
+TEST(CliRender, PngShowsTheExactColoursWithoutADisplay) {
+  TempDir dir;
+  const std::string in = WriteRenderFixture(dir), out = dir.file("cross.PNG");
+  Result r = RunCli({"render", in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(out), "PNG"));
+  ASSERT_EQ(image.size(), QSize(900, 700));
+  // Semi-proportional with limits 0.01 and 5: bands of 5, 5 and 5 units.
+  const int fr4Top = drawing::HeightToY(10, 15, 700);
+  EXPECT_EQ(PixelAt(image, 700, fr4Top + 4), (drawing::Color{178, 176, 223}));
+  // The via (column 380..440) ANDs its grey into the band beneath.
+  EXPECT_EQ(PixelAt(image, 410, fr4Top + 4), (drawing::Color{178 & 200, 176 & 200, 223 & 200}));
+  EXPECT_EQ(PixelAt(image, 850, 350), drawing::kWhite);
+  EXPECT_EQ(PixelAt(image, 50, fr4Top + 4), drawing::kBlack);
+  EXPECT_EQ(dir.count(), 2u);  // no temporary file left behind
+
+  ASSERT_EQ(RunCli({"render", in, out, "--width", "300", "--height", "200"}).status, 0);
+  ASSERT_TRUE(image.load(QString::fromStdString(out), "PNG"));
+  EXPECT_EQ(image.size(), QSize(300, 200));
+}
+
+TEST(CliRender, SvgFollowsTheOptions) {
+  TempDir dir;
+  const std::string in = WriteRenderFixture(dir), out = dir.file("cross.svg");
+  const struct {
+    std::vector<std::string> options;
+    double airBottom, ztop;  // display heights with these options
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{}, 10, 15, {"17 mOhm/sq", "rho=10.0 k Ohm*cm", "width=\"900\" height=\"1000\""}},
+      {{"--mode", "fixed"}, 2, 3, {}},
+      {{"--mode", "proportional"}, 110, 210, {}},
+      {{"--mode", "semi", "--min", "20", "--max", "INF"}, 120, 220, {}},
+      {{"--metal-loss", "conductivity"}, 10, 15, {"5.800E7 S/m", "sigma=10.000 m S/m"}},
+      {{"--metal-loss", "Resistance", "--width", "1200"}, 10, 15, {"width=\"1200\""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"render", in, out, "--height", "1000"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadBytes(out);
+    ASSERT_EQ(svg.rfind("<?xml", 0), 0u);
+    // The outline of the top band, from the top of the stack down to its bottom face.
+    const int top = drawing::HeightToY(c.ztop, c.ztop, 1000);
+    const int bottom = drawing::HeightToY(c.airBottom, c.ztop, 1000);
+    const std::string band =
+        "d=\"M50 " + std::to_string(top) + "h751v" + std::to_string(bottom - top + 1) + "h";
+    EXPECT_NE(svg.find(band), std::string::npos) << band << " with " << c.options.size();
+    for (const auto& text : c.texts) EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+}
+
+TEST(CliRender, WrongUsageAndFailuresWriteNothing) {
+  TempDir dir;
+  const std::string in = WriteRenderFixture(dir), out = dir.file("old.png");
+  WriteBytes(out, "old picture");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string inMessage;
+  } cases[] = {
+      {{"render", in, dir.file("x.jpg")}, 2, "must be .svg or .png"},
+      {{"render", in, out, "--mode", "wide"}, 2, "--mode"},
+      {{"render", in, out, "--width", "0"}, 2, "--width"},
+      {{"render", in, out, "--height", "-5"}, 2, "--height"},
+      {{"render", in, out, "--min", "x"}, 2, "--min: Cannot convert \"x\""},
+      {{"render", in, out, "--max", "1,5"}, 2, "--max: Cannot convert \"1,5\""},
+      {{"render", in, out, "--metal-loss", "both"}, 2, "--metal-loss"},
+      {{"render", in}, 2, "OUTPUT"},
+      {{"render", dir.file("missing.stak"), out}, 1, "missing.stak"},
+      {{"render", dir.file("notes.txt"), out}, 2, "No reader takes"},
+  };
+  for (const auto& c : cases) {
+    Result r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.inMessage << ": " << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadBytes(out), "old picture");
+  EXPECT_EQ(dir.count(), 2u);
 }
