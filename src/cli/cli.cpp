@@ -6,6 +6,10 @@
 #include <filesystem>
 
 #include "cli/cli_render.h"
+#include "interchange/import_slm.h"
+#include "interchange/import_son.h"
+#include "interchange/write_html.h"
+#include "interchange/write_son.h"
 #include "model/stak_file.h"
 #include "model/stak_tables.h"
 
@@ -35,9 +39,11 @@ void ReadInput(const std::string& path, Input& input) {
       break;
     }
     case model::InputKind::Slm:
+      input.message = interchange::ImportSlm(input.stak, model::ReadTextFile(path).lines);
+      break;
     case model::InputKind::Son:
-      throw UsageError("Reading \"" + path +
-                       "\" is not supported yet: only .stak files can be read");
+      input.message = interchange::ImportSon(input.stak, model::ReadTextFile(path).lines, path);
+      break;
     case model::InputKind::None:
       throw UsageError("No reader takes \"" + path +
                        "\": the name must contain .stak, .slm or .son");
@@ -53,14 +59,71 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
-void WriteOutput(const std::string& path, Input& input) {
+// The options of a Sonnet project output.
+struct SonOptions {
+  int version = 13;
+  std::vector<std::string> cellSize;  // X Y, micrometres
+  std::vector<std::string> cells;     // NX NY
+};
+
+// Cell settings from the command line; a typing error is wrong usage rather than a silent
+// default box.
+interchange::SonCellSettings CellSettings(const SonOptions& options) {
+  interchange::SonCellSettings settings;
+  auto take = [](const std::vector<std::string>& texts, const char* option, std::string& x,
+                 std::string& y) {
+    if (texts.empty()) return;
+    for (const std::string& text : texts) {
+      double value = 0;
+      try {
+        value = model::UpperStr(text) == "INF" ? 0 : model::StrToFloatInf(text);
+      } catch (const model::ECannotConvert&) {
+      }
+      if (!(value > 0)) {
+        throw UsageError(std::string(option) + " takes two positive numbers, not \"" + text + "\"");
+      }
+    }
+    x = texts[0];
+    y = texts[1];
+  };
+  take(options.cellSize, "--cell-size", settings.CellSizeX, settings.CellSizeY);
+  take(options.cells, "--cells", settings.NumCellsX, settings.NumCellsY);
+  return settings;
+}
+
+// The full path of a file about to be written, as the page names it.
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  auto full = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
+  if (ec) return path;
+  std::u8string text = full.lexically_normal().u8string();
+  return std::string(text.begin(), text.end());
+}
+
+void WriteOutput(const std::string& path, Input& input, const SonOptions& son = {}) {
   const std::string ext = LowerExtension(path);
+  model::TextLines lines;
   if (ext == ".stak") {
     model::WriteTextFile(path, model::BuildStakText(input.stak), input.encoding);
-    return;
+  } else if (ext == ".son") {
+    interchange::WriteSon(input.stak, lines, son.version, CellSettings(son));
+    model::WriteTextFile(path, lines, interchange::kSonFileEncoding);
+  } else if (ext == ".lay" || ext == ".lyr") {
+    const bool gds = ext == ".lay";
+    if (gds ? !input.stak.ExistGDSMappings() : !input.stak.ExistDXFMappings()) {
+      throw std::runtime_error("Cannot write \"" + path + "\": " +
+                               std::string(gds ? interchange::kNoGdsMappingsMessage
+                                               : interchange::kNoDxfMappingsMessage));
+    }
+    gds ? interchange::WriteLay(input.stak, lines) : interchange::WriteLyr(input.stak, lines);
+    model::WriteTextFile(path, lines, interchange::kSonFileEncoding);
+  } else if (ext == ".html") {
+    interchange::WriteHTML(input.stak, lines, FullPath(path));
+    model::WriteTextFile(path, lines, interchange::kHtmlFileEncoding);
+  } else {
+    throw UsageError("Cannot write \"" + path + "\": unknown output format \"" + ext +
+                     "\" (known: .stak, .son, .lay, .lyr, .html)");
   }
-  throw UsageError("Cannot write \"" + path + "\": unknown output format \"" + ext +
-                   "\" (known: .stak)");
 }
 
 void PrintTable(const model::TableText& table, std::ostream& out) {
@@ -77,7 +140,11 @@ void PrintTable(const model::TableText& table, std::ostream& out) {
 }
 
 void PrintMessage(const Input& input, std::ostream& err) {
-  if (!input.message.empty()) err << input.message << '\n';
+  if (input.message.empty()) return;
+  // The note keeps the CR LF of a message box; a terminal wants plain line feeds.
+  std::string text = input.message;
+  for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
+  err << text << '\n';
 }
 
 }  // namespace
@@ -90,7 +157,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   std::string input, output;
   auto* convert = app.add_subcommand("convert", "Convert INPUT to OUTPUT, format by extension");
   convert->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
-  convert->add_option("OUTPUT", output, "file to write (.stak)")->required();
+  convert->add_option("OUTPUT", output, "file to write (.stak, .son, .lay, .lyr, .html)")
+      ->required();
+  SonOptions son;
+  auto* sonVersion = convert->add_option("--son-version", son.version, "Sonnet project version")
+                         ->check(CLI::IsMember({12, 13}));
+  auto* cellSize =
+      convert->add_option("--cell-size", son.cellSize, "Sonnet cell size X Y in micrometres")
+          ->expected(2);
+  auto* cells = convert->add_option("--cells", son.cells, "Sonnet cell counts NX NY")->expected(2);
 
   auto* show = app.add_subcommand("show", "Print the dielectric, metal and via tables");
   show->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
@@ -130,9 +205,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     Input in;
     if (*convert) {
+      if ((*sonVersion || *cellSize || *cells) && LowerExtension(output) != ".son") {
+        throw UsageError("--son-version, --cell-size and --cells apply only to a .son output");
+      }
+      CellSettings(son);  // wrong usage is told before anything is read
       ReadInput(input, in);
       PrintMessage(in, err);
-      WriteOutput(output, in);
+      WriteOutput(output, in, son);
     } else if (*show) {
       ReadInput(input, in);
       PrintMessage(in, err);

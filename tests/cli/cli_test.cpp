@@ -116,6 +116,127 @@ TEST(CliConvert, ErrorsAndExitStatus) {
   EXPECT_EQ(RunCli({"--help"}).status, 0);
 }
 
+namespace {
+
+const std::string kSonData = STAKWISE_TEST_DATA "/son/";
+const std::string kSlmData = STAKWISE_TEST_DATA "/slm/";
+
+}  // namespace
+
+TEST(CliInterchange, ReadsSonnetProjectsAndSubstrateFiles) {
+  TempDir dir;
+  struct Case {
+    std::string input;
+    std::string note;     // on standard error
+    std::string inTable;  // in the printed tables
+    std::string native;   // a line of the converted native file
+  } cases[] = {
+      {kSonData + "v12_mil_crlf.son",
+       "Sonnet project was imported.\nPlease map metals and vias to the correct stackup position "
+       "now and assign the layer names.\n",
+       "\tCopper_1\t35.56µm\t", "DIEL 2540 1 1 0 0 0 \"Air\""},
+      {kSlmData + "board_codes.slm",
+       "The following metals layers have been set to thin metal: ResA ResB \n", "\tCore_TM\t",
+       "DIEL 18 4.4 1 0.02 0 0 \"Core_TM\""},
+      {kSlmData + "ic_unit_words.slm", "", "\tMetal1\t0.5µm\t",
+       "DIEL 0.5 11.9 1 0 0 10 \"Silicon_TM\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Result shown = RunCli({"show", c.input});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err, c.note);
+    EXPECT_NE(shown.out.find(c.inTable), std::string::npos) << shown.out;
+
+    std::string out = dir.file("out.stak");
+    Result converted = RunCli({"convert", c.input, out});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(ReadBytes(out).find(c.native + "\r\n"), std::string::npos) << ReadBytes(out);
+  }
+}
+
+TEST(CliInterchange, WritesEveryExportFormat) {
+  TempDir dir;
+  struct Case {
+    std::string output;
+    std::vector<std::string> options;
+    std::string start;     // the file's first bytes
+    std::string contains;  // somewhere in the file
+  } cases[] = {
+      {"a.son",
+       {},
+       "FTYP SONPROJ 10 ! Sonnet Project File\r\nVER 13.52\r\n",
+       "\r\nMET \"Copper_plated\" 20 VOL 58000000 25\r\nMET \"Copper_filled\" 22 VOL 58000000 "
+       "SOLID "
+       "10\r\n"},
+      {"b.son",
+       {"--son-version", "12"},
+       "FTYP SONPROJ 4 ! Sonnet Project File\r\nVER 12.52\r\n",
+       "\r\nMET \"Copper_plated\" 20 NOR 58000000 0 25\r\n"},
+      {"c.son",
+       {"--son-version", "13", "--cell-size", "0.5", "1", "--cells", "100", "256"},
+       "FTYP SONPROJ 10",
+       "\r\nBOX 3 50 256 200 512 20 0\r\n1000 1 1 0 0 0 2 Air\r\n"},
+      {"d.son", {}, "FTYP", "\r\nBOX 3 256 256 512 512 20 0\r\n"},
+      {"e.lay",
+       {},
+       "Not_defined metal_boundary 1 0 0 \"Copper\" on 0\r\n",
+       "\r\nNot_defined via 52 0 2 \"Copper_filled\" on GND\r\n"},
+      {"f.lyr",
+       {},
+       "Not_defined metal_boundary \"TOP_COPPER\" 0 \"Copper\" on 0\r\n",
+       "\r\nNot_defined via \"DRILL PLATED\" 0 \"Copper_plated\" on GND\r\n"},
+      {"g.HTML",
+       {},
+       "\xEF\xBB\xBF<html>\r\n<title>Stakwise Technology File Editor - ",
+       "g.HTML</title>\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> args = {"convert", kExample, dir.file(c.output)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = ReadBytes(dir.file(c.output));
+    EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
+    EXPECT_NE(bytes.find(c.contains), std::string::npos) << bytes;
+  }
+}
+
+TEST(CliInterchange, FailuresWriteNothing) {
+  TempDir outputs;
+  const std::string plain = outputs.file("plain.stak");
+  WriteBytes(plain, "DIEL 10 2 1 0 0 0 \"d\"\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string inMessage;
+  } cases[] = {
+      {{"convert", kSonData + "polygons_cut_off.son", outputs.file("a.stak")},
+       1,
+       "polygons_cut_off.son\", line 17: the polygon record starting here is cut off by the end "
+       "of the file"},
+      {{"convert", plain, outputs.file("a.lay")},
+       1,
+       "No GDSII layer numbers are defined. Please add them before exporting a GDSII mapping "
+       "file!"},
+      {{"convert", plain, outputs.file("a.lyr")},
+       1,
+       "No DXF layer names are defined. Please add them before exporting a DXF mapping file!"},
+      {{"convert", plain, outputs.file("a.son"), "--son-version", "11"}, 2, "--son-version"},
+      {{"convert", plain, outputs.file("a.son"), "--cells", "100"}, 2, "--cells"},
+      {{"convert", plain, outputs.file("a.son"), "--cell-size", "abc", "1"}, 2, "\"abc\""},
+      {{"convert", plain, outputs.file("a.son"), "--cell-size", "1", "-2"}, 2, "\"-2\""},
+      {{"convert", plain, outputs.file("a.html"), "--son-version", "12"}, 2, "only to a .son"},
+  };
+  for (const auto& c : cases) {
+    Result r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(outputs.count(), 1u);  // only the input
+}
+
 // The render command.
 
 namespace {
