@@ -34,8 +34,7 @@ struct SplitResult {
 
 // Splits dielectric `index` into an upper layer name_1 and a lower layer name_2 that keeps the
 // metals and vias of the old bottom level. On failure the stack-up is as before.
-SplitResult SplitDielectric(Tstak& stak, int index, const SplitChoice& choice,
-                            const TMetal* metal);
+SplitResult SplitDielectric(Tstak& stak, int index, const SplitChoice& choice, const TMetal* metal);
 
 enum class MergeOutcome { Nothing, Refused, Aborted, Merged };
 

@@ -1,0 +1,271 @@
+#include "ui/metal_dialog.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <exception>
+#include <string>
+
+#include "model/stak.h"
+#include "model/str_util.h"
+#include "ui/dialog_layout.h"
+#include "ui/pattern_palette.h"
+#include "ui/pattern_swatch.h"
+#include "ui/typed_name.h"
+#include "ui/user_prompts.h"
+
+namespace ui {
+
+namespace {
+
+QString EngText(double value) {
+  return QString::fromStdString(model::FloatToEng(value, 4, true));
+}
+
+}  // namespace
+
+TMetalDialog::TMetalDialog(QWidget* parent) : QDialog(parent) {
+  SetupFixedDialog(this, QStringLiteral("Metal Properties"), 419, 517);
+
+  GroupBox3 = PlaceGroupBox(this, QStringLiteral("Mapping and position "), 16, 16, 385, 97);
+  LayerChoiceBox = new QComboBox(GroupBox3);
+  LayerChoiceBox->setGeometry(20, 25, 125, 24);
+  LayerChoiceBox->addItems({QStringLiteral("Cadence layer"), QStringLiteral("GDSII layer"),
+                            QStringLiteral("DXF layer")});
+  LayerName = PlaceEdit(GroupBox3, 160, 25, 201, 24);
+  LayerName->setText(QStringLiteral(" "));
+  PlaceLabel(GroupBox3, QStringLiteral("Position in stackup"), 20, 58);
+  LayerBox = new QComboBox(GroupBox3);
+  LayerBox->setGeometry(160, 56, 201, 24);
+
+  GroupBox1 = PlaceGroupBox(this, QStringLiteral("Metal "), 16, 128, 385, 201);
+  PlaceLabel(GroupBox1, QStringLiteral("Material name"), 32, 32);
+  materialname = PlaceEdit(GroupBox1, 160, 24, 137, 24);
+  auto* Bevel1 = new QFrame(GroupBox1);
+  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Bevel1->setGeometry(303, 24, 26, 24);
+  Pattern = new TPatternSwatch(GroupBox1);
+  Pattern->move(304, 25);
+  ColorButton = new QSpinBox(GroupBox1);
+  ColorButton->setRange(0, kHighestColorIndex);
+  ColorButton->setGeometry(328, 24, 16, 24);
+  PlaceLabel(GroupBox1, QStringLiteral("Thickness"), 32, 64);
+  thickness = PlaceEdit(GroupBox1, 160, 56, 137, 24);
+  PlaceLabel(GroupBox1, QStringLiteral("µm"), 304, 64);
+  ConductivityButton = PlaceRadio(GroupBox1, QStringLiteral("Conductivity"), 32, 88);
+  ConductivityButton->setChecked(true);
+  sigma = PlaceEdit(GroupBox1, 160, 88, 137, 24);
+  PlaceLabel(GroupBox1, QStringLiteral("S/m"), 304, 96);
+  ResistanceButton = PlaceRadio(GroupBox1, QStringLiteral("Resistance"), 32, 120);
+  resistance = PlaceEdit(GroupBox1, 160, 120, 137, 24);
+  resistance->setEnabled(false);
+  PlaceLabel(GroupBox1, QStringLiteral("mOhm/sq"), 304, 128);
+  LabelCR = PlaceLabel(GroupBox1, QStringLiteral("Current ratio"), 32, 160);
+  CurrentRatio = PlaceEdit(GroupBox1, 160, 152, 137, 24);
+
+  GroupBox2 = PlaceGroupBox(this, QStringLiteral("Meshing "), 16, 344, 385, 105);
+  PlaceLabel(GroupBox2, QStringLiteral("Metal model"), 40, 33);
+  MetalModel = new QComboBox(GroupBox2);
+  MetalModel->setEditable(true);
+  MetalModel->setInsertPolicy(QComboBox::NoInsert);
+  MetalModel->addItems({QStringLiteral("ThickMetalModel"), QStringLiteral("Normal")});
+  MetalModel->setGeometry(159, 32, 169, 24);
+  PlaceLabel(GroupBox2, QStringLiteral("Filltype"), 40, 67);
+  Meshing = new QComboBox(GroupBox2);
+  Meshing->setEditable(true);
+  Meshing->setInsertPolicy(QComboBox::NoInsert);
+  Meshing->addItems(
+      {QStringLiteral("Default"), QStringLiteral("Conformal"), QStringLiteral("Staircase")});
+  Meshing->setGeometry(159, 64, 169, 24);
+
+  btnOK = PlaceButton(this, QStringLiteral("OK"), 170, 460);
+  btnOK->setDefault(true);
+  Button2 = PlaceButton(this, QStringLiteral("Cancel"), 289, 460);
+  ApplyDialogFonts(this);
+
+  connect(btnOK, &QPushButton::clicked, this, &TMetalDialog::btnOKClick);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ConductivityButton, &QRadioButton::clicked, this, &TMetalDialog::ConductivityButtonClick);
+  connect(ResistanceButton, &QRadioButton::clicked, this, &TMetalDialog::ConductivityButtonClick);
+  connect(MetalModel, &QComboBox::currentTextChanged, this, &TMetalDialog::MetalModelChange);
+  connect(Meshing, &QComboBox::currentTextChanged, this, &TMetalDialog::MetalModelChange);
+  connect(LayerChoiceBox, &QComboBox::currentIndexChanged, this,
+          &TMetalDialog::LayerChoiceBoxChange);
+  connect(ColorButton, &QSpinBox::valueChanged, this, &TMetalDialog::ColorButtonClick);
+  for (QLineEdit* edit : {thickness, sigma, resistance, CurrentRatio, LayerName}) {
+    edit->installEventFilter(this);
+  }
+  ColorButtonClick();
+}
+
+bool TMetalDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (IsFieldLeave(event)) {
+    if (watched == thickness || watched == sigma) sigmaChange();
+    if (watched == resistance || watched == CurrentRatio) resistanceChange();
+    if (watched == LayerName) LayerNameExit();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QString& TMetalDialog::SelectedMapping() {
+  switch (LayerChoiceBox->currentIndex()) {
+    case 1:
+      return GDSLayer;
+    case 2:
+      return DXFLayer;
+    default:
+      return CadenceLayer;
+  }
+}
+
+void TMetalDialog::initValues(model::TMetal* aMetal, model::Tstak* aStak) {
+  if (!aMetal) return;
+  theMetal = aMetal;
+  CadenceLayer = QString::fromStdString(aMetal->LayerName);
+  DXFLayer = QString::fromStdString(aMetal->DXFLayer);
+  GDSLayer = QString::fromStdString(aMetal->GDSLayer);
+  LayerChoiceBoxChange();
+
+  materialname->setText(QString::fromStdString(aMetal->MetalName));
+  thickness->setText(GeneralText(aMetal->thickness));
+  MetalModel->setEditText(QString::fromStdString(aMetal->SonMetalType));
+
+  if (aMetal->sigma > 1e19) {
+    sigma->setText(QStringLiteral("INF"));
+    resistance->setText(QStringLiteral("0"));
+  } else if (aMetal->sigma <= 1e-19 || aMetal->thickness <= 1e-19) {
+    sigma->setText(QStringLiteral("0"));
+    resistance->setText(QStringLiteral("INF"));
+  } else {
+    sigma->setText(EngText(aMetal->sigma));
+    resistance->setText(GeneralText(1e9 / (aMetal->sigma * aMetal->thickness)));
+  }
+
+  LayerBox->clear();
+  LayerBox->addItem(QStringLiteral("(none)"));
+  const int count = aStak ? aStak->DielectricCount() : 0;
+  for (int i = 0; i < count; ++i) {
+    LayerBox->addItem(QString::number(i) + QStringLiteral(":  ") +
+                      QString::fromStdString(aStak->GetDielectric(i)->name));
+  }
+  const int item = aStak ? aStak->LayerStringToNumber(aMetal->SonLevel) + 1 : -1;
+  LayerBox->setCurrentIndex(item >= 0 && item < LayerBox->count() ? item : -1);
+
+  Meshing->setEditText(QString::fromStdString(aMetal->filltype));
+  MetalModelChange();
+  CurrentRatio->setText(GeneralText(aMetal->currentRatio));
+  ColorButton->setValue(aMetal->color % 54);
+  ColorButtonClick();
+  LayerName->setFocus();
+}
+
+void TMetalDialog::ConductivityButtonClick() {
+  sigma->setEnabled(ConductivityButton->isChecked());
+  resistance->setEnabled(ResistanceButton->isChecked());
+}
+
+void TMetalDialog::sigmaChange() {
+  if (IsInfText(sigma)) {
+    resistance->setText(QStringLiteral("0"));
+    return;
+  }
+  try {
+    const double s = ParseField(sigma);
+    const double t = ParseField(thickness);
+    resistance->setText(s <= 1e-19 || t <= 1e-19 ? QStringLiteral("INF")
+                                                 : GeneralText(1e9 / (s * t)));
+  } catch (const model::ECannotConvert&) {
+    resistance->setText(QStringLiteral("invalid"));
+  }
+}
+
+void TMetalDialog::resistanceChange() {
+  if (IsInfText(resistance)) {
+    sigma->setText(QStringLiteral("0"));
+    return;
+  }
+  try {
+    const double r = ParseField(resistance);
+    const double t = ParseField(thickness);
+    if (r < 1e-19) {
+      sigma->setText(QStringLiteral("INF"));
+    } else if (t <= 1e-19) {
+      // No conductivity gives a finite sheet resistance to a sheet without thickness.
+      sigma->setText(QStringLiteral("invalid"));
+    } else {
+      sigma->setText(EngText(1e9 / (r * t)));
+    }
+  } catch (const model::ECannotConvert&) {
+    sigma->setText(QStringLiteral("invalid"));
+  }
+}
+
+void TMetalDialog::MetalModelChange() {
+  const bool normal = MetalModel->currentText() == QStringLiteral("Normal");
+  LabelCR->setVisible(normal);
+  CurrentRatio->setVisible(normal);
+}
+
+void TMetalDialog::LayerChoiceBoxChange() {
+  LayerName->setText(SelectedMapping());
+}
+
+void TMetalDialog::LayerNameExit() {
+  SelectedMapping() = LayerName->text();
+  if (LayerChoiceBox->currentIndex() == 0 && materialname->text() == QStringLiteral("NewMetal") &&
+      !LayerName->text().isEmpty()) {
+    materialname->setText(LayerName->text());
+  }
+}
+
+void TMetalDialog::ColorButtonClick() {
+  Pattern->setIndex(ColorButton->value());
+}
+
+void TMetalDialog::btnOKClick() {
+  if (!theMetal) return;
+  double parsedThickness = 0;
+  double parsedSigma = 0;
+  double parsedRatio = 0;
+  try {
+    parsedThickness = ParseField(thickness);
+    parsedSigma = ParseField(sigma);
+    parsedRatio = ParseField(CurrentRatio);
+  } catch (const std::exception& e) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  LayerNameExit();
+  if (CadenceLayer.isEmpty()) {
+    if (!GDSLayer.isEmpty()) {
+      CadenceLayer = QStringLiteral("GDS") + GDSLayer;
+    } else if (!DXFLayer.isEmpty()) {
+      CadenceLayer = DXFLayer;
+    }
+  }
+  theMetal->thickness = parsedThickness;
+  theMetal->sigma = parsedSigma;
+  theMetal->LayerName = TypedName(CadenceLayer);
+  theMetal->DXFLayer = TypedMapping(DXFLayer);
+  theMetal->GDSLayer = TypedMapping(GDSLayer);
+  theMetal->MetalName = TypedName(materialname->text());
+  theMetal->color = ColorButton->value();
+  const int item = LayerBox->currentIndex();
+  theMetal->SonLevel = item <= 0 ? std::string() : std::to_string(item - 1);
+  const QString fill = Meshing->currentText();
+  if (fill == QStringLiteral("Default") || fill == QStringLiteral("Conformal") ||
+      fill == QStringLiteral("Staircase")) {
+    theMetal->filltype = fill.toStdString();
+  }
+  theMetal->currentRatio = parsedRatio;
+  theMetal->SonMetalType = TypedMapping(MetalModel->currentText());
+  accept();
+}
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#include "ui/split_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/dialog_layout.h"
+#include "ui/user_prompts.h"
+
+namespace ui {
+
+TSplitForm::TSplitForm(QWidget* parent) : QDialog(parent) {
+  SetupFixedDialog(this, QStringLiteral("Split dielectric layer"), 334, 213);
+  PlaceLabel(this, QStringLiteral("How do you want to split?"), 24, 16);
+  ButtonEqual = PlaceRadio(this, QStringLiteral("Split into 2 equal pieces"), 40, 48);
+  ButtonMetal =
+      PlaceRadio(this, QStringLiteral("Split into metalized and non metalized part"), 40, 76);
+  ButtonValue = PlaceRadio(this, QStringLiteral("Bottom layer thickness"), 40, 104);
+  SplitBottomValue = PlaceEdit(this, 200, 102, 89, 24);
+  PlaceLabel(this, QStringLiteral("µm"), 296, 106);
+  btnOK = PlaceButton(this, QStringLiteral("OK"), 112, 156);
+  btnOK->setDefault(true);
+  btnCancel = PlaceButton(this, QStringLiteral("Cancel"), 221, 156);
+  ButtonEqual->setChecked(true);
+  ApplyDialogFonts(this);
+
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::optional<model::SplitChoice> TSplitForm::Ask(bool metalSplitAllowed) {
+  ButtonMetal->setEnabled(metalSplitAllowed);
+  ButtonEqual->setChecked(true);
+  if (Prompts().ExecDialog(this) != QDialog::Accepted) return std::nullopt;
+  return Choice();
+}
+
+model::SplitChoice TSplitForm::Choice() const {
+  model::SplitChoice choice;
+  if (ButtonMetal->isChecked()) {
+    choice.mode = model::SplitMode::Metal;
+  } else if (ButtonValue->isChecked()) {
+    choice.mode = model::SplitMode::Value;
+  }
+  choice.bottomValue = SplitBottomValue->text().toStdString();
+  return choice;
+}
+
+}  // namespace ui

@@ -1,0 +1,354 @@
+#include "ui/via_dialog.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "model/stak.h"
+#include "model/str_util.h"
+#include "ui/app_objects.h"
+#include "ui/dialog_layout.h"
+#include "ui/pattern_palette.h"
+#include "ui/pattern_swatch.h"
+#include "ui/typed_name.h"
+#include "ui/user_prompts.h"
+#include "ui/via_calculator.h"
+
+namespace ui {
+
+namespace {
+
+bool FillsLayer(const model::TMetal& metal, const model::TDielectric& layer) {
+  return metal.SonMetalType == "ThickMetalModel" &&
+         std::fabs(metal.thickness - layer.thickness) < 1e-20;
+}
+
+// Level i with the metals on it, or with the thick blocks of the level below whose top is here.
+QString LevelItemText(const model::Tstak& stak, int i) {
+  QString text = QString::number(i);
+  const model::TDielectric* above = stak.GetDielectric(i);
+  const model::TDielectric* below = stak.GetDielectric(i + 1);
+  if (above && above->GetMetalCountOnLevel() > 0) {
+    text += QStringLiteral("  (");
+    for (const model::TMetal* metal : above->MetalsOnLevel) {
+      text += QString::fromStdString(metal->MetalName) +
+              (FillsLayer(*metal, *above) ? QStringLiteral("  bot ") : QStringLiteral(" "));
+    }
+    text += QStringLiteral(")");
+  } else if (below && below->GetMetalCountOnLevel() > 0) {
+    text += QStringLiteral("  (");
+    for (const model::TMetal* metal : below->MetalsOnLevel) {
+      if (FillsLayer(*metal, *below)) {
+        text += QString::fromStdString(metal->MetalName) + QStringLiteral("  top ");
+      }
+    }
+    text += QStringLiteral(")");
+  }
+  return text;
+}
+
+std::string LevelOfItem(const QComboBox* box) {
+  const int item = box->currentIndex();
+  if (item <= 0) return {};
+  if (item == 1) return "TOP";
+  if (item == box->count() - 1) return "GND";
+  return std::to_string(item - 2);
+}
+
+QIcon CalculatorIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(64, 64, 64));
+  painter.setBrush(QColor(200, 200, 200));
+  painter.drawRect(2, 0, 11, 15);
+  painter.fillRect(4, 2, 8, 3, QColor(150, 190, 150));
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      painter.fillRect(4 + 3 * column, 7 + 3 * row, 2, 2, QColor(40, 40, 40));
+    }
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TViaDialog::TViaDialog(QWidget* parent) : QDialog(parent) {
+  SetupFixedDialog(this, QStringLiteral("Via Properties"), 422, 476);
+
+  GroupBox3 = PlaceGroupBox(this, QStringLiteral("Mapping and position "), 16, 24, 385, 129);
+  LayerChoiceBox = new QComboBox(GroupBox3);
+  LayerChoiceBox->setGeometry(20, 25, 125, 24);
+  LayerChoiceBox->addItems({QStringLiteral("Cadence layer"), QStringLiteral("GDSII layer"),
+                            QStringLiteral("DXF layer")});
+  LayerName = PlaceEdit(GroupBox3, 160, 25, 201, 24);
+  LayerName->setToolTip(
+      QStringLiteral("Define the source layer name. Use drop down list to choose which layer "
+                     "mapping you want to use."));
+  PlaceLabel(GroupBox3, QStringLiteral("Via position"), 16, 73);
+  PlaceLabel(GroupBox3, QStringLiteral("from"), 112, 57);
+  LayerBox = new QComboBox(GroupBox3);
+  LayerBox->setGeometry(160, 56, 201, 24);
+  PlaceLabel(GroupBox3, QStringLiteral("to"), 128, 89);
+  LayerToBox = new QComboBox(GroupBox3);
+  LayerToBox->setGeometry(160, 88, 201, 24);
+
+  GroupBox1 = PlaceGroupBox(this, QStringLiteral("Metal "), 16, 168, 385, 225);
+  PlaceLabel(GroupBox1, QStringLiteral("Material name"), 32, 32);
+  materialname = PlaceEdit(GroupBox1, 160, 24, 137, 24);
+  auto* Bevel1 = new QFrame(GroupBox1);
+  Bevel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Bevel1->setGeometry(303, 24, 26, 24);
+  Pattern = new TPatternSwatch(GroupBox1);
+  Pattern->move(304, 25);
+  ColorButton = new QSpinBox(GroupBox1);
+  ColorButton->setRange(0, kHighestColorIndex);
+  ColorButton->setGeometry(330, 24, 16, 24);
+  PlaceLabel(GroupBox1, QStringLiteral("Conductivity"), 32, 64);
+  Sigma = PlaceEdit(GroupBox1, 160, 62, 137, 24);
+  Sigma->setToolTip(
+      QStringLiteral("Via conductivity. Use calculator button to calculate from dimensions and "
+                     "resistance."));
+  SigmaRightButton = new QToolButton(Sigma);
+  SigmaRightButton->setIcon(CalculatorIcon());
+  SigmaRightButton->setAutoRaise(true);
+  SigmaRightButton->setFocusPolicy(Qt::NoFocus);
+  SigmaRightButton->setCursor(Qt::ArrowCursor);
+  SigmaRightButton->setGeometry(137 - 21, 2, 19, 20);
+  Sigma->setTextMargins(0, 0, 20, 0);
+  PlaceLabel(GroupBox1, QStringLiteral("S/m"), 304, 64);
+  btnSolid = PlaceRadio(GroupBox1, QStringLiteral("Solid via"), 32, 96);
+  btnArray = PlaceRadio(GroupBox1, QStringLiteral("Array, fill factor "), 32, 128);
+  Fillfactor = PlaceEdit(GroupBox1, 160, 120, 137, 24);
+  Fillfactor->setToolTip(
+      QStringLiteral("Fill factor for the via array defintion. Solid is 100%. This via type can "
+                     "be used with Sonnet 13 or later."));
+  LabelPercent = PlaceLabel(GroupBox1, QStringLiteral("%"), 304, 128);
+  btnWallthickness = PlaceRadio(GroupBox1, QStringLiteral("Wall thickness"), 32, 160);
+  thickness = PlaceEdit(GroupBox1, 160, 152, 137, 24);
+  LabelUm = PlaceLabel(GroupBox1, QStringLiteral("µm"), 304, 160);
+  LabelCR = PlaceLabel(GroupBox1, QStringLiteral("Current Ratio"), 48, 192);
+  CurrentRatio = PlaceEdit(GroupBox1, 160, 184, 137, 24);
+  CurrentRatio->setToolTip(
+      QStringLiteral("This is for compatibility with Sonnet 12 or earlier. Default value is 0."));
+
+  btnOK = PlaceButton(this, QStringLiteral("OK"), 201, 415);
+  btnOK->setDefault(true);
+  Button2 = PlaceButton(this, QStringLiteral("Cancel"), 304, 415);
+  ApplyDialogFonts(this);
+
+  connect(btnOK, &QPushButton::clicked, this, &TViaDialog::btnOKClick);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnSolid, &QRadioButton::clicked, this, &TViaDialog::btnSolidClick);
+  connect(btnArray, &QRadioButton::clicked, this, &TViaDialog::btnArrayClick);
+  connect(btnWallthickness, &QRadioButton::clicked, this, &TViaDialog::btnWallthicknessClick);
+  connect(LayerChoiceBox, &QComboBox::currentIndexChanged, this, &TViaDialog::LayerChoiceBoxChange);
+  connect(ColorButton, &QSpinBox::valueChanged, this, &TViaDialog::ColorButtonClick);
+  connect(SigmaRightButton, &QToolButton::clicked, this, &TViaDialog::SigmaRightButtonClick);
+  LayerName->installEventFilter(this);
+  ColorButtonClick();
+}
+
+bool TViaDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LayerName && IsFieldLeave(event)) LayerNameExit();
+  return QDialog::eventFilter(watched, event);
+}
+
+QString& TViaDialog::SelectedMapping() {
+  switch (LayerChoiceBox->currentIndex()) {
+    case 1:
+      return GDSLayer;
+    case 2:
+      return DXFLayer;
+    default:
+      return CadenceLayer;
+  }
+}
+
+void TViaDialog::initValues(model::TVia* aVia, model::Tstak* aStak) {
+  if (!aVia) return;
+  theVia = aVia;
+  theStak = aStak;
+  CadenceLayer = QString::fromStdString(aVia->LayerName);
+  DXFLayer = QString::fromStdString(aVia->DXFLayer);
+  GDSLayer = QString::fromStdString(aVia->GDSLayer);
+  LayerChoiceBoxChange();
+
+  materialname->setText(QString::fromStdString(aVia->MetalName));
+  thickness->setText(GeneralText(aVia->thickness));
+  Sigma->setText(aVia->sigma <= 1e19
+                     ? QString::fromStdString(model::FloatToEng(aVia->sigma, 4, true))
+                     : QStringLiteral("INF"));
+  CurrentRatio->setText(GeneralText(aVia->currentRatio));
+  Fillfactor->setText(GeneralText(aVia->fillfactor));
+
+  const std::string& type = aVia->SonMetalType;
+  if (type == "Normal" || type == "ThickMetalModel" ||
+      (type == "Volume" && aVia->voltype == "Wall")) {
+    btnWallthicknessClick();
+  } else if (type != "Array") {
+    btnSolidClick();
+  } else {
+    btnArrayClick();
+  }
+
+  const int count = aStak ? aStak->DielectricCount() : 0;
+  for (QComboBox* box : {LayerBox, LayerToBox}) {
+    box->clear();
+    box->addItem(QString());
+    box->addItem(QStringLiteral("TOP"));
+    for (int i = 0; i < count; ++i) box->addItem(LevelItemText(*aStak, i));
+    box->addItem(QStringLiteral("GND"));
+  }
+  auto select = [&](QComboBox* box, const std::string& level) {
+    const int item = aStak ? aStak->LayerStringToNumber(level) + 2 : 0;
+    box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
+  };
+  select(LayerBox, aVia->SonLevel);
+  select(LayerToBox, aVia->SonToLevel);
+
+  ColorButton->setValue(aVia->color % 54);
+  ColorButtonClick();
+  LayerName->setFocus();
+}
+
+void TViaDialog::evaluateLayers() {
+  if (!theVia) return;
+  theVia->SonLevel = LevelOfItem(LayerBox);
+  theVia->SonToLevel = LevelOfItem(LayerToBox);
+}
+
+void TViaDialog::ShowTypeFields() {
+  const bool array = btnArray->isChecked();
+  const bool wall = btnWallthickness->isChecked();
+  Fillfactor->setVisible(array);
+  LabelPercent->setVisible(array);
+  thickness->setVisible(wall);
+  LabelUm->setVisible(wall);
+  CurrentRatio->setVisible(wall);
+  LabelCR->setVisible(wall);
+}
+
+void TViaDialog::btnSolidClick() {
+  btnSolid->setChecked(true);
+  ShowTypeFields();
+}
+
+void TViaDialog::btnArrayClick() {
+  btnArray->setChecked(true);
+  ShowTypeFields();
+}
+
+void TViaDialog::btnWallthicknessClick() {
+  btnWallthickness->setChecked(true);
+  ShowTypeFields();
+}
+
+void TViaDialog::LayerChoiceBoxChange() {
+  LayerName->setText(SelectedMapping());
+}
+
+void TViaDialog::LayerNameExit() {
+  SelectedMapping() = LayerName->text();
+  if (LayerChoiceBox->currentIndex() == 0 && materialname->text() == QStringLiteral("NewVia") &&
+      !LayerName->text().isEmpty()) {
+    materialname->setText(LayerName->text());
+  }
+}
+
+void TViaDialog::ColorButtonClick() {
+  Pattern->setIndex(ColorButton->value());
+}
+
+void TViaDialog::SigmaRightButtonClick() {
+  if (btnWallthickness->isChecked()) {
+    Prompts().Information(
+        this, QStringLiteral("Via conductivity calculator is only available for solid or array "
+                             "vias."));
+    return;
+  }
+  // The chosen levels go into the via now and stay there even if the dialog is cancelled.
+  evaluateLayers();
+  TViaCalculator* calculator = App().ViaCalculator;
+  if (!calculator || !theVia || !theStak) return;
+
+  QString length;
+  if (!theVia->SonLevel.empty() && !theVia->SonToLevel.empty()) {
+    const int a = theStak->LayerStringToNumber(theVia->SonLevel);
+    const int b = theStak->LayerStringToNumber(theVia->SonToLevel);
+    const model::TDielectric* layer = theStak->GetDielectric(std::max(a, b));
+    if (std::abs(a - b) == 1 && layer) {
+      const int metals = layer->GetMetalCountOnLevel();
+      if (metals == 0) {
+        length = GeneralText(layer->thickness);
+      } else if (metals == 1) {
+        const model::TMetal* metal = layer->GetMetalOnLevel(0);
+        // A thick block on the lower level shortens the via.
+        length = GeneralText(metal->SonMetalType == "ThickMetalModel"
+                                 ? layer->thickness - metal->thickness
+                                 : layer->thickness);
+      }
+    }
+  }
+  calculator->vialength->setText(length);
+  if (Prompts().ExecDialog(calculator) == QDialog::Accepted && !calculator->Sigma.isEmpty()) {
+    Sigma->setText(calculator->Sigma);
+  }
+}
+
+void TViaDialog::btnOKClick() {
+  if (!theVia) return;
+  double parsed[4];
+  const QLineEdit* fields[4] = {thickness, Sigma, CurrentRatio, Fillfactor};
+  try {
+    for (int i = 0; i < 4; ++i) parsed[i] = ParseField(fields[i]);
+  } catch (const std::exception& e) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  LayerNameExit();
+  if (CadenceLayer.isEmpty()) {
+    if (!GDSLayer.isEmpty()) {
+      CadenceLayer = QStringLiteral("GDS") + GDSLayer;
+    } else if (!DXFLayer.isEmpty()) {
+      CadenceLayer = DXFLayer;
+    }
+  }
+  theVia->thickness = parsed[0];
+  theVia->sigma = parsed[1];
+  theVia->currentRatio = parsed[2];
+  theVia->fillfactor = parsed[3];
+  theVia->LayerName = TypedName(CadenceLayer);
+  theVia->DXFLayer = TypedMapping(DXFLayer);
+  theVia->GDSLayer = TypedMapping(GDSLayer);
+  theVia->MetalName = TypedName(materialname->text());
+  theVia->color = ColorButton->value();
+  if (btnSolid->isChecked()) {
+    theVia->SonMetalType = "Volume";
+    theVia->voltype = "Solid";
+  } else if (btnArray->isChecked()) {
+    theVia->SonMetalType = "Array";
+    theVia->voltype = "N/A";
+  } else if (btnWallthickness->isChecked()) {
+    theVia->SonMetalType = "Normal";
+    theVia->voltype = "Wall";
+  }
+  evaluateLayers();
+  accept();
+}
+
+}  // namespace ui
