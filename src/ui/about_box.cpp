@@ -1,0 +1,81 @@
+#include "ui/about_box.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+#include "ui/icons.h"
+#include "ui/user_prompts.h"
+
+namespace ui {
+
+QString UserGuideUrl() {
+  return QStringLiteral(STAKWISE_URL_GUIDE);
+}
+QString ProductPageUrl() {
+  return QStringLiteral(STAKWISE_URL_PRODUCT);
+}
+QString HomePageUrl() {
+  return QStringLiteral(STAKWISE_URL_HOME);
+}
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About"));
+  setFixedSize(332, 239);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(AppIcon().pixmap(48, 48));
+  icon->setGeometry(16, 16, 48, 48);
+  ProductName = new QLabel(QStringLiteral("Stakwise"), this);
+  QFont big = font();
+  big.setPixelSize(24);
+  big.setBold(true);
+  ProductName->setFont(big);
+  ProductName->setGeometry(80, 20, 230, 32);
+  Version = new QLabel(this);
+  Version->setGeometry(80, 60, 230, 20);
+  Copyright = new QLabel(
+      QStringLiteral("Made by the Stakwise developers.\nLayer stack-ups for planar EM simulation."),
+      this);
+  Copyright->setGeometry(16, 92, 300, 40);
+  Comments = new QLabel(QStringLiteral("Comments and questions are welcome"), this);
+  Comments->setGeometry(16, 140, 300, 20);
+  Comments->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+  Comments->setCursor(Qt::PointingHandCursor);
+  Comments->installEventFilter(this);
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setGeometry(232, 190, 84, 30);
+  OKButton->setDefault(true);
+  UpdateButton = new QPushButton(QStringLiteral("Check for Update"), this);
+  UpdateButton->setGeometry(96, 190, 128, 30);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(UpdateButton, &QPushButton::clicked, this, [this] {
+    if (updateAction_) updateAction_->trigger();
+    accept();
+  });
+}
+
+void TAboutBox::setUpdateAction(QAction* action) {
+  updateAction_ = action;
+  UpdateButton->setText(action->text().remove(QLatin1Char('&')));
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  Version->setText(QStringLiteral("Release date: 20-Feb-2012"));
+  QDialog::showEvent(event);
+}
+
+void TAboutBox::CommentsClick() {
+  Prompts().OpenExternal(QUrl(HomePageUrl()));
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Comments && event->type() == QEvent::MouseButtonRelease) {
+    CommentsClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace ui

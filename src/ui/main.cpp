@@ -1,0 +1,60 @@
+// The editor's start: the frame and the seven dialogs that live for the whole program.
+#include <QApplication>
+#include <QLocale>
+#include <QTimer>
+
+#include "ui/about_box.h"
+#include "ui/app_objects.h"
+#include "ui/dielectric_dialog.h"
+#include "ui/icons.h"
+#include "ui/main_form.h"
+#include "ui/metal_dialog.h"
+#include "ui/settings_dialog.h"
+#include "ui/split_form.h"
+#include "ui/via_calculator.h"
+#include "ui/via_dialog.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Stakwise"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Stakwise"));
+  QApplication::setWindowIcon(ui::AppIcon());
+  // Number texts use a point whatever the user's locale.
+  QLocale::setDefault(QLocale::c());
+
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+
+  ui::AppObjects& objects = ui::App();
+  ui::TMainForm frame(arguments);
+  objects.MainForm = &frame;
+  ui::TSettingsDialog settings(&frame);
+  objects.SettingsDialog = &settings;
+  ui::TAboutBox about(&frame);
+  about.setUpdateAction(frame.UpdateCheck);
+  objects.AboutBox = &about;
+  ui::TSplitForm split(&frame);
+  objects.SplitForm = &split;
+  ui::TMetalDialog metal(&frame);
+  objects.MetalDialog = &metal;
+  ui::TViaDialog via(&frame);
+  objects.ViaDialog = &via;
+  ui::TDielectricDialog dielectric(&frame);
+  objects.DielectricDialog = &dielectric;
+  ui::TViaCalculator calculator(&frame);
+  objects.ViaCalculator = &calculator;
+
+  frame.show();
+  // For screenshots: one dialog shown beside the frame, without blocking.
+  const QString dialog = qEnvironmentVariable("STAKWISE_SHOW_DIALOG");
+  const std::pair<const char*, QDialog*> dialogs[] = {
+      {"settings", &settings},    {"about", &about}, {"split", &split},
+      {"metal", &metal},          {"via", &via},     {"dielectric", &dielectric},
+      {"calculator", &calculator}};
+  for (const auto& [name, shown] : dialogs) {
+    if (dialog == QLatin1String(name)) QTimer::singleShot(500, shown, [shown] { shown->show(); });
+  }
+  const int status = app.exec();
+  objects = {};
+  return status;
+}

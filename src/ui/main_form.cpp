@@ -1,0 +1,455 @@
+#include "ui/main_form.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <exception>
+
+#include "interchange/write_son.h"
+#include "ui/about_box.h"
+#include "ui/app_objects.h"
+#include "ui/icons.h"
+#include "ui/preview_form.h"
+#include "ui/registry.h"
+#include "ui/settings_dialog.h"
+#include "ui/stak_form.h"
+#include "ui/user_prompts.h"
+
+namespace ui {
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "Sonnet material files |*.stak|Sonnet models |*.son|Agilent substrate files|*.slm");
+const QString kImportFilter = QStringLiteral("Agilent substrate file|*.slm|Sonnet project|*.son");
+const QString kExportFilter = QStringLiteral(
+    "Sonnet 13.52 project |*.son|Sonnet 12.52 project |*.son|GDSII layer mapping|*.lay|DXF layer "
+    "mapping|*.lyr|Documentation|*.html");
+
+// Longest dropped path taken, as the drop buffer of the desktop holds.
+constexpr int kMaxDroppedPath = 1023;
+
+}  // namespace
+
+template <typename F>
+void TMainForm::Guard(F&& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    Prompts().Error(this, QString::fromStdString(e.what()));
+  }
+}
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(arguments) {
+  setWindowTitle(QStringLiteral("Stakwise"));
+  setWindowIcon(AppIcon());
+  setAcceptDrops(true);
+  resize(874, 577);
+
+  MdiArea = new QMdiArea(this);
+  MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(MdiArea);
+
+  auto action = [this](int icon, const QString& caption, const QString& hint, auto handler) {
+    auto* a = new QAction(icon >= 0 ? StakIcon(icon) : QIcon(), caption, this);
+    a->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+    a->setStatusTip(hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint);
+    connect(a, &QAction::triggered, this, [this, handler] { Guard([&] { handler(); }); });
+    return a;
+  };
+  FileNew1 = action(kIconNew, QStringLiteral("&New"), QStringLiteral("Create new *.stak file"),
+                    [this] { FileNew1Execute(); });
+  FileOpen1 = action(kIconOpen, QStringLiteral("&Open..."), QStringLiteral("Load and import files"),
+                     [this] { FileOpen1Execute(); });
+  FileOpen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+  FileSave1 = action(kIconSave, QStringLiteral("&Save "), QStringLiteral("Save file"),
+                     [this] { FileSave1Execute(); });
+  FileSave1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  FileSaveAs1 =
+      action(-1, QStringLiteral("S&ave as..."), QString(), [this] { FileSaveAs1Execute(); });
+  FileExport1 =
+      action(kIconExport, QStringLiteral("&Export..."),
+             QStringLiteral("Export to other file formats"), [this] { FileExport1Execute(); });
+  FileImport1 =
+      action(kIconImport, QStringLiteral("&Import..."),
+             QStringLiteral("Import from other file formats"), [this] { FileImport1Execute(); });
+  acPreferences = action(kIconPreferences, QStringLiteral("&Preferences"),
+                         QStringLiteral("Preferences for user interface and import/export"),
+                         [this] { acPreferencesExecute(); });
+  FileClose1 =
+      action(kIconClose, QStringLiteral("&Close"),
+             QStringLiteral("Close current file without saving"), [this] { FileClose1Execute(); });
+  FileExit1 = action(-1, QStringLiteral("E&xit"), QStringLiteral("Exit|Quits the application"),
+                     [this] { close(); });
+  WindowCascade2 = action(kIconCascade, QStringLiteral("&Cascade"), QStringLiteral("Cascade"),
+                          [this] { MdiArea->cascadeSubWindows(); });
+  WindowTileHorizontal2 = action(kIconTileHorizontal, QStringLiteral("Tile &Horizontally"),
+                                 QStringLiteral("Tile Horizontal"), [this] {
+                                   // One above the other, each as wide as the area.
+                                   const auto windows = MdiArea->subWindowList();
+                                   if (windows.isEmpty()) return;
+                                   const QRect area = MdiArea->viewport()->rect();
+                                   const int h = area.height() / static_cast<int>(windows.size());
+                                   int y = 0;
+                                   for (QMdiSubWindow* w : windows) {
+                                     w->showNormal();
+                                     w->setGeometry(0, y, area.width(), h);
+                                     y += h;
+                                   }
+                                 });
+  WindowTileVertical2 = action(kIconTileVertical, QStringLiteral("&Tile Vertically"),
+                               QStringLiteral("Tile Vertical"), [this] {
+                                 // Side by side, each as high as the area.
+                                 const auto windows = MdiArea->subWindowList();
+                                 if (windows.isEmpty()) return;
+                                 const QRect area = MdiArea->viewport()->rect();
+                                 const int w = area.width() / static_cast<int>(windows.size());
+                                 int x = 0;
+                                 for (QMdiSubWindow* sub : windows) {
+                                   sub->showNormal();
+                                   sub->setGeometry(x, 0, w, area.height());
+                                   x += w;
+                                 }
+                               });
+  WindowClose1 = action(-1, QStringLiteral("C&lose"), QStringLiteral("Close"),
+                        [this] { FileClose1Execute(); });
+  Action1 = action(kIconHelp, QStringLiteral("&Help"), QString(),
+                   [] { Prompts().OpenExternal(QUrl(UserGuideUrl())); });
+  UpdateCheck = action(-1, QStringLiteral("&Check for Update"), QString(),
+                       [] { Prompts().OpenExternal(QUrl(ProductPageUrl())); });
+  HelpAbout1 = action(-1, QStringLiteral("&About..."), QString(), [this] { HelpAbout1Execute(); });
+  acFixedHeight =
+      action(-1, QStringLiteral("Fixed thickness"), QString(), [this] { acFixedHeightExecute(); });
+  acProportionalView = action(-1, QStringLiteral("Semi proportional thickness "), QString(),
+                              [this] { acProportionalViewExecute(); });
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addActions({FileNew1, FileOpen1, FileSave1, FileSaveAs1});
+  file->addSeparator();
+  file->addActions({FileExport1, FileImport1});
+  file->addSeparator();
+  file->addAction(acPreferences);
+  file->addSeparator();
+  file->addActions({FileClose1, FileExit1});
+  QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  window->addActions({WindowCascade2, WindowTileHorizontal2, WindowTileVertical2, WindowClose1});
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addActions({Action1, UpdateCheck, HelpAbout1});
+
+  ToolBar = addToolBar(QStringLiteral("Commands"));
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  ToolBar->addActions({FileNew1, FileOpen1, FileSave1, FileExport1});
+  ToolBar->addSeparator();
+  ToolBar->addAction(acPreferences);
+  ToolBar->addSeparator();
+  ToolBar->addActions({WindowTileVertical2, WindowTileHorizontal2, WindowCascade2});
+  ToolBar->setIconSize(QSize(32, 32));
+  statusBar()->showMessage(QString());
+
+  registry::ReadPlacement(this, QString());
+
+  // Enabling rules follow the interface whenever it goes idle.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
+  }
+  UpdateActions();
+}
+
+QMdiSubWindow* TMainForm::ActiveChild() const {
+  QMdiSubWindow* active = MdiArea->activeSubWindow();
+  if (!active) active = MdiArea->currentSubWindow();
+  return active;
+}
+
+QList<TStakForm*> TMainForm::Documents() const {
+  QList<TStakForm*> result;
+  for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+    if (auto* doc = qobject_cast<TStakForm*>(w)) result << doc;
+  }
+  return result;
+}
+
+QList<TPreviewForm*> TMainForm::Previews() const {
+  QList<TPreviewForm*> result;
+  for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+    if (auto* preview = qobject_cast<TPreviewForm*>(w)) result << preview;
+  }
+  return result;
+}
+
+TStakForm* TMainForm::GetActiveDocument() const {
+  QMdiSubWindow* active = ActiveChild();
+  if (!active) {
+    // No active child (the frame itself lost focus): the last opened document.
+    auto docs = Documents();
+    return docs.isEmpty() ? nullptr : docs.last();
+  }
+  if (auto* doc = qobject_cast<TStakForm*>(active)) return doc;
+  if (auto* preview = qobject_cast<TPreviewForm*>(active)) return preview->StakForm;
+  return nullptr;
+}
+
+TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
+  auto* doc = new TStakForm(MdiArea);
+  doc->show();
+  auto* preview = new TPreviewForm(MdiArea);
+  preview->setWindowTitle(aFilename + QStringLiteral(" - stackup preview"));
+  preview->StakForm = doc;
+  doc->PreviewForm = preview;
+  preview->BuildPopupMenu(acFixedHeight, acProportionalView);
+  const bool large = App().SettingsDialog ? App().SettingsDialog->LargeIcons : true;
+  if (large) {
+    preview->setLargeIcons();
+    doc->setLargeIcons();
+  } else {
+    preview->setSmallIcons();
+    doc->setSmallIcons();
+  }
+  preview->show();
+  MdiArea->setActiveSubWindow(preview);
+  try {
+    doc->LoadFile(aFilename);
+  } catch (const std::exception& e) {
+    Prompts().Error(this, QString::fromStdString(e.what()));
+  }
+  UpdateActions();
+  return doc;
+}
+
+void TMainForm::ApplyDisplaySettings() {
+  auto previews = Previews();
+  for (auto it = previews.rbegin(); it != previews.rend(); ++it) {
+    TPreviewForm* preview = *it;
+    if (!preview->aStak) continue;
+    preview->SetDisplaySettings();
+    preview->aStak->SetDependencies();
+    preview->DrawStackup();
+  }
+}
+
+void TMainForm::setLargeIcons() {
+  ToolBar->setIconSize(QSize(32, 32));
+  if (App().SettingsDialog) App().SettingsDialog->LargeIcons = true;
+  auto windows = MdiArea->subWindowList();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (auto* preview = qobject_cast<TPreviewForm*>(*it)) preview->setLargeIcons();
+    if (auto* doc = qobject_cast<TStakForm*>(*it)) doc->setLargeIcons();
+  }
+}
+
+void TMainForm::setSmallIcons() {
+  ToolBar->setIconSize(QSize(16, 16));
+  if (App().SettingsDialog) App().SettingsDialog->LargeIcons = false;
+  auto windows = MdiArea->subWindowList();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (auto* preview = qobject_cast<TPreviewForm*>(*it)) preview->setSmallIcons();
+    if (auto* doc = qobject_cast<TStakForm*>(*it)) doc->setSmallIcons();
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow() {
+  TSettingsDialog* s = App().SettingsDialog;
+  if (s) {
+    registry::Key key(QStringLiteral("Preferences"));
+    if (key.ok()) {
+      s->MinDisplayHeight = key.ReadDouble(QStringLiteral("MinDisplayHeight")).value_or(0.01);
+      s->MaxDisplayHeight = key.ReadDouble(QStringLiteral("MaxDisplayHeight")).value_or(5.0);
+      s->DisplayMode = key.ReadInteger(QStringLiteral("DisplayMode")).value_or(1);
+      s->setMetalLoss(key.ReadInteger(QStringLiteral("MetalLoss")).value_or(1));
+      if (auto large = key.ReadBool(QStringLiteral("LargeIcons"))) {
+        if (*large) {
+          setLargeIcons();
+        } else {
+          setSmallIcons();
+        }
+      } else {
+        s->LargeIcons = true;
+      }
+      auto text = [&key](const char* name, const char* fallback) {
+        QString value = key.ReadString(QString::fromLatin1(name)).value_or(QString());
+        return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+      };
+      s->EditCellsizeX->setText(text("CellSizeX", "1"));
+      s->EditCellsizeY->setText(text("CellSizeY", "1"));
+      s->EditNumCellsX->setText(text("NumCellsX", "256"));
+      s->EditNumCellsY->setText(text("NumCellsY", "256"));
+    }
+    if (s->MaxDisplayHeight < 1e-8) s->MaxDisplayHeight = 5.0;
+  }
+  if (!arguments_.isEmpty()) OpenDocument(arguments_.first());
+}
+
+void TMainForm::WriteSettings() {
+  registry::WritePlacement(this, QString(), true);
+  TSettingsDialog* s = App().SettingsDialog;
+  if (!s) return;
+  registry::Key key(QStringLiteral("Preferences"));
+  key.WriteDouble(QStringLiteral("MinDisplayHeight"), s->MinDisplayHeight);
+  key.WriteDouble(QStringLiteral("MaxDisplayHeight"), s->MaxDisplayHeight);
+  key.WriteInteger(QStringLiteral("DisplayMode"), s->DisplayMode);
+  key.WriteInteger(QStringLiteral("MetalLoss"), s->MetalLoss());
+  key.WriteBool(QStringLiteral("LargeIcons"), s->LargeIcons);
+  key.WriteString(QStringLiteral("CellSizeX"), s->CellSizeX());
+  key.WriteString(QStringLiteral("CellSizeY"), s->CellSizeY());
+  key.WriteString(QStringLiteral("NumCellsX"), s->NumCellsX());
+  key.WriteString(QStringLiteral("NumCellsY"), s->NumCellsY());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // Every document answers its save question first; one refusal keeps everything open.
+  for (TStakForm* doc : Documents()) {
+    if (!doc->FormCloseQuery()) {
+      event->ignore();
+      return;
+    }
+  }
+  WriteSettings();
+  auto docs = Documents();
+  for (auto it = docs.rbegin(); it != docs.rend(); ++it) (*it)->close();
+  event->accept();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  FilesDropped(paths);
+}
+
+void TMainForm::FilesDropped(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const QString path = paths.first().left(kMaxDroppedPath);
+  if (!path.isEmpty()) Guard([&] { OpenDocument(path); });
+}
+
+void TMainForm::FileNew1Execute() {
+  OpenDocument(QStringLiteral("unnamed") + QString::number(MdiArea->subWindowList().size() + 1) +
+               QStringLiteral(".stak"));
+}
+
+void TMainForm::FileOpen1Execute() {
+  auto choice = Prompts().OpenFile(this, kOpenFilter, 1, QString());
+  if (choice) OpenDocument(choice->path);
+}
+
+void TMainForm::FileImport1Execute() {
+  auto choice = Prompts().OpenFile(this, kImportFilter, 1, QStringLiteral("slm"));
+  if (!choice) return;
+  if (choice->path.contains(QStringLiteral(".slm")) ||
+      choice->path.contains(QStringLiteral(".son"))) {
+    OpenDocument(choice->path);
+  }
+}
+
+void TMainForm::FileSave1Execute() {
+  if (TStakForm* doc = GetActiveDocument()) doc->SaveStakFile();
+}
+
+void TMainForm::FileSaveAs1Execute() {
+  if (TStakForm* doc = GetActiveDocument()) doc->SaveStakFileAs();
+}
+
+void TMainForm::FileExport1Execute() {
+  if (MdiArea->subWindowList().isEmpty()) return;
+  TStakForm* doc = GetActiveDocument();
+  if (!doc) return;
+  const QFileInfo info(doc->filename);
+  const QString preset = info.suffix().isEmpty()
+                             ? doc->filename
+                             : doc->filename.left(doc->filename.size() - info.suffix().size() - 1);
+  auto choice = Prompts().SaveFile(this, kExportFilter, ExportFilterIndex, preset, QString());
+  if (!choice) return;
+  ExportFilterIndex = choice->filterIndex;
+  switch (choice->filterIndex) {
+    case 1:
+      doc->ExportSon(choice->path, 13);
+      break;
+    case 2:
+      doc->ExportSon(choice->path, 12);
+      break;
+    case 3:
+      doc->ExportLay(choice->path, 12);
+      break;
+    case 4:
+      doc->ExportLyr(choice->path, 12);
+      break;
+    case 5:
+      doc->ExportHTML(choice->path);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::FileClose1Execute() {
+  if (MdiArea->subWindowList().isEmpty()) return;
+  if (TStakForm* doc = GetActiveDocument()) doc->close();
+}
+
+void TMainForm::acPreferencesExecute() {
+  TSettingsDialog* s = App().SettingsDialog;
+  if (!s) return;
+  const bool large = s->LargeIcons;
+  if (Prompts().ExecDialog(s) != QDialog::Accepted) return;
+  if (s->LargeIcons != large) {
+    if (s->LargeIcons) {
+      setLargeIcons();
+    } else {
+      setSmallIcons();
+    }
+  }
+  ApplyDisplaySettings();
+}
+
+void TMainForm::acFixedHeightExecute() {
+  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = 1;
+  ApplyDisplaySettings();
+}
+
+void TMainForm::acProportionalViewExecute() {
+  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = 3;
+  ApplyDisplaySettings();
+}
+
+void TMainForm::HelpAbout1Execute() {
+  if (App().AboutBox) Prompts().ExecDialog(App().AboutBox);
+}
+
+void TMainForm::UpdateActions() {
+  const bool children = !MdiArea->subWindowList().isEmpty();
+  for (QAction* a : {FileSave1, FileSaveAs1, FileClose1, FileExport1, WindowCascade2,
+                     WindowTileHorizontal2, WindowTileVertical2}) {
+    if (a->isEnabled() != children) a->setEnabled(children);
+  }
+  const bool active = MdiArea->activeSubWindow() != nullptr;
+  if (WindowClose1->isEnabled() != active) WindowClose1->setEnabled(active);
+  for (TStakForm* doc : Documents()) doc->UpdateActions();
+}
+
+}  // namespace ui

@@ -1,0 +1,93 @@
+// The frame: the multi-document area with a document window and a cross-section window per
+// open stack-up, the file commands, preferences, window arrangement and help.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace ui {
+
+class TStakForm;
+class TPreviewForm;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `arguments` is the command line without the program name.
+  explicit TMainForm(const QStringList& arguments = {}, QWidget* parent = nullptr);
+
+  QMdiArea* MdiArea;
+  QToolBar* ToolBar;
+
+  QAction* FileNew1;
+  QAction* FileOpen1;
+  QAction* FileSave1;
+  QAction* FileSaveAs1;
+  QAction* FileExport1;
+  QAction* FileImport1;
+  QAction* acPreferences;
+  QAction* FileClose1;
+  QAction* FileExit1;
+  QAction* WindowCascade2;
+  QAction* WindowTileHorizontal2;
+  QAction* WindowTileVertical2;
+  QAction* WindowClose1;
+  QAction* Action1;
+  QAction* UpdateCheck;
+  QAction* HelpAbout1;
+  QAction* acFixedHeight;
+  QAction* acProportionalView;
+
+  // The export dialog keeps its last filter entry from one export to the next.
+  int ExportFilterIndex = 1;
+
+  // Creates a document window and its cross-section window and loads the file into them.
+  TStakForm* OpenDocument(const QString& aFilename);
+  TStakForm* GetActiveDocument() const;
+  QList<TStakForm*> Documents() const;
+  QList<TPreviewForm*> Previews() const;
+  void ApplyDisplaySettings();
+  void setLargeIcons();
+  void setSmallIcons();
+  // Reads the stored preferences and opens the command-line file (done when first shown).
+  void FormShow();
+  // Opens the first of the dropped files.
+  void FilesDropped(const QStringList& paths);
+
+  void FileNew1Execute();
+  void FileOpen1Execute();
+  void FileImport1Execute();
+  void FileSave1Execute();
+  void FileSaveAs1Execute();
+  void FileExport1Execute();
+  void FileClose1Execute();
+  void acPreferencesExecute();
+  void acFixedHeightExecute();
+  void acProportionalViewExecute();
+  void HelpAbout1Execute();
+  // Enabling rules, run whenever the interface is idle.
+  void UpdateActions();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  template <typename F>
+  void Guard(F&& command);
+  QMdiSubWindow* ActiveChild() const;
+  void WriteSettings();
+
+  QStringList arguments_;
+  bool shown_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,291 @@
+#include "ui/preview_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "drawing/preview_geometry.h"
+#include "ui/app_objects.h"
+#include "ui/icons.h"
+#include "ui/registry.h"
+#include "ui/scene_painter.h"
+#include "ui/settings_dialog.h"
+#include "ui/stak_form.h"
+
+namespace ui {
+
+TDrawingSurface::TDrawingSurface(TPreviewForm* owner) : QWidget(nullptr), owner_(owner) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TDrawingSurface::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  PaintScene(painter, owner_->scene());
+}
+
+void TDrawingSurface::mousePressEvent(QMouseEvent* event) {
+  owner_->DrawingMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+  pressedLeft_ = event->button() == Qt::LeftButton;
+}
+
+void TDrawingSurface::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressedLeft_ && event->button() == Qt::LeftButton &&
+      rect().contains(event->position().toPoint())) {
+    owner_->DrawingClick();
+  }
+  pressedLeft_ = false;
+}
+
+void TDrawingSurface::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  owner_->DrawingMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+  pressedLeft_ = false;
+  owner_->DrawingDblClick();
+}
+
+void TDrawingSurface::contextMenuEvent(QContextMenuEvent* event) {
+  owner_->DrawingContextMenu(event->globalPos());
+}
+
+void TDrawingSurface::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  owner_->DrawStackup();
+}
+
+TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Stakwise"));
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ActionToolBar1 = new QToolBar(content);
+  ActionToolBar1->setFixedHeight(42);
+  ActionToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto action = [&](int icon, const QString& caption, const QString& hint, auto handler) {
+    auto* a = new QAction(StakIcon(icon), caption, this);
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  ZoomIn1 = action(kIconZoomIn, QStringLiteral("Zoom in"), QStringLiteral("Zoom in"),
+                   &TPreviewForm::acZoominExecute);
+  ZoomOut1 = action(kIconZoomOut, QStringLiteral("Zoom out"), QStringLiteral("Zoom out"),
+                    &TPreviewForm::acZoomoutExecute);
+  ZoomAll1 = action(kIconZoomAll, QStringLiteral("Zoom all"), QStringLiteral("Zoom to fit"),
+                    &TPreviewForm::acZoomallExecute);
+  CopyClip1 = action(kIconCopy, QStringLiteral("Copy to clipboard"),
+                     QStringLiteral("Copy cross section view to clipboard"),
+                     &TPreviewForm::CopyClip1Execute);
+  auto toolButton = [&](QAction* a, const QString& caption) {
+    auto* item = ActionToolBar1->addAction(a->icon(), caption);
+    item->setToolTip(a->toolTip());
+    item->setStatusTip(a->statusTip());
+    connect(item, &QAction::triggered, a, &QAction::trigger);
+  };
+  toolButton(ZoomIn1, QStringLiteral("&Zoom in"));
+  toolButton(ZoomOut1, QStringLiteral("Z&oom out"));
+  toolButton(ZoomAll1, QStringLiteral("Zoo&m all"));
+  ActionToolBar1->addSeparator();
+  toolButton(CopyClip1, QStringLiteral("&Copy to clipboard"));
+  layout->addWidget(ActionToolBar1);
+
+  ScrollBox1 = new QScrollArea(content);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ScrollBox1->setWidgetResizable(false);
+  // The wheel scrolls by its own delta in pixels anywhere over the window.
+  ScrollBox1->viewport()->installEventFilter(this);
+  Drawing = new TDrawingSurface(this);
+  Drawing->resize(884, 1000);
+  ScrollBox1->setWidget(Drawing);
+  layout->addWidget(ScrollBox1);
+  setWidget(content);
+
+  if (area) area->addSubWindow(this);
+  setGeometry(400, 0, 884, 662);
+  if (!isMinimized()) registry::ReadPlacement(this, QStringLiteral("preview_"));
+}
+
+TPreviewForm::~TPreviewForm() {
+  if (StakForm && StakForm->PreviewForm == this) StakForm->PreviewForm = nullptr;
+}
+
+void TPreviewForm::SetDisplaySettings() {
+  if (!aStak || !App().SettingsDialog) return;
+  const TSettingsDialog& s = *App().SettingsDialog;
+  drawing::SetDisplaySettings(*aStak, s.DisplayMode, s.MinDisplayHeight, s.MaxDisplayHeight);
+}
+
+void TPreviewForm::DrawStackup() {
+  if (!aStak) return;
+  drawing::DrawOptions options;
+  options.width = Drawing->width();
+  options.height = Drawing->height();
+  options.metalLoss =
+      App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
+  options.selectedObject = selectedObject;
+  scene_ = drawing::DrawStackup(*aStak, options);
+  Drawing->update();
+}
+
+void TPreviewForm::setLargeIcons() {
+  ActionToolBar1->setIconSize(QSize(32, 32));
+}
+void TPreviewForm::setSmallIcons() {
+  ActionToolBar1->setIconSize(QSize(16, 16));
+}
+
+void TPreviewForm::BuildPopupMenu(QAction* acFixedHeight, QAction* acProportionalView) {
+  PopupMenu1 = new QMenu(this);
+  QMenu* zoom = PopupMenu1->addMenu(QStringLiteral("Zoom"));
+  zoom->addActions({ZoomIn1, ZoomOut1, ZoomAll1});
+  QMenu* view = PopupMenu1->addMenu(QStringLiteral("View mode"));
+  if (acFixedHeight) view->addAction(acFixedHeight);
+  if (acProportionalView) view->addAction(acProportionalView);
+  auto* copy =
+      PopupMenu1->addAction(CopyClip1->icon(), QStringLiteral("Copy picture to clipboard"));
+  connect(copy, &QAction::triggered, CopyClip1, &QAction::trigger);
+  PopupMenu1->addSeparator();
+  if (StakForm) {
+    PopupMenu1->addAction(StakForm->Edit1);
+    PopupMenu1->addAction(StakForm->Delete1);
+    QMenu* add = PopupMenu1->addMenu(QStringLiteral("Add"));
+    add->addActions({StakForm->AddMetalHere, StakForm->AddViaHere, StakForm->AddDielectricAbove1,
+                     StakForm->AddDielectricBelow1});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(StakForm->Split1);
+  }
+}
+
+int TPreviewForm::SurfaceHeight() const {
+  return Drawing->height();
+}
+int TPreviewForm::VisibleHeight() const {
+  return ScrollBox1->viewport()->height();
+}
+
+void TPreviewForm::SetSurfaceHeight(int height) {
+  FitSurfaceWidth();
+  Drawing->resize(Drawing->width(), std::max(height, 1));
+  DrawStackup();
+}
+
+void TPreviewForm::FitSurfaceWidth() {
+  const int width = ScrollBox1->viewport()->width();
+  if (width > 0 && Drawing->width() != width) Drawing->resize(width, Drawing->height());
+}
+
+void TPreviewForm::acZoomallExecute() {
+  SetSurfaceHeight(drawing::ZoomAllHeight(VisibleHeight()));
+}
+
+void TPreviewForm::acZoominExecute() {
+  SetSurfaceHeight(drawing::ZoomInHeight(SurfaceHeight()));
+}
+
+void TPreviewForm::acZoomoutExecute() {
+  SetSurfaceHeight(drawing::ZoomOutHeight(SurfaceHeight(), VisibleHeight()));
+}
+
+QImage TPreviewForm::VisibleImage() {
+  const int top = ScrollBox1->verticalScrollBar()->value();
+  QRect visible(0, top, ScrollBox1->viewport()->width(), ScrollBox1->viewport()->height());
+  visible = visible.intersected(Drawing->rect());
+  DrawStackup();
+  return RenderSceneImage(scene_, visible);
+}
+
+void TPreviewForm::CopyClip1Execute() {
+  QApplication::processEvents();
+  QImage image = VisibleImage();
+  if (!image.isNull()) QApplication::clipboard()->setImage(image);
+}
+
+void TPreviewForm::DrawingMouseDown(int x, int y) {
+  mousex = x;
+  mousey = y;
+}
+
+void TPreviewForm::DrawingClick() {
+  selectedObject = drawing::ObjectAt(scene_.aDrawingList, mousex, mousey);
+  if (StakForm && !drawing::IsNone(selectedObject)) StakForm->SelectEntry(selectedObject);
+  QApplication::processEvents();
+  DrawStackup();
+}
+
+void TPreviewForm::DrawingDblClick() {
+  DrawingClick();
+  if (!StakForm || drawing::IsNone(selectedObject)) return;
+  if (std::holds_alternative<const model::TDielectric*>(selectedObject)) {
+    StakForm->DielectricGridDblClick();
+  } else if (std::holds_alternative<const model::TMetal*>(selectedObject)) {
+    StakForm->MetalGridDblClick();
+  } else {
+    StakForm->ViaGridDblClick();
+  }
+}
+
+void TPreviewForm::DrawingContextMenu(const QPoint& globalPos) {
+  if (PopupMenu1) PopupMenu1->popup(globalPos);
+}
+
+void TPreviewForm::closeEvent(QCloseEvent* event) {
+  registry::WritePlacement(this, QStringLiteral("preview_"));
+  if (allowClose) {
+    event->accept();
+    return;
+  }
+  // While its document is open the window only gets out of the way.
+  event->ignore();
+  showMinimized();
+}
+
+void TPreviewForm::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    acZoomallExecute();
+    // The scroll area gets its final size once the layout has run: fit again then.
+    QTimer::singleShot(0, this, [this] { acZoomallExecute(); });
+  }
+}
+
+bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void TPreviewForm::wheelEvent(QWheelEvent* event) {
+  QScrollBar* bar = ScrollBox1->verticalScrollBar();
+  bar->setValue(bar->value() - event->angleDelta().y());
+  event->accept();
+}
+
+void TPreviewForm::resizeEvent(QResizeEvent* event) {
+  QMdiSubWindow::resizeEvent(event);
+  FitSurfaceWidth();
+}
+
+}  // namespace ui

@@ -1,0 +1,109 @@
+// The cross-section window of a document: a scrollable drawing that can be zoomed, clicked to
+// select (the document window follows), double-clicked to edit and copied to the clipboard.
+#pragma once
+
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "drawing/cross_section.h"
+#include "drawing/scene.h"
+#include "model/stak.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QScrollArea;
+class QToolBar;
+
+namespace ui {
+
+class TStakForm;
+class TPreviewForm;
+
+// The paint surface: as wide as the scroll area, its height is the zoom.
+class TDrawingSurface : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TDrawingSurface(TPreviewForm* owner);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TPreviewForm* owner_;
+  bool pressedLeft_ = false;
+};
+
+class TPreviewForm : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  // Joins the frame's area (when given) before it takes its stored placement.
+  explicit TPreviewForm(QMdiArea* area = nullptr);
+  ~TPreviewForm() override;
+
+  int mousex = 0;
+  int mousey = 0;
+  bool allowClose = false;
+  drawing::StakObject selectedObject;
+  TStakForm* StakForm = nullptr;
+  model::Tstak* aStak = nullptr;
+
+  QToolBar* ActionToolBar1;
+  QScrollArea* ScrollBox1;
+  TDrawingSurface* Drawing;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* ZoomIn1;
+  QAction* ZoomOut1;
+  QAction* ZoomAll1;
+  QAction* CopyClip1;
+
+  // The last drawn picture and its hit list.
+  const drawing::Scene& scene() const { return scene_; }
+
+  // Copies the display mode and limits of the preferences into the stack-up.
+  void SetDisplaySettings();
+  // Lays the stack-up out for the surface's size and repaints it.
+  void DrawStackup();
+  void setLargeIcons();
+  void setSmallIcons();
+  // Builds the context menu from the frame's view-mode commands and the document's commands.
+  void BuildPopupMenu(QAction* acFixedHeight, QAction* acProportionalView);
+
+  void acZoominExecute();
+  void acZoomoutExecute();
+  void acZoomallExecute();
+  void CopyClip1Execute();
+  // The visible part of the drawing as a picture (what the copy puts on the clipboard).
+  QImage VisibleImage();
+
+  void DrawingMouseDown(int x, int y);
+  void DrawingClick();
+  void DrawingDblClick();
+  void DrawingContextMenu(const QPoint& globalPos);
+
+  int SurfaceHeight() const;
+  int VisibleHeight() const;
+  void SetSurfaceHeight(int height);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void FitSurfaceWidth();
+  drawing::Scene scene_;
+  bool shownOnce_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,45 @@
+// The user's stored preferences and window placements: QSettings("Veltrano", "stakfile") with
+// the groups "Preferences" and "Window". Doubles are 8-byte little-endian binary values; a value
+// of another type or size counts as missing.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace ui::registry {
+
+inline constexpr const char* kOrganization = "Veltrano";
+inline constexpr const char* kApplication = "stakfile";
+
+// Opens (and with the first write creates) one key of the store.
+class Key {
+ public:
+  explicit Key(const QString& group);
+  ~Key();
+  bool ok() const;
+
+  std::optional<qint32> ReadInteger(const QString& name) const;
+  std::optional<double> ReadDouble(const QString& name) const;
+  std::optional<bool> ReadBool(const QString& name) const;
+  std::optional<QString> ReadString(const QString& name) const;
+
+  void WriteInteger(const QString& name, qint32 value);
+  void WriteDouble(const QString& name, double value);
+  void WriteBool(const QString& name, bool value);
+  void WriteString(const QString& name, const QString& value);
+
+ private:
+  QSettings settings_;
+};
+
+// Reads "<prefix>xpos", "ypos", "ysize", "xsize" in that order and applies each at once; the
+// first missing value ends the reading.
+void ReadPlacement(QWidget* window, const QString& prefix);
+// Writes left, top, width and height, unless the window is minimized or maximized (or
+// `always` is set).
+void WritePlacement(const QWidget* window, const QString& prefix, bool always = false);
+
+}  // namespace ui::registry

@@ -1,0 +1,157 @@
+// The window of one open stack-up: tables of dielectrics, metals and vias, the text of the last
+// import or export, and the native file text. It owns the stack-up and drives its cross-section.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QString>
+
+#include "drawing/drawing_item.h"
+#include "model/stak.h"
+#include "model/stak_tables.h"
+#include "model/text_file.h"
+
+class QAction;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QTableWidget;
+class QToolBar;
+
+namespace ui {
+
+class TPreviewForm;
+
+class TStakForm : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  // Joins the frame's area (when given) before it takes its stored placement.
+  explicit TStakForm(QMdiArea* area = nullptr);
+  ~TStakForm() override;
+
+  model::Tstak aStak;
+  QString filename;
+  TPreviewForm* PreviewForm = nullptr;
+  bool ExistChanges = false;
+  // Encoding of the native file last read, used again when saving.
+  model::TextEncoding fileEncoding = model::TextEncoding::Windows1252;
+
+  QTabWidget* PageControl1;
+  QWidget* DielectricsSheet;
+  QWidget* MetalsSheet;
+  QWidget* ViasSheet;
+  QWidget* ImportSheet;
+  QWidget* StakSheet;
+  QTableWidget* DielectricGrid;
+  QTableWidget* MetalGrid;
+  QTableWidget* ViaGrid;
+  QPlainTextEdit* ImportMemo;
+  QPlainTextEdit* StakMemo;
+  QToolBar* ActionToolBar1;  // Metals
+  QToolBar* ActionToolBar2;  // Vias
+  QToolBar* ActionToolBar3;  // Dielectrics
+  QMenu* PopupMenu1;
+
+  QAction* Edit1;
+  QAction* Delete1;
+  QAction* AddClone;
+  QAction* Add1;
+  QAction* AddDielectricAbove1;
+  QAction* AddDielectricBelow1;
+  QAction* AddMetalHere;
+  QAction* AddViaHere;
+  QAction* MoveUp1;
+  QAction* MoveDown1;
+  QAction* Split1;
+  QAction* Merge1;
+
+  // The texts behind the two text views.
+  const model::TextLines& importText() const { return importText_; }
+  const model::TextLines& stakText() const { return stakText_; }
+
+  void setLargeIcons();
+  void setSmallIcons();
+  void RefreshAll();
+  void RefreshTables();
+  // Rebuilds the native file text from the model into StakMemo.
+  void BuildStakText();
+
+  // Current row of a table: row 0 is the header, row r shows list position r - 1.
+  int CurrentRow(const QTableWidget* grid) const;
+  void SetCurrentRow(QTableWidget* grid, int row);
+  // Top and bottom row of the dielectric table's selection.
+  int SelectionTop() const;
+  int SelectionBottom() const;
+  bool OneDielectricRowSelected() const;
+  model::TDielectric* CurrentDielectric() const;
+  model::TMetal* CurrentMetal() const;
+  model::TVia* CurrentVia() const;
+  // Makes the entry's row current and its tab active, as a click on that row would.
+  void SelectEntry(const drawing::StakObject& entry);
+
+  void DielectricGridClick();
+  void MetalGridClick();
+  void ViaGridClick();
+  void DielectricGridDblClick();
+  void MetalGridDblClick();
+  void ViaGridDblClick();
+
+  // Loading and saving. File errors are thrown (model::FileError) for the caller to show.
+  void LoadFile(const QString& aFilename);
+  void ReadStakFile(const QString& name, QString& message);
+  void ImportSon(const QString& name, QString& message);
+  void ImportSlm(const QString& name, QString& message);
+  // True when the document was written.
+  bool SaveStakFile();
+  bool SaveStakFileAs();
+  void ExportSon(const QString& Filename, int version);
+  void ExportLay(const QString& Filename, int version);
+  void ExportLyr(const QString& Filename, int version);
+  void ExportHTML(const QString& Filename);
+
+  // The save question; true when the window may close.
+  bool FormCloseQuery();
+
+  // Editing commands.
+  void Edit1Execute();
+  void Delete1Execute();
+  void AddCloneExecute();
+  void Add1Execute();
+  void AddDielectricAbove();
+  void AddDielectricBelow();
+  void AddMetalHereExecute();
+  void AddViaHereExecute();
+  void MoveUp1Execute();
+  void MoveDown1Execute();
+  void Split1Execute();
+  void Merge1Execute();
+  void AddMetal();
+  void AddVia();
+  void CloneMetal(const model::TMetal& aSource);
+  void CloneVia(const model::TVia& aSource);
+  void MoveMetal(int delta);
+  void MoveVia(int delta);
+  // Enabling rules, run when the interface is idle.
+  void UpdateActions();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);
+  void FillGrid(QTableWidget* grid, const model::TableText& table);
+  void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
+  void FormClose();
+  bool RuleE() const;
+  void InsertDielectricAt(int position);
+  void ClearStaleSelection();
+  // Runs a command; a failure is shown in an error box instead of escaping the event loop.
+  template <typename F>
+  void Guard(F&& command);
+
+  model::TextLines importText_;
+  model::TextLines stakText_;
+};
+
+}  // namespace ui

@@ -1,0 +1,161 @@
+#include "ui/user_prompts.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+
+class QtPrompts : public UserPrompts {
+ public:
+  void Information(QWidget* parent, const QString& text) override {
+    QMessageBox::information(parent, QStringLiteral("Information"), text);
+  }
+  void Error(QWidget* parent, const QString& text) override {
+    QMessageBox::critical(parent, QStringLiteral("Error"), text);
+  }
+  void Message(QWidget* parent, const QString& text) override {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Stakwise"), text, QMessageBox::Ok, parent);
+    box.exec();
+  }
+  Answer YesNoCancel(QWidget* parent, const QString& text) override {
+    auto button = QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        QMessageBox::Yes);
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+  }
+  Answer OkAbort(QWidget* parent, const QString& text) override {
+    auto button = QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                        QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Ok);
+    return button == QMessageBox::Ok ? Answer::Ok : Answer::Abort;
+  }
+  std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter, int filterIndex,
+                                     const QString& defaultSuffix) override {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Run(dialog, filter, filterIndex, defaultSuffix);
+  }
+  std::optional<FileChoice> SaveFile(QWidget* parent, const QString& filter, int filterIndex,
+                                     const QString& presetName,
+                                     const QString& defaultSuffix) override {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (!presetName.isEmpty()) dialog.selectFile(presetName);
+    return Run(dialog, filter, filterIndex, defaultSuffix);
+  }
+  int ExecDialog(QDialog* dialog) override { return dialog->exec(); }
+  void OpenExternal(const QUrl& url) override { QDesktopServices::openUrl(url); }
+
+ private:
+  static std::optional<FileChoice> Run(QFileDialog& dialog, const QString& filter, int filterIndex,
+                                       const QString& defaultSuffix) {
+    const QStringList filters = FilterList(filter);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size()) {
+      dialog.selectNameFilter(filters[filterIndex - 1]);
+    }
+    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+      return std::nullopt;
+    }
+    return FileChoice{dialog.selectedFiles().first(),
+                      static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+  }
+};
+
+UserPrompts* g_prompts = nullptr;
+
+}  // namespace
+
+UserPrompts& Prompts() {
+  static QtPrompts real;
+  return g_prompts ? *g_prompts : real;
+}
+
+void SetPrompts(UserPrompts* prompts) {
+  g_prompts = prompts;
+}
+
+QStringList FilterList(const QString& filter) {
+  QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    result << parts[i].trimmed() + QStringLiteral(" (") + parts[i + 1].trimmed() +
+                  QStringLiteral(")");
+  }
+  return result;
+}
+
+void ScriptedPrompts::Information(QWidget*, const QString& text) {
+  asked.push_back({"information", text});
+}
+void ScriptedPrompts::Error(QWidget*, const QString& text) {
+  asked.push_back({"error", text});
+}
+void ScriptedPrompts::Message(QWidget*, const QString& text) {
+  asked.push_back({"message", text});
+}
+
+Answer ScriptedPrompts::NextAnswer(Answer fallback) {
+  if (answers.empty()) return fallback;
+  Answer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+std::optional<FileChoice> ScriptedPrompts::NextFile() {
+  if (files.empty()) return std::nullopt;
+  FileChoice f = files.front();
+  files.pop_front();
+  if (f.path.isEmpty()) return std::nullopt;
+  return f;
+}
+
+Answer ScriptedPrompts::YesNoCancel(QWidget*, const QString& text) {
+  asked.push_back({"yesnocancel", text});
+  return NextAnswer(Answer::Cancel);
+}
+
+Answer ScriptedPrompts::OkAbort(QWidget*, const QString& text) {
+  asked.push_back({"okabort", text});
+  return NextAnswer(Answer::Abort);
+}
+
+std::optional<FileChoice> ScriptedPrompts::OpenFile(QWidget*, const QString& filter, int,
+                                                    const QString&) {
+  asked.push_back({"open", filter});
+  return NextFile();
+}
+
+std::optional<FileChoice> ScriptedPrompts::SaveFile(QWidget*, const QString& filter, int,
+                                                    const QString& presetName, const QString&) {
+  asked.push_back({"save", filter + QStringLiteral(" preset:") + presetName});
+  return NextFile();
+}
+
+int ScriptedPrompts::ExecDialog(QDialog* dialog) {
+  dialogsShown.push_back(dialog);
+  return onDialog ? onDialog(dialog) : QDialog::Rejected;
+}
+
+void ScriptedPrompts::OpenExternal(const QUrl& url) {
+  opened << url.toString();
+}
+
+QStringList ScriptedPrompts::Texts(const QString& kind) const {
+  QStringList texts;
+  for (const auto& r : asked) {
+    if (r.kind == kind) texts << r.text;
+  }
+  return texts;
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+// Every modal question of the editor goes through here, so tests can answer without a box.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QUrl;
+class QWidget;
+
+namespace ui {
+
+enum class Answer { Yes, No, Cancel, Ok, Abort };
+
+struct FileChoice {
+  QString path;
+  int filterIndex = 1;  // chosen filter entry, counted from 1
+};
+
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+  virtual void Information(QWidget* parent, const QString& text) = 0;
+  virtual void Error(QWidget* parent, const QString& text) = 0;
+  // A plain message box (the "Property error: " reports of the dialogs).
+  virtual void Message(QWidget* parent, const QString& text) = 0;
+  virtual Answer YesNoCancel(QWidget* parent, const QString& text) = 0;
+  virtual Answer OkAbort(QWidget* parent, const QString& text) = 0;
+  // Filter texts use the "label|pattern|label|pattern" form; nullopt when cancelled.
+  virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter,
+                                             int filterIndex, const QString& defaultSuffix) = 0;
+  virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& filter,
+                                             int filterIndex, const QString& presetName,
+                                             const QString& defaultSuffix) = 0;
+  // Shows one of our own dialogs modally; returns its result (QDialog::Accepted or Rejected).
+  virtual int ExecDialog(QDialog* dialog) = 0;
+  // Opens a file or web address with the desktop's default handler; the answer is ignored.
+  virtual void OpenExternal(const QUrl& url) = 0;
+};
+
+// The prompts in force: the real boxes unless a test installed its own.
+UserPrompts& Prompts();
+void SetPrompts(UserPrompts* prompts);  // nullptr restores the real boxes
+
+// Splits "label|pattern|label|pattern" into Qt's "label (pattern)" filter list.
+QStringList FilterList(const QString& filter);
+
+// Scripted answers for tests: each question takes the next queued answer and is recorded.
+class ScriptedPrompts : public UserPrompts {
+ public:
+  struct Record {
+    QString kind;  // "information", "error", "message", "yesnocancel", "okabort", "open", "save"
+    QString text;
+  };
+  std::vector<Record> asked;
+  std::deque<Answer> answers;
+  std::deque<FileChoice> files;  // an empty path answers Cancel
+  // Runs on a dialog instead of showing it; returns the dialog's result.
+  std::function<int(QDialog*)> onDialog;
+  std::vector<QDialog*> dialogsShown;
+
+  void Information(QWidget*, const QString& text) override;
+  void Error(QWidget*, const QString& text) override;
+  void Message(QWidget*, const QString& text) override;
+  Answer YesNoCancel(QWidget*, const QString& text) override;
+  Answer OkAbort(QWidget*, const QString& text) override;
+  std::optional<FileChoice> OpenFile(QWidget*, const QString& filter, int filterIndex,
+                                     const QString& defaultSuffix) override;
+  std::optional<FileChoice> SaveFile(QWidget*, const QString& filter, int filterIndex,
+                                     const QString& presetName,
+                                     const QString& defaultSuffix) override;
+  int ExecDialog(QDialog* dialog) override;
+  void OpenExternal(const QUrl& url) override;
+  QStringList opened;  // addresses passed to OpenExternal
+
+  QStringList Texts(const QString& kind) const;
+
+ private:
+  Answer NextAnswer(Answer fallback);
+  std::optional<FileChoice> NextFile();
+};
+
+}  // namespace ui

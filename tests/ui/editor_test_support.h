@@ -1,0 +1,74 @@
+// The editor as the program starts it (frame and the seven dialogs), with scripted prompts and
+// a private settings store per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ui/about_box.h"
+#include "ui/app_objects.h"
+#include "ui/dielectric_dialog.h"
+#include "ui/main_form.h"
+#include "ui/metal_dialog.h"
+#include "ui/settings_dialog.h"
+#include "ui/split_form.h"
+#include "ui/stak_form.h"
+#include "ui/user_prompts.h"
+#include "ui/via_calculator.h"
+#include "ui/via_dialog.h"
+
+namespace editor_test {
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    ui::SetPrompts(&prompts);
+  }
+
+  // Creates the frame and the dialogs in the program's order; shows the frame when asked.
+  void Start(const QStringList& arguments = {}, bool show = true) {
+    frame = std::make_unique<ui::TMainForm>(arguments);
+    ui::AppObjects& app = ui::App();
+    app.MainForm = frame.get();
+    app.SettingsDialog = new ui::TSettingsDialog(frame.get());
+    app.AboutBox = new ui::TAboutBox(frame.get());
+    app.AboutBox->setUpdateAction(frame->UpdateCheck);
+    app.SplitForm = new ui::TSplitForm(frame.get());
+    app.MetalDialog = new ui::TMetalDialog(frame.get());
+    app.ViaDialog = new ui::TViaDialog(frame.get());
+    app.DielectricDialog = new ui::TDielectricDialog(frame.get());
+    app.ViaCalculator = new ui::TViaCalculator(frame.get());
+    if (show) {
+      frame->show();
+      QApplication::processEvents();
+    }
+  }
+
+  void TearDown() override {
+    if (frame) {
+      // Nothing may ask any more: documents close without their question.
+      for (auto* doc : frame->Documents()) doc->ExistChanges = false;
+      frame->close();
+      frame.reset();
+    }
+    ui::App() = {};
+    ui::SetPrompts(nullptr);
+  }
+
+  QSettings Store() const {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Veltrano", "stakfile");
+  }
+
+  QTemporaryDir config;
+  QTemporaryDir files;
+  ui::ScriptedPrompts prompts;
+  std::unique_ptr<ui::TMainForm> frame;
+};
+
+}  // namespace editor_test

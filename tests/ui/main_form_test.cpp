@@ -1,0 +1,337 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QtEndian>
+
+#include "editor_test_support.h"
+#include "test_support.h"
+#include "ui/preview_form.h"
+#include "ui/stak_form.h"
+
+using editor_test::EditorTest;
+using ui::Answer;
+using ui::FileChoice;
+using ui::TStakForm;
+
+namespace {
+
+const QString kExample = QStringLiteral(STAKWISE_EXAMPLES "/rf_board_4layer.stak");
+
+QByteArray DoubleBytes(double value) {
+  QByteArray bytes(8, '\0');
+  quint64 bits;
+  std::memcpy(&bits, &value, 8);
+  qToLittleEndian(bits, bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, PreferencesDefaultOnAnEmptyStoreAndAreAllWrittenOnClose) {
+  Start();
+  ui::TSettingsDialog& s = *ui::App().SettingsDialog;
+  EXPECT_EQ(s.MinDisplayHeight, 0.01);
+  EXPECT_EQ(s.MaxDisplayHeight, 5.0);
+  EXPECT_EQ(s.DisplayMode, 1);
+  EXPECT_EQ(s.MetalLoss(), 1);
+  EXPECT_TRUE(s.LargeIcons);
+  EXPECT_EQ(frame->ToolBar->iconSize(), QSize(32, 32));
+  EXPECT_EQ(s.CellSizeX(), "1");
+  EXPECT_EQ(s.NumCellsY(), "256");
+
+  frame->close();
+  QSettings store = Store();
+  QStringList written;
+  for (const char* group : {"Preferences", "Window"}) {
+    store.beginGroup(group);
+    for (const QString& key : store.childKeys()) written << QString(group) + "/" + key;
+    store.endGroup();
+  }
+  written.sort();
+  EXPECT_EQ(written,
+            QStringList(
+                {"Preferences/CellSizeX", "Preferences/CellSizeY", "Preferences/DisplayMode",
+                 "Preferences/LargeIcons", "Preferences/MaxDisplayHeight", "Preferences/MetalLoss",
+                 "Preferences/MinDisplayHeight", "Preferences/NumCellsX", "Preferences/NumCellsY",
+                 "Window/xpos", "Window/xsize", "Window/ypos", "Window/ysize"}));
+  EXPECT_EQ(store.value("Preferences/MinDisplayHeight").toByteArray(), DoubleBytes(0.01));
+  EXPECT_EQ(store.value("Preferences/LargeIcons").toInt(), 1);
+  frame.reset();
+}
+
+TEST_F(EditorTest, StoredPreferencesAreReadWithTheirRules) {
+  {
+    QSettings store = Store();
+    store.setValue("Preferences/MinDisplayHeight", DoubleBytes(0.5));
+    store.setValue("Preferences/MaxDisplayHeight", DoubleBytes(1e-9));  // below 1e-8: 5.0
+    store.setValue("Preferences/DisplayMode", "x");                     // unreadable: 1
+    store.setValue("Preferences/MetalLoss", 0);
+    store.setValue("Preferences/LargeIcons", 0);
+    store.setValue("Preferences/CellSizeX", "2.5");
+    store.setValue("Preferences/CellSizeY", "");  // empty: default
+    store.setValue("Window/xpos", 33);
+    store.setValue("Window/ypos", 44);
+    store.setValue("Window/ysize", 500);  // xsize missing: width stays
+  }
+  Start();
+  ui::TSettingsDialog& s = *ui::App().SettingsDialog;
+  EXPECT_EQ(s.MinDisplayHeight, 0.5);
+  EXPECT_EQ(s.MaxDisplayHeight, 5.0);
+  EXPECT_EQ(s.DisplayMode, 1);
+  EXPECT_EQ(s.MetalLoss(), 0);
+  EXPECT_FALSE(s.LargeIcons);
+  EXPECT_EQ(frame->ToolBar->iconSize(), QSize(16, 16));
+  EXPECT_EQ(s.CellSizeX(), "2.5");
+  EXPECT_EQ(s.CellSizeY(), "1");
+  EXPECT_EQ(frame->pos(), QPoint(33, 44));
+  EXPECT_EQ(frame->height(), 500);
+  EXPECT_EQ(frame->width(), 874);
+
+  // Small icons reach every later window.
+  TStakForm* doc = frame->OpenDocument(kExample);
+  EXPECT_EQ(doc->ActionToolBar1->iconSize(), QSize(16, 16));
+  EXPECT_EQ(doc->PreviewForm->ActionToolBar1->iconSize(), QSize(16, 16));
+}
+
+TEST_F(EditorTest, NewNamesCountEveryChildWindow) {
+  Start();
+  frame->FileNew1->trigger();
+  frame->FileNew1->trigger();
+  auto docs = frame->Documents();
+  ASSERT_EQ(docs.size(), 2);
+  EXPECT_EQ(docs[0]->filename, "unnamed1.stak");
+  EXPECT_EQ(docs[1]->filename, "unnamed3.stak");
+  EXPECT_EQ(docs[1]->PreviewForm->windowTitle(), "unnamed3.stak - stackup preview");
+  // The cross-section window, created last, is the active child.
+  EXPECT_EQ(frame->MdiArea->activeSubWindow(), docs[1]->PreviewForm);
+}
+
+TEST_F(EditorTest, CommandsAreEnabledOnlyWithChildWindows) {
+  Start();
+  frame->UpdateActions();
+  for (QAction* a :
+       {frame->FileSave1, frame->FileSaveAs1, frame->FileClose1, frame->FileExport1,
+        frame->WindowCascade2, frame->WindowTileHorizontal2, frame->WindowTileVertical2}) {
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  }
+  for (QAction* a : {frame->FileNew1, frame->FileOpen1, frame->FileImport1, frame->acPreferences,
+                     frame->Action1, frame->UpdateCheck, frame->HelpAbout1}) {
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  }
+  frame->OpenDocument(kExample);
+  frame->UpdateActions();
+  for (QAction* a : {frame->FileSave1, frame->FileSaveAs1, frame->FileClose1, frame->FileExport1}) {
+    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  }
+  EXPECT_EQ(frame->FileOpen1->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(frame->FileExit1->toolTip(), "Exit");
+  EXPECT_EQ(frame->FileExit1->statusTip(), "Quits the application");
+}
+
+TEST_F(EditorTest, SaveAndExportActOnTheDocumentOfTheActiveCrossSection) {
+  Start();
+  const QString first = files.filePath("first.stak");
+  const QString second = files.filePath("second.stak");
+  QFile::copy(kExample, first);
+  QFile::copy(kExample, second);
+  TStakForm* a = frame->OpenDocument(first);
+  TStakForm* b = frame->OpenDocument(second);
+  frame->MdiArea->setActiveSubWindow(a->PreviewForm);
+  EXPECT_EQ(frame->GetActiveDocument(), a);
+  a->ExistChanges = true;
+  b->ExistChanges = true;
+  frame->FileSave1->trigger();
+  EXPECT_FALSE(a->ExistChanges);
+  EXPECT_TRUE(b->ExistChanges);
+
+  prompts.files.push_back({files.filePath("out.son"), 1});
+  frame->FileExport1->trigger();
+  ASSERT_EQ(prompts.Texts("save").size(), 1);
+  EXPECT_TRUE(prompts.Texts("save")[0].endsWith("preset:" + files.filePath("first")));
+  EXPECT_TRUE(QFile::exists(files.filePath("out.son")));
+  EXPECT_TRUE(a->ImportMemo->toPlainText().startsWith("FTYP SONPROJ 10"));
+  EXPECT_FALSE(b->ImportMemo->toPlainText().startsWith("FTYP"));
+}
+
+TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  struct Case {
+    int entry;
+    QString typed;
+    QString written;
+    QString firstLine;
+  } cases[] = {
+      {1, "x13.txt", "x13.son", "FTYP SONPROJ 10 ! Sonnet Project File"},
+      {2, "x12", "x12.son", "FTYP SONPROJ 4 ! Sonnet Project File"},
+      {3, "map.out", "map.lay", ""},
+      {4, "map.out", "map.lyr", ""},
+      {5, "summary", "summary.html", ""},
+  };
+  for (const auto& c : cases) {
+    prompts.files.push_back({files.filePath(c.typed), c.entry});
+    frame->FileExport1->trigger();
+    EXPECT_TRUE(QFile::exists(files.filePath(c.written))) << c.written.toStdString();
+    EXPECT_EQ(frame->ExportFilterIndex, c.entry);
+    if (!c.firstLine.isEmpty()) {
+      EXPECT_EQ(doc->ImportMemo->toPlainText().section('\n', 0, 0), c.firstLine);
+    }
+  }
+  EXPECT_EQ(prompts.opened,
+            QStringList({QUrl::fromLocalFile(files.filePath("summary.html")).toString()}));
+  EXPECT_TRUE(prompts.Texts("error").isEmpty()) << prompts.Texts("error").join("\n").toStdString();
+
+  // Cancel exports nothing; no mapping: the error and no file.
+  prompts.files.push_back({});
+  frame->FileExport1->trigger();
+  TStakForm* bare = frame->OpenDocument(files.filePath("bare.stak"));
+  frame->MdiArea->setActiveSubWindow(bare);
+  prompts.files.push_back({files.filePath("none"), 3});
+  frame->FileExport1->trigger();
+  EXPECT_FALSE(QFile::exists(files.filePath("none.lay")));
+  EXPECT_EQ(prompts.Texts("error"),
+            QStringList({"No GDSII layer numbers are defined. Please add them before exporting a "
+                         "GDSII mapping file!"}));
+}
+
+TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
+  Start();
+  const QString path = files.filePath("board.stak");
+  QFile::copy(kExample, path);
+  // Cancel keeps the window; No closes it without saving.
+  TStakForm* doc = frame->OpenDocument(path);
+  QPointer<TStakForm> guard(doc);
+  doc->ExistChanges = true;
+  prompts.answers = {Answer::Cancel};
+  EXPECT_FALSE(doc->close());
+  EXPECT_EQ(prompts.Texts("yesnocancel"),
+            QStringList({"Save changes to material file board.stak ?"}));
+  EXPECT_TRUE(doc->ExistChanges);
+  prompts.answers = {Answer::No};
+  EXPECT_TRUE(doc->close());
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->MdiArea->subWindowList().isEmpty());  // the cross-section went with it
+
+  // Yes saves.
+  doc = frame->OpenDocument(path);
+  doc->aStak.DielectricList[0]->name = "Vacuum";
+  doc->ExistChanges = true;
+  prompts.answers = {Answer::Yes};
+  EXPECT_TRUE(doc->close());
+  EXPECT_TRUE(
+      QString::fromStdString(test_support::ReadBytes(path.toStdString())).contains("\"Vacuum\""));
+}
+
+TEST_F(EditorTest, YesWithoutASaveKeepsTheDocumentAndTheFrame) {
+  Start();
+  TStakForm* doc = frame->OpenDocument("unnamed1.stak");
+  doc->ExistChanges = true;
+  // Yes, then the name dialog is cancelled: the changes must not be lost.
+  prompts.answers = {Answer::Yes};
+  prompts.files.push_back({});
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(frame->Documents().size(), 1);
+  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_FALSE(Store().contains("Preferences/DisplayMode"));  // nothing written
+
+  // Yes, then the write fails: an error naming the file, and still nothing lost.
+  prompts.answers = {Answer::Yes};
+  prompts.files.push_back({files.filePath("missing/folder/x.stak"), 1});
+  EXPECT_FALSE(doc->close());
+  ASSERT_EQ(prompts.Texts("error").size(), 1);
+  EXPECT_TRUE(prompts.Texts("error")[0].contains("missing/folder/x.stak"));
+  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_EQ(doc->filename, "unnamed1.stak");
+}
+
+TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
+  Start();
+  prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/son/v12_mil_crlf.son"), 2});
+  frame->FileOpen1->trigger();
+  ASSERT_EQ(prompts.Texts("information").size(), 1);
+  TStakForm* son = frame->GetActiveDocument();
+  ASSERT_NE(son, nullptr);
+  EXPECT_GT(son->aStak.DielectricCount(), 0);
+  EXPECT_FALSE(son->ExistChanges);
+  EXPECT_FALSE(son->ImportMemo->toPlainText().isEmpty());
+
+  prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/slm/board_codes.slm"), 1});
+  frame->FileImport1->trigger();
+  EXPECT_EQ(frame->Documents().size(), 2);
+  EXPECT_GT(frame->GetActiveDocument()->aStak.DielectricCount(), 0);
+
+  // The import tests are case-sensitive: board.SLM opens nothing.
+  prompts.files.push_back({files.filePath("board.SLM"), 1});
+  frame->FileImport1->trigger();
+  EXPECT_EQ(frame->Documents().size(), 2);
+}
+
+TEST_F(EditorTest, CommandLineAndDroppedFilesOpenTheFirstOnly) {
+  Start({kExample, "second.stak"});
+  ASSERT_EQ(frame->Documents().size(), 1);
+  EXPECT_EQ(frame->Documents()[0]->filename, kExample);
+  EXPECT_EQ(frame->Documents()[0]->aStak.DielectricCount(), 4);
+  frame->FilesDropped(
+      {files.filePath("a.stak"), files.filePath("b.stak"), files.filePath("c.stak")});
+  ASSERT_EQ(frame->Documents().size(), 2);
+  EXPECT_EQ(frame->Documents()[1]->filename, files.filePath("a.stak"));
+  EXPECT_EQ(frame->Documents()[1]->aStak.DielectricCount(), 0);  // no such file: empty
+}
+
+TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  ui::TSettingsDialog* s = ui::App().SettingsDialog;
+  prompts.onDialog = [](QDialog* dialog) {
+    auto* settings = static_cast<ui::TSettingsDialog*>(dialog);
+    settings->FormShow();
+    settings->LargeIconsCheckbox->setChecked(false);
+    settings->RadioProportional->setChecked(true);
+    settings->btnOKClick();
+    return settings->result();
+  };
+  frame->acPreferences->trigger();
+  EXPECT_FALSE(s->LargeIcons);
+  EXPECT_EQ(s->DisplayMode, 2);
+  EXPECT_EQ(doc->ActionToolBar2->iconSize(), QSize(16, 16));
+  EXPECT_EQ(doc->PreviewForm->ActionToolBar1->iconSize(), QSize(16, 16));
+  EXPECT_EQ(doc->aStak.DisplayMode, 2);
+
+  prompts.onDialog = [](QDialog* dialog) {
+    auto* settings = static_cast<ui::TSettingsDialog*>(dialog);
+    settings->FormShow();
+    settings->LargeIconsCheckbox->setChecked(true);
+    settings->reject();
+    return settings->result();
+  };
+  frame->acPreferences->trigger();
+  EXPECT_FALSE(s->LargeIcons);
+  EXPECT_EQ(frame->ToolBar->iconSize(), QSize(16, 16));
+
+  frame->acFixedHeight->trigger();
+  EXPECT_EQ(s->DisplayMode, 1);
+  EXPECT_EQ(doc->aStak.DisplayMode, 1);
+}
+
+TEST_F(EditorTest, HelpCommandsOpenTheBuildAddresses) {
+  Start();
+  frame->Action1->trigger();
+  frame->UpdateCheck->trigger();
+  prompts.onDialog = [](QDialog* dialog) {
+    auto* about = static_cast<ui::TAboutBox*>(dialog);
+    about->show();
+    EXPECT_EQ(about->Version->text(), "Release date: 20-Feb-2012");
+    about->CommentsClick();
+    about->accept();
+    return about->result();
+  };
+  frame->HelpAbout1->trigger();
+  EXPECT_EQ(prompts.opened,
+            QStringList({ui::UserGuideUrl(), ui::ProductPageUrl(), ui::HomePageUrl()}));
+}

@@ -1,0 +1,249 @@
+#include "ui/stak_form.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include "editor_test_support.h"
+#include "test_support.h"
+#include "ui/preview_form.h"
+
+using editor_test::EditorTest;
+using ui::Answer;
+using ui::TPreviewForm;
+using ui::TStakForm;
+
+namespace {
+
+const QString kExample = QStringLiteral(STAKWISE_EXAMPLES "/rf_board_4layer.stak");
+
+QString Cell(QTableWidget* grid, int row, int column) {
+  // Row 0 is the header row.
+  if (row == 0) return grid->horizontalHeaderItem(column)->text();
+  return grid->item(row - 1, column)->text();
+}
+
+}  // namespace
+
+TEST_F(EditorTest, NewDocumentShowsHeadersIntroAndAsksNothing) {
+  Start();
+  TStakForm* doc = frame->OpenDocument("unnamed1.stak");
+  EXPECT_EQ(doc->PageControl1->currentWidget(), doc->DielectricsSheet);
+  QStringList tabs;
+  for (int i = 0; i < doc->PageControl1->count(); ++i) tabs << doc->PageControl1->tabText(i);
+  EXPECT_EQ(tabs, QStringList({"Dielectrics", "Metals", "Vias", "Import/Export", "Material File"}));
+  EXPECT_EQ(Cell(doc->DielectricGrid, 0, 1), "Thickness [µm]");
+  EXPECT_EQ(Cell(doc->MetalGrid, 0, 2), "Cadence layer");
+  EXPECT_EQ(Cell(doc->ViaGrid, 0, 7), "Via details");
+  EXPECT_EQ(doc->DielectricGrid->rowCount() + 1, 255);
+  EXPECT_EQ(Cell(doc->DielectricGrid, 1, 1), "");
+  EXPECT_EQ(doc->ImportMemo->toPlainText().split('\n'),
+            QStringList({"", "Use File > Load and File > Save to work with *.stak files.", "",
+                         "Use File > Import to import files from other file formats.",
+                         "Use File > Export to export files to Sonnet project format, GDSII layer "
+                         "mapping and other formats."}));
+  EXPECT_TRUE(doc->StakMemo->toPlainText().isEmpty());
+  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_TRUE(doc->close());
+  EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(EditorTest, LoadedDocumentFillsTablesAndHidesUnusedMappingColumns) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  EXPECT_EQ(doc->windowTitle(), kExample);
+  EXPECT_EQ(Cell(doc->DielectricGrid, 2, 2), "Prepreg_2116");
+  EXPECT_EQ(Cell(doc->MetalGrid, 1, 0), "TOP_COPPER");
+  EXPECT_FALSE(doc->MetalGrid->isColumnHidden(0));
+  EXPECT_EQ(doc->MetalGrid->columnWidth(2), 140);
+  EXPECT_EQ(Cell(doc->ViaGrid, 1, 7), "Hollow tube with wt=25µm");
+  // The file text is shown as read.
+  EXPECT_TRUE(doc->StakMemo->toPlainText().startsWith("DIEL 1000 1 1 0 0 0 \"Air\""));
+  EXPECT_FALSE(doc->ExistChanges);
+
+  TStakForm* plain = frame->OpenDocument(files.filePath("plain.stak"));
+  plain->aStak.ParseStakString("METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"");
+  plain->RefreshAll();
+  EXPECT_TRUE(plain->MetalGrid->isColumnHidden(0));
+  EXPECT_TRUE(plain->ViaGrid->isColumnHidden(1));
+  EXPECT_TRUE(plain->ExistChanges);
+}
+
+TEST_F(EditorTest, ReaderIsChosenByCaseSensitiveName) {
+  Start();
+  const std::string text = "DIEL 5 2 1 0 0 0 \"d\"\r\nfree text\r\n";
+  test_support::WriteBytes(files.filePath("layout.stak.bak").toStdString(), text);
+  test_support::WriteBytes(files.filePath("LAYOUT.STAK").toStdString(), text);
+  TStakForm* native = frame->OpenDocument(files.filePath("layout.stak.bak"));
+  EXPECT_EQ(native->aStak.DielectricCount(), 1);
+  EXPECT_EQ(native->StakMemo->toPlainText(), "DIEL 5 2 1 0 0 0 \"d\"\nfree text");
+  TStakForm* none = frame->OpenDocument(files.filePath("LAYOUT.STAK"));
+  EXPECT_EQ(none->aStak.DielectricCount(), 0);
+  EXPECT_TRUE(prompts.asked.empty());
+
+  // A folder cannot be read: the error names it, the window stays empty.
+  QDir(files.path()).mkdir("folder.stak");
+  TStakForm* folder = frame->OpenDocument(files.filePath("folder.stak"));
+  ASSERT_EQ(prompts.Texts("error").size(), 1);
+  EXPECT_TRUE(prompts.Texts("error")[0].contains("folder.stak"));
+  EXPECT_EQ(folder->aStak.DielectricCount(), 0);
+}
+
+TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
+  Start();
+  TStakForm* doc = frame->OpenDocument("unnamed1.stak");
+  doc->aStak.ParseStakString("DIEL 1 1 1 0 0 0 \"50Ω_line\"");
+  doc->RefreshAll();
+  prompts.files.push_back({});  // cancelled
+  EXPECT_FALSE(doc->SaveStakFile());
+  EXPECT_TRUE(doc->ExistChanges);
+  const QString path = files.filePath("omega.stak");
+  prompts.files.push_back({path, 1});
+  EXPECT_TRUE(doc->SaveStakFile());
+  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_EQ(doc->filename, path);
+  EXPECT_EQ(doc->PreviewForm->windowTitle(), path + " - stackup preview");
+  // The code page cannot hold the name: written as UTF-8 with a mark, read back exactly.
+  EXPECT_EQ(test_support::ReadBytes(path.toStdString()),
+            "\xEF\xBB\xBF"
+            "DIEL 1 1 1 0 0 0 \"50Ω_line\"\r\n");
+  doc->RefreshAll();
+  EXPECT_TRUE(doc->SaveStakFile());  // a proper name: no dialog
+  EXPECT_EQ(prompts.Texts("save").size(), 2);
+}
+
+TEST_F(EditorTest, CancelInAPropertyDialogStillMarksTheDocumentChanged) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  prompts.onDialog = [](QDialog* dialog) {
+    dialog->reject();
+    return dialog->result();
+  };
+  doc->SetCurrentRow(doc->MetalGrid, 1);
+  doc->MetalGridDblClick();
+  EXPECT_EQ(prompts.dialogsShown.size(), 1u);
+  EXPECT_EQ(prompts.dialogsShown[0], ui::App().MetalDialog);
+  EXPECT_TRUE(doc->ExistChanges);
+  // An empty row opens nothing.
+  doc->SetCurrentRow(doc->ViaGrid, 10);
+  doc->ViaGridDblClick();
+  EXPECT_EQ(prompts.dialogsShown.size(), 1u);
+}
+
+TEST_F(EditorTest, ClickInTheDrawingSelectsTheRowAndTab) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  TPreviewForm* preview = doc->PreviewForm;
+  preview->SetSurfaceHeight(700);
+  const model::TMetal* bottom = doc->aStak.GetMetal(1);
+  const drawing::TDrawingItem* hit = nullptr;
+  for (const auto& item : preview->scene().aDrawingList) {
+    if (item.theObject == drawing::StakObject(bottom)) hit = &item;
+  }
+  ASSERT_NE(hit, nullptr);
+  preview->DrawingMouseDown((hit->xmin + hit->xmax) / 2, (hit->ymin + hit->ymax) / 2);
+  preview->DrawingClick();
+  EXPECT_EQ(doc->PageControl1->currentWidget(), doc->MetalsSheet);
+  EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 2);
+  EXPECT_EQ(preview->selectedObject, drawing::StakObject(bottom));
+
+  // Empty space: no highlight, the document's row stays.
+  preview->DrawingMouseDown(1, 1);
+  preview->DrawingClick();
+  EXPECT_TRUE(drawing::IsNone(preview->selectedObject));
+  EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 2);
+
+  // A table click highlights the row's entry.
+  doc->SetCurrentRow(doc->ViaGrid, 2);
+  EXPECT_EQ(preview->selectedObject, drawing::StakObject(doc->aStak.GetVia(1)));
+
+  // Double-click on a dielectric opens its dialog.
+  prompts.onDialog = [](QDialog* d) {
+    d->reject();
+    return d->result();
+  };
+  const model::TDielectric* core = doc->aStak.GetDielectric(2);
+  for (const auto& item : preview->scene().aDrawingList) {
+    if (item.theObject == drawing::StakObject(core)) hit = &item;
+  }
+  preview->DrawingMouseDown(hit->xmin + 1, hit->ymin + 2);
+  preview->DrawingDblClick();
+  ASSERT_EQ(prompts.dialogsShown.size(), 1u);
+  EXPECT_EQ(prompts.dialogsShown[0], ui::App().DielectricDialog);
+  EXPECT_EQ(doc->CurrentRow(doc->DielectricGrid), 3);
+}
+
+TEST_F(EditorTest, ZoomAndClipboardCopy) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  TPreviewForm* preview = doc->PreviewForm;
+  frame->MdiArea->setActiveSubWindow(preview);
+  preview->resize(600, 400);
+  QApplication::processEvents();
+  const int fitted = preview->VisibleHeight();
+  ASSERT_GT(fitted, 50);
+  preview->acZoomallExecute();
+  EXPECT_EQ(preview->SurfaceHeight(), fitted);
+  preview->acZoomoutExecute();
+  EXPECT_EQ(preview->SurfaceHeight(), fitted);
+
+  preview->SetSurfaceHeight(500);
+  for (int expected : {650, 845, 1098}) {
+    preview->acZoominExecute();
+    EXPECT_EQ(preview->SurfaceHeight(), expected);
+  }
+  preview->SetSurfaceHeight(fitted * 12 / 10);
+  preview->acZoomoutExecute();
+  EXPECT_EQ(preview->SurfaceHeight(), fitted);
+
+  preview->SetSurfaceHeight(3000);
+  preview->ScrollBox1->verticalScrollBar()->setValue(200);
+  const QSize visible(preview->ScrollBox1->viewport()->width(), preview->VisibleHeight());
+  preview->CopyClip1Execute();
+  EXPECT_EQ(QApplication::clipboard()->image().size(), visible);
+  EXPECT_EQ(preview->VisibleImage().size(), visible);
+}
+
+TEST_F(EditorTest, CrossSectionCloseOnlyMinimizesWhileItsDocumentIsOpen) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  QPointer<TPreviewForm> preview = doc->PreviewForm;
+  preview->move(10, 20);
+  EXPECT_FALSE(preview->close());
+  EXPECT_TRUE(preview->isMinimized());
+  ASSERT_FALSE(preview.isNull());
+  EXPECT_EQ(Store().value("Window/preview_xpos").toInt(), 10);
+  // Closing it again while minimized keeps the stored placement.
+  preview->move(99, 99);
+  EXPECT_FALSE(preview->close());
+  EXPECT_EQ(Store().value("Window/preview_xpos").toInt(), 10);
+  EXPECT_TRUE(doc->close());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(preview.isNull());
+  EXPECT_TRUE(Store().contains("Window/stak_xsize"));
+}
+
+TEST_F(EditorTest, StoredPlacementIsRestoredValueByValue) {
+  {
+    QSettings store = Store();
+    store.setValue("Window/preview_xpos", 70);
+    store.setValue("Window/preview_ypos", 80);
+    store.setValue("Window/stak_xpos", 5);
+    store.setValue("Window/stak_ypos", 6);
+    store.setValue("Window/stak_ysize", 300);
+    store.setValue("Window/stak_xsize", 400);
+  }
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  EXPECT_EQ(doc->PreviewForm->pos(), QPoint(70, 80));
+  EXPECT_EQ(doc->PreviewForm->size(), QSize(884, 662));
+  EXPECT_EQ(doc->geometry(), QRect(5, 6, 400, 300));
+}
