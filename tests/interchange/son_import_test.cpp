@@ -467,7 +467,7 @@ struct FixtureCase {
 TEST(SonImport, ProjectsOfSeveralVersions) {
   const FixtureCase cases[] = {
       {"v12_mil_crlf.son",
-       {{"Air", 2540, 1}, {"RO4350B", 254, 3.48}, {"FR4", 508, 4.4}},
+       {{"Air", 2540, 1}, {"Laminate", 254, 3.48}, {"FR4", 508, 4.4}},
        {{"Copper", "Normal", "0", "", 5.8e7, 35.56},
         {"Thin film", "Resistor", "0", "", 0, 0},
         {"Copper_1", "Normal", "1", "", 5.8e7, 35.56}},

@@ -432,7 +432,7 @@ TEST(WriteHtml, WrittenAsUtf8WithMark) {
   test_support::TempDir dir;
   Tstak stak;
   stak.DielectricList.push_back(model::TDielectric::CreateFromScratch());
-  stak.DielectricList[0]->name = "Kapton® ε";
+  stak.DielectricList[0]->name = "Folie® ε";
   stak.SetDependencies();
   TextLines lines;
   const std::string path = dir.file("stack.html");
@@ -442,5 +442,5 @@ TEST(WriteHtml, WrittenAsUtf8WithMark) {
   const std::string bytes = test_support::ReadBytes(path);
   EXPECT_EQ(bytes.substr(0, 11), "\xEF\xBB\xBF<html>\r\n");
   EXPECT_NE(bytes.find("[\xC2\xB5m]"), std::string::npos);
-  EXPECT_NE(bytes.find("Kapton\xC2\xAE \xCE\xB5"), std::string::npos);
+  EXPECT_NE(bytes.find("Folie\xC2\xAE \xCE\xB5"), std::string::npos);
 }
