@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -38,20 +39,17 @@ int DisplayMode(const std::string& mode) {
   return drawing::kSemiProportionalMode;
 }
 
-// Text rendering needs a GUI application; one is made for the process on first use, on the
-// offscreen platform unless the caller chose another.
-void EnsureGuiApplication() {
-  if (QGuiApplication::instance() != nullptr) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "stakwise-cli";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-}
-
 std::string PngBytes(const drawing::Scene& scene, const std::string& output) {
-  EnsureGuiApplication();
+  // Text needs a GUI application: one lives while the picture is painted, on the offscreen
+  // platform unless the caller chose another, so no display is needed.
+  int argc = 1;
+  char name[] = "stakwise-cli";
+  char* argv[] = {name, nullptr};
+  std::optional<QGuiApplication> application;
+  if (QGuiApplication::instance() == nullptr) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application.emplace(argc, argv);
+  }
   const QImage image = ui::RenderSceneImage(scene);
   if (image.isNull()) {
     throw std::runtime_error("Cannot render \"" + output + "\": no memory for a picture of " +

@@ -70,6 +70,20 @@ TEST(PaintScene, RectangleOutlineRunsThroughItsCornerPixels) {
   }
 }
 
+TEST(PaintScene, RectangleWithoutWidthOrHeightIsStillALine) {
+  const struct {
+    int x1, y1, x2, y2;
+    QPoint inside, outside;
+  } cases[] = {{10, 10, 10, 20, {10, 15}, {11, 15}}, {10, 30, 40, 30, {25, 30}, {25, 31}}};
+  for (const auto& c : cases) {
+    Scene scene = Blank(60, 60);
+    scene.primitives.emplace_back(Rect(c.x1, c.y1, c.x2, c.y2, kFr4, drawing::kRed));
+    const QImage image = ui::RenderSceneImage(scene);
+    EXPECT_EQ(At(image, c.inside.x(), c.inside.y()), drawing::kRed);
+    EXPECT_EQ(At(image, c.outside.x(), c.outside.y()), drawing::kWhite);
+  }
+}
+
 TEST(PaintScene, MaskModeAndsEachChannelWithThePixelBeneath) {
   Scene scene = Blank(100, 60);
   scene.primitives.emplace_back(Rect(0, 0, 60, 59, kFr4, kFr4));
