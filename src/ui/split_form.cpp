@@ -12,13 +12,13 @@ namespace ui {
 
 TSplitForm::TSplitForm(QWidget* parent) : QDialog(parent) {
   SetupFixedDialog(this, QStringLiteral("Split dielectric layer"), 334, 213);
-  PlaceLabel(this, QStringLiteral("How do you want to split?"), 24, 16);
-  ButtonEqual = PlaceRadio(this, QStringLiteral("Split into 2 equal pieces"), 40, 48);
+  PlaceLabel(this, QStringLiteral("How do you want to split?"), 16, 16);
+  ButtonEqual = PlaceRadio(this, QStringLiteral("Split into 2 equal pieces"), 16, 44);
   ButtonMetal =
-      PlaceRadio(this, QStringLiteral("Split into metalized and non metalized part"), 40, 76);
-  ButtonValue = PlaceRadio(this, QStringLiteral("Bottom layer thickness"), 40, 104);
-  SplitBottomValue = PlaceEdit(this, 200, 102, 89, 24);
-  PlaceLabel(this, QStringLiteral("µm"), 296, 106);
+      PlaceRadio(this, QStringLiteral("Split into metalized and non metalized part"), 16, 72);
+  ButtonValue = PlaceRadio(this, QStringLiteral("Bottom layer thickness"), 16, 100);
+  SplitBottomValue = PlaceEdit(this, 200, 98, 89, 24);
+  PlaceLabel(this, QStringLiteral("µm"), 296, 102);
   btnOK = PlaceButton(this, QStringLiteral("OK"), 112, 156);
   btnOK->setDefault(true);
   btnCancel = PlaceButton(this, QStringLiteral("Cancel"), 221, 156);
