@@ -15,6 +15,23 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run missing: run scripts/install-
 # A private settings folder, so the picture does not depend on (or change) the user's own.
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
+# Stored placements put the document and its cross-section side by side on the whole screen.
+mkdir -p "$config/Veltrano"
+cat > "$config/Veltrano/stakfile.conf" <<'CONF'
+[Window]
+xpos=0
+ypos=0
+xsize=1600
+ysize=1000
+stak_xpos=0
+stak_ypos=0
+stak_xsize=690
+stak_ysize=900
+preview_xpos=690
+preview_ypos=0
+preview_xsize=905
+preview_ysize=900
+CONF
 
 XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" xvfb-run -a -s "-screen 0 1600x1000x24" \
   bash -c '

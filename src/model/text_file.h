@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,8 +34,11 @@ class TextLines {
 
   class const_iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
     using value_type = std::string_view;
     using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
     const_iterator(const TextLines* lines, size_t i) : lines_(lines), i_(i) {}
     std::string_view operator*() const { return (*lines_)[i_]; }
     const_iterator& operator++() {

@@ -274,6 +274,8 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
     wheelEvent(static_cast<QWheelEvent*>(event));
     return true;
   }
+  // The surface is always as wide as the visible area.
+  if (event->type() == QEvent::Resize && watched == ScrollBox1->viewport()) FitSurfaceWidth();
   return QMdiSubWindow::eventFilter(watched, event);
 }
 

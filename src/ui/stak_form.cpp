@@ -235,6 +235,7 @@ QTableWidget* TStakForm::MakeGrid(int columns, bool fixedFirstColumn) {
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(18);
   grid->horizontalHeader()->setSectionsClickable(false);
+  grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   grid->horizontalHeader()->setStretchLastSection(false);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
