@@ -195,6 +195,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   auto wire = [this](QTableWidget* grid, void (TStakForm::*click)(),
                      void (TStakForm::*dblClick)()) {
     connect(grid, &QTableWidget::cellClicked, this, [this, click] { (this->*click)(); });
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
     connect(grid, &QTableWidget::currentCellChanged, this,
             [this, click](int row, int, int previousRow, int) {
               if (row != previousRow) (this->*click)();
@@ -331,6 +332,7 @@ void TStakForm::RefreshAll() {
   BuildStakText();
   ClearStaleSelection();
   if (PreviewForm) PreviewForm->DrawStackup();
+  UpdateActions();
 }
 
 int TStakForm::CurrentRow(const QTableWidget* grid) const {
@@ -406,6 +408,7 @@ void TStakForm::SelectEntry(const drawing::StakObject& entry) {
 }
 
 void TStakForm::DielectricGridClick() {
+  UpdateActions();
   if (!PreviewForm) return;
   const model::TDielectric* d = CurrentDielectric();
   PreviewForm->selectedObject = d ? drawing::StakObject(d) : drawing::StakObject();
@@ -413,6 +416,7 @@ void TStakForm::DielectricGridClick() {
 }
 
 void TStakForm::MetalGridClick() {
+  UpdateActions();
   if (!PreviewForm) return;
   const model::TMetal* m = CurrentMetal();
   PreviewForm->selectedObject = m ? drawing::StakObject(m) : drawing::StakObject();
@@ -420,6 +424,7 @@ void TStakForm::MetalGridClick() {
 }
 
 void TStakForm::ViaGridClick() {
+  UpdateActions();
   if (!PreviewForm) return;
   const model::TVia* v = CurrentVia();
   PreviewForm->selectedObject = v ? drawing::StakObject(v) : drawing::StakObject();

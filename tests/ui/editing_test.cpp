@@ -1,0 +1,428 @@
+// The document window's editing commands, split and merge, driven as a user would.
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "editor_test_support.h"
+#include "model/stak_file.h"
+#include "test_support.h"
+#include "ui/preview_form.h"
+#include "ui/stak_form.h"
+
+using editor_test::EditorTest;
+using ui::Answer;
+using ui::TStakForm;
+
+namespace {
+
+// Answers every dialog with Cancel.
+int Cancel(QDialog* dialog) {
+  dialog->reject();
+  return dialog->result();
+}
+
+// Answers every dialog with OK as it stands.
+int Accept(QDialog* dialog) {
+  if (auto* d = dynamic_cast<ui::TDielectricDialog*>(dialog)) d->btnOKClick();
+  if (auto* m = dynamic_cast<ui::TMetalDialog*>(dialog)) m->btnOKClick();
+  if (auto* v = dynamic_cast<ui::TViaDialog*>(dialog)) v->btnOKClick();
+  if (auto* s = dynamic_cast<ui::TSplitForm*>(dialog)) s->accept();
+  return dialog->result();
+}
+
+// Types one of the three mappings into the metal or via dialog's single field.
+template <typename Dialog>
+void TypeMapping(Dialog* dialog, int choice, const QString& text) {
+  dialog->LayerChoiceBox->setCurrentIndex(choice);
+  dialog->LayerName->setText(text);
+  dialog->LayerNameExit();
+}
+
+void SelectDielectricRows(TStakForm* doc, int topRow, int bottomRow) {
+  QTableWidget* grid = doc->DielectricGrid;
+  doc->SetCurrentRow(grid, topRow);
+  grid->setRangeSelected(
+      QTableWidgetSelectionRange(topRow - 1, 0, bottomRow - 1, grid->columnCount() - 1), true);
+}
+
+// A document holding the given native lines, with its tables filled.
+TStakForm* Document(ui::TMainForm& frame, std::initializer_list<std::string_view> lines) {
+  TStakForm* doc = frame.OpenDocument("unnamed1.stak");
+  for (auto line : lines) doc->aStak.ParseStakString(line);
+  doc->RefreshAll();
+  doc->ExistChanges = false;
+  return doc;
+}
+
+std::vector<std::string> Levels(const model::Tstak& stak) {
+  std::vector<std::string> levels;
+  for (const auto& m : stak.MetalList) levels.push_back(m->SonLevel);
+  for (const auto& v : stak.ViaList) levels.push_back(v->SonLevel + ">" + v->SonToLevel);
+  return levels;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, NewEntriesTakeTheColourRules) {
+  Start();
+  TStakForm* doc = Document(*frame, {});
+  for (int i = 0; i < 53; ++i) doc->aStak.MetalList.push_back(model::TMetal::CreateFromScratch());
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  prompts.onDialog = Accept;
+  doc->Add1->trigger();
+  ASSERT_EQ(doc->aStak.MetalCount(), 54);
+  EXPECT_EQ(doc->aStak.MetalList.back()->color, 0);
+
+  doc->PageControl1->setCurrentWidget(doc->ViasSheet);
+  doc->Add1->trigger();
+  ASSERT_EQ(doc->aStak.ViaCount(), 1);
+  EXPECT_EQ(doc->aStak.ViaList[0]->color, 37);
+  for (int i = 0; i < 16; ++i) doc->aStak.ViaList.push_back(model::TVia::CreateFromScratch());
+  doc->Add1->trigger();
+  EXPECT_EQ(doc->aStak.ViaList.back()->color, 0);  // the eighteenth via
+}
+
+TEST_F(EditorTest, CancelAddsNothingYetMarksTheDocumentChanged) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
+                        "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
+  prompts.onDialog = Cancel;
+  struct Step {
+    QWidget* tab;
+    QAction* command;
+  } steps[] = {{doc->MetalsSheet, doc->Add1},
+               {doc->MetalsSheet, doc->AddClone},
+               {doc->ViasSheet, doc->Add1},
+               {doc->DielectricsSheet, doc->AddDielectricAbove1},
+               {doc->DielectricsSheet, doc->AddDielectricBelow1},
+               {doc->DielectricsSheet, doc->AddMetalHere},
+               {doc->DielectricsSheet, doc->AddViaHere}};
+  for (const auto& step : steps) {
+    doc->PageControl1->setCurrentWidget(step.tab);
+    doc->ExistChanges = false;
+    doc->UpdateActions();
+    ASSERT_TRUE(step.command->isEnabled()) << step.command->text().toStdString();
+    step.command->trigger();
+    EXPECT_TRUE(doc->ExistChanges) << step.command->text().toStdString();
+  }
+  EXPECT_EQ(prompts.dialogsShown.size(), std::size(steps));
+  EXPECT_EQ(doc->aStak.DielectricCount(), 1);
+  EXPECT_EQ(doc->aStak.MetalCount(), 1);
+  EXPECT_EQ(doc->aStak.ViaCount(), 0);
+}
+
+TEST_F(EditorTest, InsertingDielectricsKeepsEveryEntryOnItsLayer) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"", "DIEL 10 4 1 0 0 0 \"b\"",
+                        "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA V1 0 0 0 0 0 1 \"Cu\" TOP 0 \"Normal\" INF 1 0 2 \"Default\""});
+  prompts.onDialog = Accept;
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  doc->AddDielectricAbove1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "new");
+  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"1", "TOP>1"}));
+
+  // Below an empty row two rows under the last layer: nothing is inserted.
+  doc->SetCurrentRow(doc->DielectricGrid, 5);
+  doc->AddDielectricBelow1->trigger();
+  EXPECT_EQ(doc->aStak.DielectricCount(), 3);
+  doc->SetCurrentRow(doc->DielectricGrid, 3);
+  doc->AddDielectricBelow1->trigger();
+  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
+  EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "new");
+}
+
+TEST_F(EditorTest, AddHereTakesTheLevelsOfTheCurrentLayer) {
+  Start();
+  prompts.onDialog = Accept;
+  struct Case {
+    int dielectrics;
+    int row;
+    std::string metalLevel, viaFrom, viaTo;
+  } cases[] = {{6, 4, "3", "3", "2"}, {2, 1, "0", "0", "TOP"}, {1, 1, "0", "GND", "TOP"}};
+  for (const auto& c : cases) {
+    TStakForm* doc = Document(*frame, {});
+    for (int i = 0; i < c.dielectrics; ++i) doc->aStak.ParseStakString("DIEL 1 1 1 0 0 0 \"d\"");
+    doc->RefreshAll();
+    doc->SetCurrentRow(doc->DielectricGrid, c.row);
+    doc->AddMetalHere->trigger();
+    doc->AddViaHere->trigger();
+    ASSERT_EQ(doc->aStak.MetalCount(), 1);
+    ASSERT_EQ(doc->aStak.ViaCount(), 1);
+    EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, c.metalLevel);
+    EXPECT_EQ(doc->aStak.ViaList[0]->SonLevel, c.viaFrom);
+    EXPECT_EQ(doc->aStak.ViaList[0]->SonToLevel, c.viaTo);
+  }
+}
+
+TEST_F(EditorTest, MoveChangesOnlyTheOrderAndTheSelectionFollows) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
+                        "METAL A 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL B 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL C 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  auto order = [&] {
+    std::string names;
+    for (const auto& m : doc->aStak.MetalList) names += m->LayerName;
+    return names;
+  };
+  doc->SetCurrentRow(doc->MetalGrid, 1);
+  doc->MoveUp1->trigger();
+  EXPECT_EQ(order(), "ABC");
+  EXPECT_TRUE(doc->ExistChanges);
+  doc->SetCurrentRow(doc->MetalGrid, 3);
+  doc->MoveDown1->trigger();
+  EXPECT_EQ(order(), "ABC");
+  doc->MoveUp1->trigger();
+  EXPECT_EQ(order(), "ACB");
+  EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 2);
+  EXPECT_EQ(doc->PreviewForm->selectedObject, drawing::StakObject(doc->aStak.GetMetal(1)));
+  EXPECT_EQ(doc->MetalGrid->item(1, 2)->text(), "C");
+}
+
+TEST_F(EditorTest, EnablingRulesFollowTabRowAndSelection) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"", "DIEL 10 4 1 0 0 0 \"b\"",
+                        "METAL A 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  doc->SetCurrentRow(doc->MetalGrid, 3);
+  doc->UpdateActions();
+  EXPECT_FALSE(doc->Edit1->isEnabled());
+  EXPECT_FALSE(doc->Delete1->isEnabled());
+  EXPECT_FALSE(doc->AddClone->isEnabled());
+  EXPECT_TRUE(doc->Add1->isEnabled());
+  EXPECT_TRUE(doc->Split1->isEnabled());  // whatever the metal row
+  EXPECT_FALSE(doc->Merge1->isEnabled());
+
+  doc->PageControl1->setCurrentWidget(doc->DielectricsSheet);
+  SelectDielectricRows(doc, 1, 2);
+  doc->UpdateActions();
+  EXPECT_FALSE(doc->Edit1->isEnabled());
+  EXPECT_FALSE(doc->Split1->isEnabled());
+  EXPECT_TRUE(doc->Merge1->isEnabled());
+  EXPECT_FALSE(doc->Add1->isEnabled());
+  doc->Delete1Execute();
+  EXPECT_EQ(prompts.Texts("error"), QStringList({"Select only one layer to delete"}));
+  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
+
+  doc->PageControl1->setCurrentWidget(doc->ImportSheet);
+  doc->UpdateActions();
+  EXPECT_FALSE(doc->Edit1->isEnabled());
+  EXPECT_FALSE(doc->AddDielectricBelow1->isEnabled());
+}
+
+TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
+  Start();
+  TStakForm* doc = Document(
+      *frame, {"DIEL 10 4 1 0 0 0 \"top\"", "DIEL 20 4 1 0 0 0 \"mid\"",
+               "DIEL 100 4.4 1 0.02 0 0 \"FR4\"", "DIEL 5 4 1 0 0 0 \"bottom\"",
+               "METAL M1 0 0 0 0 0 1 \"Cu\" 2 \"ThickMetalModel\" INF 35 0 2 \"Default\""});
+  ui::TSplitForm* split = ui::App().SplitForm;
+  prompts.onDialog = Accept;
+  doc->SetCurrentRow(doc->DielectricGrid, 3);
+  doc->Split1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 5);
+  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "FR4_1");
+  EXPECT_EQ(doc->aStak.GetDielectric(2)->thickness, 50);
+  EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "FR4_2");
+  EXPECT_EQ(doc->aStak.GetDielectric(3)->tane, 0.02);
+  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "3");
+
+  // By value: the failures leave the stack-up as it was.
+  struct Case {
+    QString typed;
+    QString error;
+  } failures[] = {
+      {"50", "Split failed: specified split thickness larger than layer height"},
+      {"abc", "Split failed: Cannot convert \"abc\""},
+      {"INF", "Split failed: specified split thickness larger than layer height"},
+  };
+  for (const auto& f : failures) {
+    prompts.asked.clear();
+    prompts.onDialog = [&](QDialog* d) {
+      split->ButtonValue->setChecked(true);
+      split->SplitBottomValue->setText(f.typed);
+      split->accept();
+      return d->result();
+    };
+    doc->SetCurrentRow(doc->DielectricGrid, 4);
+    doc->Split1->trigger();
+    EXPECT_EQ(prompts.Texts("error"), QStringList({f.error}));
+    EXPECT_EQ(doc->aStak.DielectricCount(), 5);
+  }
+  prompts.onDialog = [&](QDialog* d) {
+    split->ButtonValue->setChecked(true);
+    split->SplitBottomValue->setText("4");
+    split->accept();
+    return d->result();
+  };
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  doc->Split1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 6);
+  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 6);
+  EXPECT_EQ(doc->aStak.GetDielectric(1)->thickness, 4);
+  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "4");
+
+  // From the Metals tab: the metal's layer (FR4_2, 50 µm), split at the 35 µm metal.
+  bool metalAllowed = false;
+  prompts.onDialog = [&](QDialog* d) {
+    metalAllowed = split->ButtonMetal->isEnabled();
+    split->ButtonMetal->setChecked(true);
+    split->accept();
+    return d->result();
+  };
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  doc->SetCurrentRow(doc->MetalGrid, 1);
+  doc->Split1->trigger();
+  EXPECT_TRUE(metalAllowed);
+  EXPECT_EQ(doc->PageControl1->currentWidget(), doc->DielectricsSheet);
+  ASSERT_EQ(doc->aStak.DielectricCount(), 7);
+  EXPECT_EQ(doc->aStak.GetDielectric(4)->thickness, 15);
+  EXPECT_EQ(doc->aStak.GetDielectric(5)->thickness, 35);  // as thick as the metal
+  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "5");
+
+  // A metal without a usable level splits nothing.
+  doc->aStak.MetalList[0]->SonLevel = "GND";
+  doc->RefreshAll();
+  prompts.dialogsShown.clear();
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  doc->Split1->trigger();
+  EXPECT_TRUE(prompts.dialogsShown.empty());
+}
+
+TEST_F(EditorTest, MergeComputesTheSeriesPermittivityAndRefusesInOrder) {
+  Start();
+  TStakForm* doc = Document(
+      *frame, {"DIEL 10 2 1 0 0 0 \"a\"", "DIEL 30 6 1 0 0 0 \"b\"", "DIEL 5 3 1 0 0 0 \"c\""});
+  SelectDielectricRows(doc, 1, 2);
+  doc->Merge1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "(merged)");
+  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 40);
+  EXPECT_DOUBLE_EQ(doc->aStak.GetDielectric(0)->erel, 4);
+
+  // The second layer differs in conductivity, the third in loss tangent: the last finding counts.
+  TStakForm* refused = Document(
+      *frame, {"DIEL 1 2 1 0 0 0 \"a\"", "DIEL 1 2 1 0 0 1E-7 \"b\"", "DIEL 1 2 1 0.01 0 0 \"c\""});
+  SelectDielectricRows(refused, 1, 3);
+  refused->Merge1->trigger();
+  EXPECT_EQ(prompts.Texts("error"), QStringList({"Cannot merge: Different loss tangent"}));
+  EXPECT_EQ(refused->aStak.DielectricCount(), 3);
+}
+
+TEST_F(EditorTest, MergeAsksBeforeUnmappingMetalsOnInnerLevels) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 1 2 1 0 0 0 \"a\"", "DIEL 1 2 1 0 0 0 \"b\"",
+                        "DIEL 1 2 1 0 0 0 \"c\"", "DIEL 1 2 1 0 0 0 \"d\"",
+                        "METAL IN 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL OUT 0 0 0 0 0 1 \"Cu\" 2 \"Normal\" INF 1 0 2 \"Default\""});
+  SelectDielectricRows(doc, 1, 3);
+  prompts.answers = {Answer::Abort};
+  doc->Merge1->trigger();
+  EXPECT_EQ(
+      prompts.Texts("okabort"),
+      QStringList({"Metal on merged dielectrics will be unmapped, do you want to continue?"}));
+  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
+  prompts.answers = {Answer::Ok};
+  SelectDielectricRows(doc, 1, 3);
+  doc->Merge1->trigger();
+  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
+  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"", "0"}));
+}
+
+TEST_F(EditorTest, AFullSessionFromNewToReload) {
+  Start();
+  frame->FileNew1->trigger();
+  TStakForm* doc = frame->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+
+  // Three dielectrics, each typed into the dielectric dialog.
+  const char* names[] = {"Air", "Core", "Prepreg"};
+  const char* thick[] = {"500", "100", "50"};
+  const char* eps[] = {"1", "4.4", "3.6"};
+  int typed = 0;
+  prompts.onDialog = [&](QDialog* d) {
+    auto* dlg = static_cast<ui::TDielectricDialog*>(d);
+    dlg->materialname->setText(names[typed]);
+    dlg->thickness->setText(thick[typed]);
+    dlg->erel->setText(eps[typed]);
+    ++typed;
+    dlg->btnOKClick();
+    return d->result();
+  };
+  doc->AddDielectricBelow1->trigger();  // into the empty stack-up
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  doc->AddDielectricBelow1->trigger();
+  doc->SetCurrentRow(doc->DielectricGrid, 2);
+  doc->AddDielectricBelow1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+
+  // A metal on the bottom of the air, a via through the core, with layer names and mappings.
+  prompts.onDialog = [&](QDialog* d) {
+    if (auto* m = dynamic_cast<ui::TMetalDialog*>(d)) {
+      TypeMapping(m, 0, "TOP METAL");
+      TypeMapping(m, 1, "1;0");
+      TypeMapping(m, 2, "TOP COPPER");
+      m->thickness->setText("35");
+      m->btnOKClick();
+    } else if (auto* v = dynamic_cast<ui::TViaDialog*>(d)) {
+      TypeMapping(v, 0, "VIA1");
+      TypeMapping(v, 1, "50");
+      v->btnOKClick();
+    }
+    return d->result();
+  };
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  doc->AddMetalHere->trigger();
+  doc->SetCurrentRow(doc->DielectricGrid, 2);
+  doc->AddViaHere->trigger();
+  ASSERT_EQ(doc->aStak.MetalCount(), 1);
+  ASSERT_EQ(doc->aStak.ViaCount(), 1);
+  EXPECT_EQ(doc->aStak.MetalList[0]->LayerName, "TOP_METAL");
+  EXPECT_EQ(doc->aStak.MetalList[0]->MetalName, "TOP_METAL");
+
+  // Split the core in two and merge the halves again.
+  prompts.onDialog = Accept;
+  doc->SetCurrentRow(doc->DielectricGrid, 2);
+  doc->Split1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 4);
+  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"0", "2>0"}));
+  SelectDielectricRows(doc, 2, 3);
+  doc->Merge1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+
+  const QString path = files.filePath("session.stak");
+  prompts.files.push_back({path, 1});
+  frame->FileSave1->trigger();
+  EXPECT_FALSE(doc->ExistChanges);
+  const std::vector<std::string> expected = {
+      "DIEL 500 1 1 0 0 0 \"Air\"",
+      "DIEL 100 4.4 1 0 0 0 \"(merged)\"",
+      "DIEL 50 3.6 1 0 0 0 \"Prepreg\"",
+      "METAL TOP_METAL 0 0 0 0 0 1 \"TOP_METAL\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\"",
+      "VIA VIA1 0 0 0 0 0 37 \"VIA1\" 1 0 \"Volume\" INF 10 0 2 \"Default\" \"PadsOff\" 100 "
+      "\"Solid\" ",
+      "GDSLAYER TOP_METAL 1;0",
+      "GDSLAYER VIA1 50",
+      "DXFLAYER TOP_METAL \"TOP COPPER\""};
+  model::TextFile saved = model::ReadTextFile(path.toStdString());
+  std::vector<std::string> lines(saved.lines.begin(), saved.lines.end());
+  EXPECT_EQ(lines, expected);
+
+  TStakForm* reloaded = frame->OpenDocument(path);
+  EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
+  EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1 ()");
+  EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL ");
+  EXPECT_EQ(model::BuildStakText(reloaded->aStak).Joined(), saved.lines.Joined());
+}
