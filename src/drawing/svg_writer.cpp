@@ -8,6 +8,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "model/str_util.h"
+
 namespace drawing {
 
 namespace {
@@ -20,30 +22,6 @@ std::string Hex(Color c) {
 
 std::string HatchId(Color c) {
   return "hatch-" + Hex(c).substr(1);
-}
-
-std::string Escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
 }
 
 std::string Num(double v) {
@@ -114,7 +92,7 @@ void WriteLabel(std::string& out, const SceneLabel& label, int pixelSize) {
   if (label.opaque && width > 0) {
     out += " textLength=\"" + Num(width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
   }
-  out += ">" + Escaped(label.text) + "</text>\n";
+  out += ">" + model::MarkupEscape(label.text) + "</text>\n";
 }
 
 void WriteLine(std::string& out, const SceneLine& line) {
@@ -193,7 +171,7 @@ std::string SceneToSvg(const Scene& scene) {
     out += "</defs>\n";
   }
 
-  out += "<g font-family=\"" + Escaped(scene.fontFamily) +
+  out += "<g font-family=\"" + model::MarkupEscape(scene.fontFamily) +
          ", 'DejaVu Sans', Verdana, sans-serif\" font-size=\"" + Num(scene.fontPixelSize) +
          "px\" xml:space=\"preserve\" style=\"white-space:pre\">\n";
   for (const auto& primitive : scene.primitives) {

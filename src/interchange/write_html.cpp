@@ -186,27 +186,7 @@ void AddViaTable(const model::Tstak& stak, model::TextLines& lines, bool gds, bo
 }  // namespace
 
 std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return model::MarkupEscape(text);
 }
 
 void WriteHTML(const model::Tstak& stak, model::TextLines& lines, const std::string& fileName) {

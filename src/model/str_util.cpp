@@ -259,6 +259,30 @@ std::string FloatToGeneral(double value) {
   return out;
 }
 
+std::string MarkupEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
 std::string SigmaToText(double sigma) {
   return sigma >= kInfSpellingLimit ? "INF" : FloatToGeneral(sigma);
 }

@@ -40,6 +40,9 @@ inline constexpr double kInfiniteSigma = 1e20;
 // Writers spell a conductivity at or above this value "INF".
 inline constexpr double kInfSpellingLimit = 1e19;
 
+// The text with &, <, > and " replaced by their entities (HTML and SVG).
+std::string MarkupEscape(std::string_view text);
+
 // A conductivity as written in files: general number text, or "INF" from 1e19 up.
 std::string SigmaToText(double sigma);
 

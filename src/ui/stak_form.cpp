@@ -681,9 +681,7 @@ void TStakForm::Add1Execute() {
   if (tab == ViasSheet) AddVia();
 }
 
-void TStakForm::AddMetal() {
-  auto metal = model::TMetal::CreateFromScratch();
-  metal->color = MetalColor(aStak);
+void TStakForm::EditNewMetal(std::unique_ptr<model::TMetal> metal) {
   App().MetalDialog->initValues(metal.get(), &aStak);
   if (Prompts().ExecDialog(App().MetalDialog) == QDialog::Accepted) {
     aStak.MetalList.push_back(std::move(metal));
@@ -691,14 +689,24 @@ void TStakForm::AddMetal() {
   RefreshAll();
 }
 
-void TStakForm::AddVia() {
-  auto via = model::TVia::CreateFromScratch();
-  via->color = ViaColor(aStak);
+void TStakForm::EditNewVia(std::unique_ptr<model::TVia> via) {
   App().ViaDialog->initValues(via.get(), &aStak);
   if (Prompts().ExecDialog(App().ViaDialog) == QDialog::Accepted) {
     aStak.ViaList.push_back(std::move(via));
   }
   RefreshAll();
+}
+
+void TStakForm::AddMetal() {
+  auto metal = model::TMetal::CreateFromScratch();
+  metal->color = MetalColor(aStak);
+  EditNewMetal(std::move(metal));
+}
+
+void TStakForm::AddVia() {
+  auto via = model::TVia::CreateFromScratch();
+  via->color = ViaColor(aStak);
+  EditNewVia(std::move(via));
 }
 
 void TStakForm::AddCloneExecute() {
@@ -713,21 +721,13 @@ void TStakForm::AddCloneExecute() {
 void TStakForm::CloneMetal(const model::TMetal& aSource) {
   auto copy = aSource.Clone();
   copy->color = MetalColor(aStak);
-  App().MetalDialog->initValues(copy.get(), &aStak);
-  if (Prompts().ExecDialog(App().MetalDialog) == QDialog::Accepted) {
-    aStak.MetalList.push_back(std::move(copy));
-  }
-  RefreshAll();
+  EditNewMetal(std::move(copy));
 }
 
 void TStakForm::CloneVia(const model::TVia& aSource) {
   auto copy = aSource.Clone();
   copy->color = ViaColor(aStak);
-  App().ViaDialog->initValues(copy.get(), &aStak);
-  if (Prompts().ExecDialog(App().ViaDialog) == QDialog::Accepted) {
-    aStak.ViaList.push_back(std::move(copy));
-  }
-  RefreshAll();
+  EditNewVia(std::move(copy));
 }
 
 void TStakForm::Delete1Execute() {
@@ -772,11 +772,7 @@ void TStakForm::AddMetalHereExecute() {
   metal->color = MetalColor(aStak);
   // Always a decimal level, also on the lowest layer.
   metal->SonLevel = std::to_string(row - 1);
-  App().MetalDialog->initValues(metal.get(), &aStak);
-  if (Prompts().ExecDialog(App().MetalDialog) == QDialog::Accepted) {
-    aStak.MetalList.push_back(std::move(metal));
-  }
-  RefreshAll();
+  EditNewMetal(std::move(metal));
 }
 
 void TStakForm::AddViaHereExecute() {
@@ -785,11 +781,7 @@ void TStakForm::AddViaHereExecute() {
   via->color = ViaColor(aStak);
   via->SonLevel = aStak.LayerNumberToString(row - 1);
   via->SonToLevel = aStak.LayerNumberToString(row - 2);
-  App().ViaDialog->initValues(via.get(), &aStak);
-  if (Prompts().ExecDialog(App().ViaDialog) == QDialog::Accepted) {
-    aStak.ViaList.push_back(std::move(via));
-  }
-  RefreshAll();
+  EditNewVia(std::move(via));
 }
 
 void TStakForm::MoveUp1Execute() {

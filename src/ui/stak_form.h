@@ -145,6 +145,9 @@ class TStakForm : public QMdiSubWindow {
   void FormClose();
   bool RuleE() const;
   void InsertDielectricAt(int position);
+  // Opens the dialog on a new entry; OK appends it, Cancel drops it; then refreshes.
+  void EditNewMetal(std::unique_ptr<model::TMetal> metal);
+  void EditNewVia(std::unique_ptr<model::TVia> via);
   void ClearStaleSelection();
   // Runs a command; a failure is shown in an error box instead of escaping the event loop.
   template <typename F>
