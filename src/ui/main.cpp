@@ -11,6 +11,7 @@
 #include "ui/metal_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/split_form.h"
+#include "ui/stak_form.h"
 #include "ui/via_calculator.h"
 #include "ui/via_dialog.h"
 
@@ -52,7 +53,19 @@ int main(int argc, char** argv) {
       {"metal", &metal},          {"via", &via},     {"dielectric", &dielectric},
       {"calculator", &calculator}};
   for (const auto& [name, shown] : dialogs) {
-    if (dialog == QLatin1String(name)) QTimer::singleShot(500, shown, [shown] { shown->show(); });
+    if (dialog != QLatin1String(name)) continue;
+    QTimer::singleShot(500, shown, [&, shown] {
+      // Property dialogs show the first entry of the open document.
+      if (ui::TStakForm* doc = frame.GetActiveDocument()) {
+        model::Tstak& stak = doc->aStak;
+        if (shown == &metal && stak.GetMetal(0)) metal.initValues(stak.GetMetal(0), &stak);
+        if (shown == &via && stak.GetVia(0)) via.initValues(stak.GetVia(0), &stak);
+        if (shown == &dielectric && stak.GetDielectric(0)) {
+          dielectric.initFromDielectric(stak.GetDielectric(0));
+        }
+      }
+      shown->show();
+    });
   }
   const int status = app.exec();
   objects = {};
