@@ -1,11 +1,14 @@
 // Layout, painting and SVG output of a large cross-section: 100 dielectrics, 500 metals, 200 vias.
 #include <benchmark/benchmark.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QVector>
 #include <string>
 
+#include "bench_stacks.h"
 #include "drawing/cross_section.h"
 #include "drawing/svg_writer.h"
 #include "ui/scene_painter.h"
@@ -87,6 +90,67 @@ void BM_SceneToSvg(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SceneToSvg)->Unit(benchmark::kMicrosecond);
+
+// The editor's full stack-up: layout and painting together, as the cross-section window does on
+// every refresh.
+void BM_LayoutAndPaint(benchmark::State& state) {
+  model::Tstak stak = bench::GeneratedStack(100, 254, 254);
+  const auto options = Options(static_cast<int>(state.range(0)));
+  QImage image(options.width, options.height, QImage::Format_RGB32);
+  size_t primitives = 0;
+  for (auto _ : state) {
+    const drawing::Scene scene = drawing::DrawStackup(stak, options);
+    primitives = scene.primitives.size();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ui::PaintScene(painter, scene);
+  }
+  state.counters["primitives"] = static_cast<double>(primitives);
+}
+BENCHMARK(BM_LayoutAndPaint)->Arg(700)->Arg(7000)->Unit(benchmark::kMicrosecond);
+
+// The toolkit's floor for the same picture: as many rectangles, labels, lines and circles at
+// the same places, geometry and texts prepared beforehand, painted directly.
+void BM_DirectPaintFloor(benchmark::State& state) {
+  model::Tstak stak = bench::GeneratedStack(100, 254, 254);
+  const drawing::Scene scene =
+      drawing::DrawStackup(stak, Options(static_cast<int>(state.range(0))));
+  QVector<QRect> rectangles;
+  QVector<QPoint> labelPoints;
+  QVector<QString> labels;
+  QVector<QLine> lines;
+  QVector<QRect> circles;
+  for (const auto& primitive : scene.primitives) {
+    if (const auto* r = std::get_if<drawing::SceneRectangle>(&primitive)) {
+      rectangles << QRect(QPoint(r->x1, r->y1), QPoint(r->x2, r->y2)).normalized();
+    } else if (const auto* l = std::get_if<drawing::SceneLabel>(&primitive)) {
+      labelPoints << QPoint(l->x, l->y + 9);
+      labels << QString::fromStdString(l->text);
+    } else if (const auto* n = std::get_if<drawing::SceneLine>(&primitive)) {
+      lines << QLine(n->x1, n->y1, n->x2, n->y2);
+    } else if (const auto* c = std::get_if<drawing::SceneCircle>(&primitive)) {
+      circles << QRect(QPoint(c->left, c->top), QPoint(c->right, c->bottom));
+    }
+  }
+  QImage image(scene.width, scene.height, QImage::Format_RGB32);
+  const QFont font = ui::SceneFont(scene);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (const QRect& r : rectangles) {
+      painter.fillRect(r, Qt::lightGray);
+      painter.drawRect(r);
+    }
+    for (const QLine& l : lines) painter.drawLine(l);
+    for (const QRect& c : circles) painter.drawEllipse(c);
+    for (qsizetype i = 0; i < labels.size(); ++i) painter.drawText(labelPoints[i], labels[i]);
+  }
+  state.counters["rectangles"] = static_cast<double>(rectangles.size());
+  state.counters["labels"] = static_cast<double>(labels.size());
+}
+BENCHMARK(BM_DirectPaintFloor)->Arg(700)->Arg(7000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,0 +1,58 @@
+// The editor's frame and dialogs as the program starts them, with prompts that never block and
+// settings kept in a private folder.
+#pragma once
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "ui/about_box.h"
+#include "ui/app_objects.h"
+#include "ui/dielectric_dialog.h"
+#include "ui/main_form.h"
+#include "ui/metal_dialog.h"
+#include "ui/settings_dialog.h"
+#include "ui/split_form.h"
+#include "ui/stak_form.h"
+#include "ui/user_prompts.h"
+#include "ui/via_calculator.h"
+#include "ui/via_dialog.h"
+
+namespace bench {
+
+class EditorSession {
+ public:
+  EditorSession() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+    ui::SetPrompts(&prompts_);
+    frame_ = std::make_unique<ui::TMainForm>(QStringList());
+    ui::AppObjects& app = ui::App();
+    app.MainForm = frame_.get();
+    app.SettingsDialog = new ui::TSettingsDialog(frame_.get());
+    app.AboutBox = new ui::TAboutBox(frame_.get());
+    app.AboutBox->setUpdateAction(frame_->UpdateCheck);
+    app.SplitForm = new ui::TSplitForm(frame_.get());
+    app.MetalDialog = new ui::TMetalDialog(frame_.get());
+    app.ViaDialog = new ui::TViaDialog(frame_.get());
+    app.DielectricDialog = new ui::TDielectricDialog(frame_.get());
+    app.ViaCalculator = new ui::TViaCalculator(frame_.get());
+    frame_->show();
+    QApplication::processEvents();
+  }
+  ~EditorSession() {
+    for (auto* doc : frame_->Documents()) doc->ExistChanges = false;
+    frame_->close();
+    frame_.reset();
+    ui::App() = {};
+    ui::SetPrompts(nullptr);
+  }
+  ui::TMainForm& frame() { return *frame_; }
+
+ private:
+  QTemporaryDir config_;
+  ui::ScriptedPrompts prompts_;
+  std::unique_ptr<ui::TMainForm> frame_;
+};
+
+}  // namespace bench
