@@ -1,0 +1,211 @@
+// The command line on writes that fail and on inputs no one should have to read: exit status 1
+// with the file named on standard error and the previous file intact, or a clean result.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "model/text_file.h"
+#include "test_support.h"
+#include "write_faults.h"
+
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result RunCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = cli::run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
+const std::string kOld = "previous content";
+
+enum class Fault { ReadOnlyFolder, ParentIsAFile, TargetIsAFolder, FailsHalfWay };
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::ReadOnlyFolder:
+      return "read-only folder";
+    case Fault::ParentIsAFile:
+      return "parent is a file";
+    case Fault::TargetIsAFolder:
+      return "target is a folder";
+    case Fault::FailsHalfWay:
+      return "fails half way";
+  }
+  return "";
+}
+
+// Sets up `fault` for an output called `name` under `root`; returns the path to write and the
+// path whose previous content must survive.
+std::pair<std::string, std::string> Prepare(Fault fault, const fs::path& root,
+                                            const std::string& name) {
+  switch (fault) {
+    case Fault::ReadOnlyFolder: {
+      const fs::path dir = root / "locked";
+      fs::create_directories(dir);
+      WriteBytes((dir / name).string(), kOld);
+      fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+      return {(dir / name).string(), (dir / name).string()};
+    }
+    case Fault::ParentIsAFile:
+      WriteBytes((root / "plain.txt").string(), kOld);
+      return {(root / "plain.txt" / name).string(), (root / "plain.txt").string()};
+    case Fault::TargetIsAFolder:
+      fs::create_directories(root / name);
+      WriteBytes((root / name / "inside.txt").string(), kOld);
+      return {(root / name).string(), (root / name / "inside.txt").string()};
+    case Fault::FailsHalfWay:
+      WriteBytes((root / name).string(), kOld);
+      return {(root / name).string(), (root / name).string()};
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(CliFaults, FailedWritesKeepThePreviousFileAndNameTheTarget) {
+  std::vector<Fault> faults = {Fault::ParentIsAFile, Fault::TargetIsAFolder};
+  {
+    TempDir probe;
+    if (!write_faults::PermissionsIgnored(fs::path(probe.file("")))) {
+      faults.push_back(Fault::ReadOnlyFolder);
+    }
+  }
+#if defined(__unix__)
+  faults.push_back(Fault::FailsHalfWay);
+#endif
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", "out.stak"}, {"convert", "out.son"},  {"convert", "out.lay"},
+      {"convert", "out.lyr"},  {"convert", "out.html"}, {"render", "out.svg"},
+      {"render", "out.png"}};
+  for (Fault fault : faults) {
+    for (const auto& command : commands) {
+      SCOPED_TRACE(std::string(FaultName(fault)) + ": " + command[0] + " " + command[1]);
+      TempDir dir;
+      const fs::path root = dir.file("");
+      const auto [target, previous] = Prepare(fault, root, command[1]);
+      const auto before = write_faults::Names(fs::path(previous).parent_path());
+      Result r;
+#if defined(__unix__)
+      if (fault == Fault::FailsHalfWay) {
+        write_faults::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        r = RunCli({command[0], kExample, target});
+      } else {
+        r = RunCli({command[0], kExample, target});
+      }
+#else
+      r = RunCli({command[0], kExample, target});
+#endif
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_NE(r.err.find("\"" + target + "\""), std::string::npos) << r.err;
+      if (fault == Fault::FailsHalfWay) {
+        EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+      }
+      EXPECT_EQ(ReadBytes(previous), kOld);
+      EXPECT_EQ(write_faults::Names(fs::path(previous).parent_path()), before);
+      if (fault == Fault::ReadOnlyFolder) {
+        fs::permissions(root / "locked", fs::perms::owner_all);
+      }
+    }
+  }
+}
+
+namespace {
+
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) {
+    out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return out;
+}
+
+std::string Garbage(size_t size, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+  return bytes;
+}
+
+const std::string kTwoLayers = "DIEL 5 2 1 0 0 0 \"d\"\r\nDIEL 7 3 1 0 0 0 \"e\"\r\n";
+
+}  // namespace
+
+TEST(CliFaults, AwkwardInputsGiveAClearMessageOrAStackUp) {
+  TempDir dir;
+  fs::create_directories(dir.file("folder.stak"));
+  WriteBytes(dir.file("vanished.stak"), kTwoLayers);
+  fs::remove(dir.file("vanished.stak"));
+  WriteBytes(dir.file("empty.stak"), "");
+  WriteBytes(dir.file("odd-le.stak"), Utf16(kTwoLayers, false) + "D");
+  WriteBytes(dir.file("odd-be.stak"), Utf16(kTwoLayers, true) + "D");
+  {
+    // One line of 100 MB between two good ones.
+    std::ofstream huge(dir.file("huge.stak"), std::ios::binary);
+    huge << "DIEL 5 2 1 0 0 0 \"d\"\r\n";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 100; ++i) huge << block;
+    huge << "\r\nDIEL 7 3 1 0 0 0 \"e\"\r\n";
+  }
+  struct Case {
+    std::string input;
+    int status;
+    std::string message;               // on standard error, when the status is 1
+    std::vector<std::string> written;  // lines of the native output
+  } cases[] = {
+      {"folder.stak", 1, "it is a folder", {}},
+      {"vanished.stak", 1, "file not found", {}},
+      {"empty.stak", 0, "", {}},
+      {"odd-le.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
+      {"odd-be.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
+      {"huge.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string out = dir.file("out.stak");
+    fs::remove(out);
+    Result r = RunCli({"convert", dir.file(c.input), out});
+    ASSERT_EQ(r.status, c.status) << r.err;
+    if (c.status == 1) {
+      EXPECT_NE(r.err.find("\"" + dir.file(c.input) + "\": " + c.message), std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    model::TextFile back = model::ReadTextFile(out);
+    EXPECT_EQ(std::vector<std::string>(back.lines.begin(), back.lines.end()), c.written);
+  }
+  fs::remove(dir.file("huge.stak"));
+}
+
+TEST(CliFaults, BinaryGarbageNeverCrashesAReader) {
+  TempDir dir;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    for (const char* name : {"garbage.stak", "garbage.son", "garbage.slm"}) {
+      SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed));
+      WriteBytes(dir.file(name), Garbage(256 * 1024, seed));
+      for (const char* command : {"show", "convert"}) {
+        std::vector<std::string> args = {command, dir.file(name)};
+        if (std::string(command) == "convert") args.push_back(dir.file("out.html"));
+        Result r = RunCli(args);
+        // A reader either takes what it can or stops with a message naming the file.
+        EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.err.find(name) != std::string::npos))
+            << r.status << " " << r.err;
+      }
+    }
+  }
+}
