@@ -41,9 +41,18 @@ void ReadInput(const std::string& path, Input& input) {
     case model::InputKind::Slm:
       input.message = interchange::ImportSlm(input.stak, model::ReadTextFile(path).lines);
       break;
-    case model::InputKind::Son:
-      input.message = interchange::ImportSon(input.stak, model::ReadTextFile(path).lines, path);
+    case model::InputKind::Son: {
+      // The project is walked in place: no index of its lines is built.
+      const model::FileBytes file(path);
+      const std::string_view bytes = file.view();
+      model::TextEncoding encoding;
+      input.message =
+          model::IsPlainAscii(bytes)
+              ? interchange::ImportSon(input.stak, bytes, path)
+              : interchange::ImportSon(input.stak,
+                                       std::string_view(model::DecodeText(bytes, encoding)), path);
       break;
+    }
     case model::InputKind::None:
       throw UsageError("No reader takes \"" + path +
                        "\": the name must contain .stak, .slm or .son");

@@ -1,6 +1,10 @@
 #include "interchange/import_son.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "interchange/import_error.h"
 
@@ -27,10 +31,87 @@ std::string_view Keyword(std::string_view line) {
   return line.substr(pos, end - pos);
 }
 
+// A text whose lines end in CR, LF or CR LF, walked by offset: nothing is indexed or copied,
+// so a project of any size is read in one pass over its bytes.
+class LineText {
+ public:
+  explicit LineText(std::string_view text) : text_(text) {}
+
+  size_t size() const { return text_.size(); }
+  // The line starting at `pos`, without its end.
+  std::string_view Line(size_t pos) const { return text_.substr(pos, LineEnd(pos) - pos); }
+  // Start of the line after the one at `pos`; size() when there is none.
+  size_t Next(size_t pos) const { return After(pos, Line(pos)); }
+  // The same when the line at `pos` is known.
+  size_t After(size_t pos, std::string_view line) const {
+    size_t end = pos + line.size();
+    if (end == text_.size()) return end;
+    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++end;
+    return end + 1;
+  }
+  // Start of the first line at or after `from` whose first field is `keyword`; size() when
+  // there is none. Finds the word first, so lines in between are never split.
+  size_t FindKeywordLine(size_t from, std::string_view keyword) const {
+    for (size_t hit = Find(keyword, from); hit != std::string_view::npos;
+         hit = Find(keyword, hit + 1)) {
+      size_t start = hit;
+      while (start > from && IsBlank(text_[start - 1])) --start;
+      const bool first = start == from || IsLineEnd(text_[start - 1]);
+      const size_t after = hit + keyword.size();
+      if (first && (after == text_.size() || IsBlank(text_[after]) || IsLineEnd(text_[after]))) {
+        return start;
+      }
+    }
+    return text_.size();
+  }
+  // Line number, counted from 1, of the line starting at `pos`; only errors need it.
+  size_t Number(size_t pos) const {
+    size_t number = 1;
+    for (size_t i = 0; i < pos; ++i) {
+      if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= pos || text_[i + 1] != '\n'))) {
+        ++number;
+      }
+    }
+    return number;
+  }
+
+ private:
+  static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+  // Like find, with the library's fast byte search for the first letter.
+  size_t Find(std::string_view word, size_t from) const {
+    const char* const begin = text_.data();
+    const char* const last = begin + text_.size();
+    for (const char* p = begin + std::min(from, text_.size());
+         last - p >= static_cast<ptrdiff_t>(word.size()); ++p) {
+      p = static_cast<const char*>(std::memchr(p, word[0], static_cast<size_t>(last - p)));
+      if (!p || last - p < static_cast<ptrdiff_t>(word.size())) break;
+      if (std::memcmp(p, word.data(), word.size()) == 0) return static_cast<size_t>(p - begin);
+    }
+    return std::string_view::npos;
+  }
+  size_t LineEnd(size_t pos) const {
+    // Lines are short: the library's byte search looks at a window first, which also keeps a
+    // text with no LF at all from being searched to its end for every line.
+    const size_t window = std::min<size_t>(text_.size() - pos, 256);
+    const char* const start = text_.data() + pos;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+    const size_t searched = lf ? static_cast<size_t>(lf - start) : window;
+    if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', searched))) {
+      return pos + static_cast<size_t>(cr - start);
+    }
+    if (lf) return pos + searched;
+    pos += window;
+    while (pos < text_.size() && !IsLineEnd(text_[pos])) ++pos;
+    return pos;
+  }
+
+  std::string_view text_;
+};
+
 // The project's variables (VALVAR lines), gathered by one scan when a box layer first asks.
 class ProjectVariables {
  public:
-  explicit ProjectVariables(const model::TextLines& lines) : lines_(lines) {}
+  explicit ProjectVariables(const LineText& text) : text_(text) {}
 
   // The value of a variable in the project's length unit; 0 when no VALVAR line defines it
   // with a number.
@@ -43,8 +124,9 @@ class ProjectVariables {
  private:
   void Scan() {
     scanned_ = true;
-    for (std::string_view line : lines_) {
-      if (Keyword(line) != "VALVAR") continue;
+    for (size_t pos = text_.FindKeywordLine(0, "VALVAR"); pos < text_.size();
+         pos = text_.FindKeywordLine(text_.Next(pos), "VALVAR")) {
+      const std::string_view line = text_.Line(pos);
       try {
         // The first definition of a name counts.
         values_.emplace(model::GetTextField(2, line),
@@ -55,10 +137,33 @@ class ProjectVariables {
     }
   }
 
-  const model::TextLines& lines_;
+  const LineText& text_;
   bool scanned_ = false;
   std::unordered_map<std::string, double> values_;
 };
+
+// Field n of a line as GetField(n, line, true) gives it; an unquoted field (all a polygon's
+// numbers) is returned in place, a quoted one is built in `scratch`.
+std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
+  size_t pos = 0;
+  for (int counter = 1;; ++counter) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos >= line.size()) return {};
+    if (line[pos] == '"') {
+      if (counter == n) {
+        scratch = model::GetField(n, line, true);
+        return scratch;
+      }
+      const size_t close = line.find('"', pos + 1);
+      if (close == std::string_view::npos) return {};
+      pos = close + 1;
+    } else {
+      const size_t start = pos;
+      while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+      if (counter == n) return line.substr(start, pos - start);
+    }
+  }
+}
 
 // "DIEL" and a box layer line; a quoted thickness that is no number names a variable, whose
 // value takes its place.
@@ -90,93 +195,118 @@ std::string DielectricLine(std::string_view line, ProjectVariables& variables) {
 
 class SonWalk {
  public:
-  SonWalk(model::Tstak& stak, const model::TextLines& lines, const std::string& fileName)
-      : stak_(stak), lines_(lines), fileName_(fileName), variables_(lines) {}
+  SonWalk(model::Tstak& stak, std::string_view text, const std::string& fileName)
+      : stak_(stak), text_(text), fileName_(fileName), variables_(text_) {}
 
   void Run() {
-    const size_t n = lines_.size();
+    const size_t n = text_.size();
     long long pendingDielectrics = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const std::string_view line = lines_[i];
+    for (size_t pos = 0; pos < n;) {
+      const std::string_view line = text_.Line(pos);
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
         stak_.ParseSONString(line);
+        mappedMetals_.clear();
       } else if (keyword == "BOX") {
-        pendingDielectrics = Integer(line, 2, i, "the layer count of the BOX line") + 1LL;
+        pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
       } else if (pendingDielectrics > 0) {
         stak_.ParseSONString(DielectricLine(line, variables_));
+        mappedMetals_.clear();
         --pendingDielectrics;
       } else if (keyword == "NUM") {
-        // The loop's step then passes over the line after the last record.
-        i = ReadPolygons(i);
+        // The step then passes over the line after the last record.
+        pos = ReadPolygons(pos, line);
+        if (pos >= n) break;
+        pos = text_.Next(pos);
+        continue;
       }
+      pos = text_.After(pos, line);
     }
   }
 
  private:
-  // Field `field` of line i as an integer; anything else stops the import.
-  int Integer(std::string_view line, int field, size_t i, const char* what) const {
-    const std::string text = model::GetField(field, line, true);
+  // Field `field` of the line at `pos` as an integer; anything else stops the import.
+  int Integer(std::string_view line, int field, size_t pos, const char* what) {
+    const std::string_view text = FieldOf(field, line, scratch_);
     try {
       if (!text.empty()) return model::StrToIntChecked(text);
     } catch (const model::ECannotConvert&) {
     }
-    throw ImportError(fileName_, i + 1, std::string(what) + " is not an integer: \"" + text + "\"");
+    throw ImportError(fileName_, text_.Number(pos),
+                      std::string(what) + " is not an integer: \"" + std::string(text) + "\"");
   }
 
-  // Reads the records announced by the NUM line at numLine; returns the index of the first
+  // Reads the records announced by the NUM line at numPos; returns the start of the first
   // line after them.
-  size_t ReadPolygons(size_t numLine) {
-    const int count = Integer(lines_[numLine], 2, numLine, "the polygon count of the NUM line");
-    const size_t n = lines_.size();
-    size_t i = numLine + 1;
+  size_t ReadPolygons(size_t numPos, std::string_view numLine) {
+    const int count = Integer(numLine, 2, numPos, "the polygon count of the NUM line");
+    const size_t n = text_.size();
+    size_t pos = text_.After(numPos, numLine);
     for (int record = 0; record < count; ++record) {
-      if (i >= n) {
-        throw ImportError(fileName_, numLine + 1,
+      if (pos >= n) {
+        throw ImportError(fileName_, text_.Number(numPos),
                           "the NUM line announces " + std::to_string(count) +
                               " polygon records, but the file ends after " +
                               std::to_string(record));
       }
-      const size_t start = i;
+      const size_t start = pos;
+      std::string_view line = text_.Line(pos);
       auto next = [&] {
-        if (++i >= n) throw CutOff(start);
+        pos = text_.After(pos, line);
+        if (pos >= n) throw CutOff(start);
+        line = text_.Line(pos);
       };
-      const std::string_view keyword = Keyword(lines_[i]);
+      const std::string_view keyword = Keyword(line);
       if (keyword == "VIA") {
         next();
-        const std::string from = model::GetField(1, lines_[i], true);
-        const int index = Integer(lines_[i], 3, i, "the metal type of the via polygon");
+        const std::string from = model::GetField(1, line, true);
+        const int index = Integer(line, 3, pos, "the metal type of the via polygon");
         next();
-        stak_.MapVia(index, from, model::GetField(2, lines_[i], true));
+        stak_.MapVia(index, from, FieldOf(2, line, scratch_));
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
-        const int index = Integer(lines_[i], 3, i, "the metal type of the polygon");
-        stak_.MapMetal(index, model::GetField(1, lines_[i], true));
+        const int index = Integer(line, 3, pos, "the metal type of the polygon");
+        MapMetal(index, FieldOf(1, line, scratch_));
       }
-      for (;;) {
-        if (i >= n) throw CutOff(start);
-        if (Keyword(lines_[i++]) == "END") break;
-      }
+      // The vertices are never looked at: the record ends at its END line.
+      const size_t end = text_.FindKeywordLine(pos, "END");
+      if (end >= n) throw CutOff(start);
+      pos = text_.Next(end);
     }
-    return i;
+    return pos;
+  }
+
+  // Mapping a metal type to a level twice changes nothing while the metal list stays as it
+  // is, so each pair goes to the model once; reading a metal or layer line forgets them.
+  void MapMetal(int index, std::string_view level) {
+    key_.assign(reinterpret_cast<const char*>(&index), sizeof index);
+    key_.append(level);
+    if (mappedMetals_.insert(key_).second) stak_.MapMetal(index, level);
   }
 
   ImportError CutOff(size_t start) const {
-    return ImportError(fileName_, start + 1,
+    return ImportError(fileName_, text_.Number(start),
                        "the polygon record starting here is cut off by the end of the file");
   }
 
   model::Tstak& stak_;
-  const model::TextLines& lines_;
+  LineText text_;
   const std::string& fileName_;
   ProjectVariables variables_;
+  std::string scratch_;
+  std::string key_;
+  std::unordered_set<std::string> mappedMetals_;
 };
 
 }  // namespace
 
 std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
                       const std::string& fileName) {
-  SonWalk(stak, lines, fileName).Run();
+  return ImportSon(stak, lines.Text(), fileName);
+}
+
+std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName) {
+  SonWalk(stak, text, fileName).Run();
   return "Sonnet project was imported.\r\n"
          "Please map metals and vias to the correct stackup position now and assign the layer "
          "names.";

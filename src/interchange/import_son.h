@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/stak.h"
 #include "model/text_file.h"
@@ -14,5 +15,7 @@ namespace interchange {
 // and for a polygon record cut off by the end of the file; what was read so far stays.
 std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
                       const std::string& fileName);
+// The same for UTF-8 text whose lines end in CR, LF or CR LF, read in place.
+std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName);
 
 }  // namespace interchange

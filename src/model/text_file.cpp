@@ -1,12 +1,22 @@
 #include "model/text_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "model/utf8.h"
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace model {
 
@@ -14,28 +24,32 @@ namespace fs = std::filesystem;
 
 TextLines TextLines::FromText(std::string text) {
   TextLines lines;
-  // Normalise line ends in place to a single '\n' per line.
-  size_t out = 0;
-  size_t lineStart = 0;
   const size_t n = text.size();
-  for (size_t in = 0; in < n; ++in) {
-    char c = text[in];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && in + 1 < n && text[in + 1] == '\n') ++in;
-      text[out++] = '\n';
-      lines.starts_.push_back(lineStart);
-      lineStart = out;
-    } else {
-      text[out++] = c;
-    }
-  }
-  if (out > lineStart) {
+  // One entry per LF (and so per CR LF); a lone CR grows the index as it comes.
+  lines.starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  char* const p = text.data();
+  // Normalise line ends in place to a single '\n' per line, moving text only behind a CR.
+  size_t out = 0;
+  size_t in = 0;
+  while (in < n) {
+    const size_t lineStart = out;
+    size_t end = in;
+    while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+    if (out != in) std::memmove(p + out, p + in, end - in);
+    out += end - in;
     lines.starts_.push_back(lineStart);
-    text.resize(out);
-    text.push_back('\n');
-  } else {
-    text.resize(out);
+    if (end == n) {
+      // A last line without an end gets one.
+      text.resize(out);
+      text.push_back('\n');
+      lines.buffer_ = std::move(text);
+      return lines;
+    }
+    in = end + 1;
+    if (p[end] == '\r' && in < n && p[in] == '\n') ++in;
+    p[out++] = '\n';
   }
+  text.resize(out);
   lines.buffer_ = std::move(text);
   return lines;
 }
@@ -132,6 +146,21 @@ int Cp1252Byte(char32_t cp) {
   return -1;
 }
 
+// Length of the leading run of ASCII bytes; blocks of 64 are ORed together, which compilers
+// turn into vector instructions.
+size_t AsciiPrefix(std::string_view bytes) {
+  constexpr size_t kBlock = 64;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t i = 0;
+  for (; i + kBlock <= bytes.size(); i += kBlock) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < kBlock; ++k) any |= data[i + k];
+    if (any & 0x80) break;
+  }
+  while (i < bytes.size() && data[i] < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string DecodeText(std::string_view bytes, TextEncoding& detected) {
@@ -154,8 +183,10 @@ std::string DecodeText(std::string_view bytes, TextEncoding& detected) {
   }
   detected = TextEncoding::Windows1252;
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) {
+  const size_t ascii = AsciiPrefix(bytes);
+  out.reserve(bytes.size() + (bytes.size() - ascii) / 8);
+  out.append(bytes.substr(0, ascii));
+  for (char c : bytes.substr(ascii)) {
     auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out += c;
@@ -228,10 +259,54 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+#if defined(__unix__) || defined(__APPLE__)
+FileBytes::FileBytes(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = PathFromUtf8(path);
+  if (!fs::is_directory(p, ec)) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+      flags |= MAP_POPULATE;  // one call maps every cached page instead of one fault per page
+#endif
+      void* address = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, flags, fd, 0);
+      if (address != MAP_FAILED) {
+        mapped_ = static_cast<const char*>(address);
+        size_ = static_cast<size_t>(info.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  // Anything the mapping does not take (a pipe, an empty file, an error) is read and reported
+  // the ordinary way.
+  if (!mapped_) copy_ = ReadFileBytes(path);
+}
+
+FileBytes::~FileBytes() {
+  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
+}
+#else
+FileBytes::FileBytes(const std::string& path) : copy_(ReadFileBytes(path)) {}
+FileBytes::~FileBytes() = default;
+#endif
+
 TextFile ReadTextFile(const std::string& path) {
   TextFile file;
-  file.lines = TextLines::FromText(DecodeText(ReadFileBytes(path), file.encoding));
+  std::string bytes = ReadFileBytes(path);
+  if (IsPlainAscii(bytes)) {
+    // Without a mark and without high bytes the file is its own UTF-8: no copy is made.
+    file.encoding = TextEncoding::Windows1252;
+    file.lines = TextLines::FromText(std::move(bytes));
+  } else {
+    file.lines = TextLines::FromText(DecodeText(bytes, file.encoding));
+  }
   return file;
+}
+
+bool IsPlainAscii(std::string_view bytes) {
+  return AsciiPrefix(bytes) == bytes.size();
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

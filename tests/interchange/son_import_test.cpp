@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interchange/import_error.h"
 #include "interchange/import_son.h"
 #include "model/stak.h"
+#include "model/stak_file.h"
 #include "model/text_file.h"
 
 using model::TextLines;
@@ -562,4 +564,49 @@ TEST(SonImport, ManyPolygonsAndLongLines) {
   ASSERT_EQ(stak.MetalCount(), 3);
   EXPECT_EQ(stak.GetMetal(2)->MetalName, "Cu_2");
   EXPECT_EQ(stak.GetDielectric(0)->name.size(), 100000u);
+}
+
+// The project text read in place, with any line ends, gives what its lines give: the same
+// stack-up, or the same error at the same line.
+TEST(SonImport, TextReadInPlaceMatchesItsLinesWithAnyLineEnds) {
+  const std::string projects[] = {
+      "LNG MM\nMET \"Cu\" 1 NOR 5.8e7 0 0.02\nMET \"Au\" 2 NOR 4e7 0 0.01\n"
+      "BOX 2 1 1 1 1 20 0\n  \"h\" 1 1 0 0 0 0 \"Air\"\n0.1 4 1 0 0 0 0 \"Sub\"\n"
+      "0.2 9 1 0 0 0 0 \"Base\"\nNUM 6\n"
+      "0 5 0 N 1 1 100 100 0 0 0 Y\nTLAYNAM Top INH\n0 0\n1 0\n  END\n"
+      "MET POL\n1 5 1 N 2 1 100 100 0 0 0 Y\n0 0\nENDX 1\n\"END\"\n\tEND\t\n"
+      "BRI POLY\n1 5 1 B 3 1 1 100 100 0 0 0 Y\n0 0\nEND\n"
+      "VIA POLYGON\n0 5 1 V 4 1 1 100 100 0 0 0 Y\nTOLEVEL 1 RING COVERS\n0 0\nEND\n"
+      "VIA POLYGON\n\"0\" 5 0 V 5 1 1 100 100 0 0 0 Y\nTOLEVEL GND RING COVERS\nEND\n"
+      "\"1\" 5 1 N 6 1 100 100 0 0 0 Y\nEND\nskipped\nMET \"Ag\" 3 NOR 6e7 0 0.01\n"
+      "VALVAR h LNG 2 \"air\"\n",
+      "NUM 2\n0 5 0 N\nEND\n",
+      "NUM 1\n0 5 zz N\nEND\n",
+      "NUM 1\nVIA POLYGON\n0 5 x V\nTOLEVEL 1\nEND\n",
+      "NUM 1\nVIA POLYGON\n0 5 0 V\n",
+      "NUM 2\n0 5 -1 N\nEND\n1 5 -1 N\n0 0\n1 1\n",
+      "GEO\n\nBOX x 1 1 1 1 20 0\n",
+  };
+  auto outcome = [](Tstak& stak, auto&& import) {
+    try {
+      import();
+    } catch (const interchange::ImportError& e) {
+      return std::string(e.what());
+    }
+    return model::BuildStakText(stak).Joined("\n");
+  };
+  for (const std::string& project : projects) {
+    SCOPED_TRACE(project);
+    Tstak expectedStak;
+    const std::string expected = outcome(expectedStak, [&] { Import(expectedStak, project); });
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+      SCOPED_TRACE(eol[0] == '\r' ? (eol[1] ? "CR LF" : "CR") : "LF");
+      std::string text;
+      for (char c : project) c == '\n' ? text += eol : text += c;
+      Tstak stak;
+      EXPECT_EQ(
+          outcome(stak, [&] { interchange::ImportSon(stak, std::string_view(text), "test.son"); }),
+          expected);
+    }
+  }
 }

@@ -133,3 +133,58 @@ TEST(TextFiles, FailedWriteKeepsTheOldFileAndErrorsNameTheFile) {
   WriteFileAtomically(path, "new content");
   EXPECT_EQ(ReadFileBytes(path), "new content");
 }
+
+TEST(TextFiles, FileBytesGiveWhatReadingGivesOrTheSameError) {
+  TempDir dir;
+  std::string big(300000, 'x');
+  big[123457] = '\n';
+  const std::pair<const char*, std::string> files[] = {
+      {"empty.son", ""}, {"small.son", "NUM 0\r\nEND\r\n"}, {"big.son", big}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    WriteBytes(dir.file(name), bytes);
+    EXPECT_EQ(FileBytes(dir.file(name)).view(), bytes);
+  }
+  fs::create_directories(dir.file("folder.son"));
+  for (const char* name : {"folder.son", "absent.son"}) {
+    std::string expected;
+    try {
+      ReadFileBytes(dir.file(name));
+    } catch (const FileError& e) {
+      expected = e.what();
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_THROW(
+        {
+          try {
+            FileBytes file(dir.file(name));
+          } catch (const FileError& e) {
+            EXPECT_EQ(e.what(), expected);
+            throw;
+          }
+        },
+        FileError);
+  }
+}
+
+TEST(TextEncodings, PlainAsciiIsReadAsItIs) {
+  std::string long_text(1000, 'a');
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"NUM 1\r\n", true},
+      {long_text, true},
+      {long_text + "\xE9", false},
+      {std::string("\xEF\xBB\xBF") + "abc", false},
+      {"\xFF\xFE"
+       "a",
+       false},
+      {long_text.substr(0, 70) + "\x80" + long_text, false},
+  };
+  for (const auto& [bytes, ascii] : cases) {
+    EXPECT_EQ(IsPlainAscii(bytes), ascii) << bytes.size();
+    TextEncoding detected;
+    if (ascii) {
+      EXPECT_EQ(DecodeText(bytes, detected), bytes);
+    }
+  }
+}
