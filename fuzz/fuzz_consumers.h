@@ -1,0 +1,73 @@
+// What every reader's result goes through after a read: dependencies, the native writer, the
+// table texts, the Sonnet, layer-map and HTML writers and the cross-section layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "drawing/cross_section.h"
+#include "drawing/svg_writer.h"
+#include "interchange/write_html.h"
+#include "interchange/write_son.h"
+#include "model/stak.h"
+#include "model/stak_file.h"
+#include "model/stak_tables.h"
+#include "model/text_file.h"
+
+namespace fuzz {
+
+inline std::string_view Bytes(const uint8_t* data, size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// Decoded lines of the bytes, as the readers get them from a file.
+inline model::TextLines Lines(std::string_view bytes, model::TextEncoding& encoding) {
+  return model::TextLines::FromText(model::DecodeText(bytes, encoding));
+}
+
+inline void ConsumeStak(model::Tstak& stak, model::TextEncoding encoding) {
+  stak.SetDependencies();
+  model::DielectricTableText(stak);
+  model::MetalTableText(stak);
+  model::ViaTableText(stak);
+
+  model::TextLines rebuilt = model::BuildStakText(stak);
+  model::TextEncoding used;
+  model::EncodeText(rebuilt.Joined(), encoding, used);
+
+  for (int version : {12, 13}) {
+    model::TextLines son;
+    interchange::WriteSon(stak, son, version);
+    model::EncodeText(son.Joined(), interchange::kSonFileEncoding, used);
+  }
+  model::TextLines map;
+  interchange::WriteLay(stak, map);
+  map.clear();
+  interchange::WriteLyr(stak, map);
+  model::TextLines html;
+  interchange::WriteHTML(stak, html, "/fuzz/input.html");
+  model::EncodeText(html.Joined(), interchange::kHtmlFileEncoding, used);
+
+  // The three display modes with the editor's default limits, on a few surface sizes
+  // (the tiny ones squeeze every slot to nothing).
+  struct Surface {
+    int width, height;
+  };
+  for (int mode :
+       {drawing::kFixedMode, drawing::kProportionalMode, drawing::kSemiProportionalMode}) {
+    drawing::SetDisplaySettings(stak, mode, 0.01, 5);
+    stak.SetDependencies();
+    for (Surface s : {Surface{900, 700}, Surface{1, 1}, Surface{37, 4000}}) {
+      drawing::DrawOptions options;
+      options.width = s.width;
+      options.height = s.height;
+      options.metalLoss =
+          mode == drawing::kFixedMode ? drawing::kShowConductivity : drawing::kShowResistance;
+      const drawing::Scene scene = drawing::DrawStackup(stak, options);
+      if (s.width == 900) drawing::SceneToSvg(scene);
+    }
+  }
+}
+
+}  // namespace fuzz
