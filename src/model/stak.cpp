@@ -1,6 +1,7 @@
 #include "model/stak.h"
 
 #include <exception>
+#include <limits>
 
 namespace model {
 
@@ -134,7 +135,8 @@ void Tstak::RenumberLevels(int index, bool inserted) {
     if (inserted) {
       if (level == "GND") return;
       int k = LayerStringToNumber(level);
-      if (k >= index) level = LayerNumberToString(k + 1);
+      // The largest integer names no face and cannot move down without overflowing.
+      if (k >= index && k < std::numeric_limits<int>::max()) level = LayerNumberToString(k + 1);
     } else {
       int k = LayerStringToNumber(level);
       if (k > index) {

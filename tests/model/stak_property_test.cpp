@@ -116,3 +116,18 @@ TEST(StakProperties, InsertThenRemoveKeepsLevelsAboveTheLastFaceExactly) {
     EXPECT_EQ(LevelAfterInsertAndRemove(c.level, c.index, 4), c.after);
   }
 }
+
+TEST(StakProperties, InsertLeavesALevelAtTheIntegerLimitAlone) {
+  // Moving it down would overflow; it names no face of any stack-up anyway.
+  Tstak stak;
+  stak.DielectricList.push_back(model::TDielectric::CreateFromScratch());
+  auto via = model::TVia::CreateFromScratch();
+  via->SonLevel = "2147483647";
+  via->SonToLevel = "0x7FFFFFFF";
+  stak.ViaList.push_back(std::move(via));
+  stak.InsertDielectric(0, model::TDielectric::CreateFromScratch());
+  EXPECT_EQ(stak.GetVia(0)->SonLevel, "2147483647");
+  EXPECT_EQ(stak.GetVia(0)->SonToLevel, "0x7FFFFFFF");
+  stak.RemoveDielectric(0);
+  EXPECT_EQ(stak.GetVia(0)->SonLevel, "2147483646");
+}
