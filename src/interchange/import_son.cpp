@@ -89,21 +89,7 @@ class LineText {
     }
     return std::string_view::npos;
   }
-  size_t LineEnd(size_t pos) const {
-    // Lines are short: the library's byte search looks at a window first, which also keeps a
-    // text with no LF at all from being searched to its end for every line.
-    const size_t window = std::min<size_t>(text_.size() - pos, 256);
-    const char* const start = text_.data() + pos;
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-    const size_t searched = lf ? static_cast<size_t>(lf - start) : window;
-    if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', searched))) {
-      return pos + static_cast<size_t>(cr - start);
-    }
-    if (lf) return pos + searched;
-    pos += window;
-    while (pos < text_.size() && !IsLineEnd(text_[pos])) ++pos;
-    return pos;
-  }
+  size_t LineEnd(size_t pos) const { return model::FindLineEnd(text_, pos); }
 
   std::string_view text_;
 };

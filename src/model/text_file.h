@@ -61,6 +61,9 @@ class TextLines {
   std::vector<size_t> starts_;  // offset of each line in buffer_
 };
 
+// Offset of the first CR or LF at or after `pos` in `text`; text.size() when there is none.
+size_t FindLineEnd(std::string_view text, size_t pos);
+
 enum class TextEncoding { Windows1252, Utf8Bom, Utf16LE, Utf16BE };
 
 std::string_view EncodingName(TextEncoding encoding);

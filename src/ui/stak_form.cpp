@@ -30,6 +30,7 @@
 #include "ui/registry.h"
 #include "ui/settings_dialog.h"
 #include "ui/split_form.h"
+#include "ui/text_lines_view.h"
 #include "ui/user_prompts.h"
 #include "ui/via_dialog.h"
 
@@ -166,14 +167,22 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   ImportSheet = new QWidget;
   ImportMemo = new QPlainTextEdit;
   ImportMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  (new QVBoxLayout(ImportSheet))->addWidget(ImportMemo);
+  ImportView = new TextLinesView;
+  ImportView->hide();
+  auto* importLayout = new QVBoxLayout(ImportSheet);
+  importLayout->addWidget(ImportMemo);
+  importLayout->addWidget(ImportView);
   ImportMemo->setPlainText(kImportMemoIntro.join(QLatin1Char('\n')));
   PageControl1->addTab(ImportSheet, QStringLiteral("Import/Export"));
   StakSheet = new QWidget;
   StakMemo = new QPlainTextEdit;
   StakMemo->setReadOnly(true);
   StakMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  (new QVBoxLayout(StakSheet))->addWidget(StakMemo);
+  StakView = new TextLinesView;
+  StakView->hide();
+  auto* stakLayout = new QVBoxLayout(StakSheet);
+  stakLayout->addWidget(StakMemo);
+  stakLayout->addWidget(StakView);
   PageControl1->addTab(StakSheet, QStringLiteral("Material File"));
 
   PopupMenu1 = new QMenu(this);
@@ -276,6 +285,22 @@ void TStakForm::FillGrid(QTableWidget* grid, const model::TableText& table) {
 }
 
 void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
+  // Laying out a whole text costs time and memory by the line (seconds and gigabytes for a
+  // project of tens of megabytes), so a large one is shown by a view that paints what is in
+  // sight from the lines themselves.
+  constexpr size_t kLargeTextBytes = 1 << 20;
+  constexpr size_t kLargeTextLines = 20000;
+  TextLinesView* view = memo == ImportMemo ? ImportView : StakView;
+  if (lines.Text().size() > kLargeTextBytes || lines.size() > kLargeTextLines) {
+    memo->clear();
+    memo->hide();
+    view->setLines(&lines);
+    view->show();
+    return;
+  }
+  view->hide();
+  view->setLines(nullptr);
+  memo->show();
   std::string text = lines.Joined("\n");
   if (!text.empty()) text.pop_back();
   memo->setPlainText(Qt(text));
@@ -517,7 +542,7 @@ void TStakForm::ImportSlm(const QString& name, QString& message) {
   if (name.isEmpty()) return;
   model::TextFile file = model::ReadTextFile(Std(name));
   stakText_.clear();
-  StakMemo->clear();
+  SetMemo(StakMemo, stakText_);
   importText_ = std::move(file.lines);
   SetMemo(ImportMemo, importText_);
   message = Qt(interchange::ImportSlm(aStak, importText_));

@@ -21,6 +21,7 @@ class QToolBar;
 namespace ui {
 
 class TPreviewForm;
+class TextLinesView;
 
 class TStakForm : public QMdiSubWindow {
   Q_OBJECT
@@ -48,6 +49,9 @@ class TStakForm : public QMdiSubWindow {
   QTableWidget* ViaGrid;
   QPlainTextEdit* ImportMemo;
   QPlainTextEdit* StakMemo;
+  // Stand in for the two text areas when a text is too large to lay out as a whole.
+  TextLinesView* ImportView;
+  TextLinesView* StakView;
   QToolBar* ActionToolBar1;  // Metals
   QToolBar* ActionToolBar2;  // Vias
   QToolBar* ActionToolBar3;  // Dielectrics

@@ -14,6 +14,7 @@
 #include "editor_test_support.h"
 #include "test_support.h"
 #include "ui/preview_form.h"
+#include "ui/text_lines_view.h"
 
 using editor_test::EditorTest;
 using ui::Answer;
@@ -246,4 +247,49 @@ TEST_F(EditorTest, StoredPlacementIsRestoredValueByValue) {
   EXPECT_EQ(doc->PreviewForm->pos(), QPoint(70, 80));
   EXPECT_EQ(doc->PreviewForm->size(), QSize(884, 662));
   EXPECT_EQ(doc->geometry(), QRect(5, 6, 400, 300));
+}
+
+TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextArea) {
+  Start();
+  // More lines than the text area lays out as a whole.
+  const int records = 30000;
+  std::string text =
+      "FTYP SONPROJ 16\nMET \"Cu\" 1 NOR 5.8e7 0 1\nBOX 1 1 1 1 1 20 0\n"
+      "1 1 1 0 0 0 0 \"Air\"\n2 4 1 0 0 0 0 \"Sub\"\nNUM " +
+      std::to_string(records) + "\r\n";
+  for (int i = 0; i < records; ++i) {
+    text += "0 5 0 N " + std::to_string(i + 1) +
+            " 1 100 100 0 0 0 Y\r\n0 0\r\n1 0\r\n1 1\r\n0 0\r\nEND\r\n";
+  }
+  text += "END GEO";
+  const size_t lineCount = 6 + 6 * records + 1;
+  const QString path = files.filePath("big.son");
+  test_support::WriteBytes(path.toStdString(), text);
+
+  TStakForm* doc = frame->OpenDocument(path);
+  EXPECT_EQ(doc->aStak.MetalList.size(), 1u);
+  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "0");
+  EXPECT_TRUE(doc->ImportView->isVisibleTo(doc->ImportSheet));
+  EXPECT_FALSE(doc->ImportMemo->isVisibleTo(doc->ImportSheet));
+  EXPECT_TRUE(doc->ImportMemo->toPlainText().isEmpty());
+  ASSERT_EQ(doc->ImportView->lineCount(), lineCount);
+  EXPECT_EQ(doc->ImportView->lineText(0), "FTYP SONPROJ 16");
+  EXPECT_EQ(doc->ImportView->lineText(6), "0 5 0 N 1 1 100 100 0 0 0 Y");
+  EXPECT_EQ(doc->ImportView->lineText(lineCount - 1), "END GEO");
+
+  // Shown and scrolled to its end, the view reaches the last lines.
+  doc->PageControl1->setCurrentWidget(doc->ImportSheet);
+  QApplication::processEvents();
+  QScrollBar* bar = doc->ImportView->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  EXPECT_GT(doc->ImportView->firstVisibleLine(), lineCount - 200);
+  EXPECT_EQ(doc->ImportView->firstVisibleLine() + static_cast<size_t>(bar->pageStep()), lineCount);
+  QApplication::processEvents();
+
+  // An export builds a small text again, which the editable text area shows.
+  doc->ExportSon(files.filePath("out.son"), 13);
+  EXPECT_TRUE(doc->ImportMemo->isVisibleTo(doc->ImportSheet));
+  EXPECT_FALSE(doc->ImportView->isVisibleTo(doc->ImportSheet));
+  EXPECT_EQ(doc->ImportView->lineCount(), 0u);
+  EXPECT_TRUE(doc->ImportMemo->toPlainText().startsWith("FTYP SONPROJ"));
 }
