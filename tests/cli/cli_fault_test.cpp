@@ -5,6 +5,10 @@
 #include <random>
 #include <sstream>
 
+#if defined(__unix__)
+#include <sys/stat.h>
+#endif
+
 #include "cli/cli.h"
 #include "model/text_file.h"
 #include "test_support.h"
@@ -174,7 +178,13 @@ TEST(CliFaults, AwkwardInputsGiveAClearMessageOrAStackUp) {
       {"odd-be.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
       {"huge.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#if defined(__unix__)
+  // A pipe nobody writes to: opening it would wait forever.
+  ASSERT_EQ(mkfifo(dir.file("pipe.stak").c_str(), 0600), 0);
+  all.push_back({"pipe.stak", 1, "not a regular file", {}});
+#endif
+  for (const Case& c : all) {
     SCOPED_TRACE(c.input);
     const std::string out = dir.file("out.stak");
     fs::remove(out);
