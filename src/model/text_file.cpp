@@ -22,6 +22,22 @@ namespace model {
 
 namespace fs = std::filesystem;
 
+size_t FindLineEnd(std::string_view text, size_t pos) {
+  // Lines are short: the library's byte search looks at a window first, which also keeps a
+  // text without LF from being searched to its end for every line.
+  const size_t window = std::min<size_t>(text.size() - pos, 256);
+  const char* const start = text.data() + pos;
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+  const size_t searched = lf ? static_cast<size_t>(lf - start) : window;
+  if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', searched))) {
+    return pos + static_cast<size_t>(cr - start);
+  }
+  if (lf) return pos + searched;
+  pos += window;
+  while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
+  return pos;
+}
+
 TextLines TextLines::FromText(std::string text) {
   TextLines lines;
   const size_t n = text.size();
@@ -33,8 +49,7 @@ TextLines TextLines::FromText(std::string text) {
   size_t in = 0;
   while (in < n) {
     const size_t lineStart = out;
-    size_t end = in;
-    while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+    const size_t end = FindLineEnd(text, in);
     if (out != in) std::memmove(p + out, p + in, end - in);
     out += end - in;
     lines.starts_.push_back(lineStart);
@@ -236,10 +251,30 @@ fs::path PathFromUtf8(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A buffer of tens of megabytes is otherwise filled in one page fault per 4 KiB.
+void AdviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (size < 4 * kLarge) return;
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (address + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (address + size) & ~(kLarge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 std::string ReadFileBytes(const std::string& path) {
   std::error_code ec;
   fs::path p = PathFromUtf8(path);
   if (fs::is_directory(p, ec)) throw FileError("Cannot read file \"" + path + "\": it is a folder");
+  // A pipe or a device may block or never end: only plain files are read.
+  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
+    throw FileError("Cannot read file \"" + path + "\": not a regular file");
+  }
   // A pipe or a device may block or never end: only plain files are read.
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
     throw FileError("Cannot read file \"" + path + "\": not a regular file");
@@ -253,6 +288,8 @@ std::string ReadFileBytes(const std::string& path) {
   in.seekg(0, std::ios::end);
   auto size = in.tellg();
   if (size > 0) {
+    bytes.reserve(static_cast<size_t>(size));
+    AdviseLargePages(bytes.data(), static_cast<size_t>(size));
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0, std::ios::beg);
     in.read(bytes.data(), size);
