@@ -275,10 +275,6 @@ std::string ReadFileBytes(const std::string& path) {
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
     throw FileError("Cannot read file \"" + path + "\": not a regular file");
   }
-  // A pipe or a device may block or never end: only plain files are read.
-  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
-    throw FileError("Cannot read file \"" + path + "\": not a regular file");
-  }
   std::ifstream in(p, std::ios::binary);
   if (!in) {
     const char* why = fs::exists(p, ec) ? "access denied" : "file not found";
