@@ -91,6 +91,16 @@ void BM_SceneToSvg(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneToSvg)->Unit(benchmark::kMicrosecond);
 
+// One layout and painting; kept out of line so an instruction count can single it out.
+[[gnu::noinline]] size_t LayoutAndPaintOnce(model::Tstak& stak, const drawing::DrawOptions& options,
+                                            QImage& image) {
+  const drawing::Scene scene = drawing::DrawStackup(stak, options);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  ui::PaintScene(painter, scene);
+  return scene.primitives.size();
+}
+
 // The editor's full stack-up: layout and painting together, as the cross-section window does on
 // every refresh.
 void BM_LayoutAndPaint(benchmark::State& state) {
@@ -98,58 +108,107 @@ void BM_LayoutAndPaint(benchmark::State& state) {
   const auto options = Options(static_cast<int>(state.range(0)));
   QImage image(options.width, options.height, QImage::Format_RGB32);
   size_t primitives = 0;
-  for (auto _ : state) {
-    const drawing::Scene scene = drawing::DrawStackup(stak, options);
-    primitives = scene.primitives.size();
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    ui::PaintScene(painter, scene);
-  }
+  for (auto _ : state) primitives = LayoutAndPaintOnce(stak, options, image);
   state.counters["primitives"] = static_cast<double>(primitives);
 }
 BENCHMARK(BM_LayoutAndPaint)->Arg(700)->Arg(7000)->Unit(benchmark::kMicrosecond);
 
-// The toolkit's floor for the same picture: as many rectangles, labels, lines and circles at
-// the same places, geometry and texts prepared beforehand, painted directly.
+// One picture painted directly; kept out of line so an instruction count can single it out.
+template <typename Rectangles, typename Labels, typename Lines, typename Circles>
+[[gnu::noinline]] void PaintDirectly(QImage& image, const QFont& font, const Rectangles& rectangles,
+                                     const Labels& labels, const Lines& lines,
+                                     const Circles& circles) {
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  for (const auto& r : rectangles) {
+    painter.setCompositionMode(r.mode);
+    painter.fillRect(r.inside, r.brush);
+    painter.setPen(r.pen);
+    painter.drawRect(r.outline);
+  }
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const auto& [line, pen] : lines) {
+    painter.setPen(pen);
+    painter.drawLine(line);
+  }
+  for (const auto& [circle, pen] : circles) {
+    painter.setPen(pen);
+    painter.drawEllipse(circle);
+  }
+  for (const auto& l : labels) {
+    if (l.opaque) painter.fillRect(l.cell, l.background);
+    painter.setPen(l.pen);
+    painter.drawText(l.baseline, l.text);
+  }
+}
+
+// The toolkit's floor for the same picture: the same rectangles (fill, hatch, outline, mask
+// mode), labels, lines and circles, with geometry, pens, brushes and texts prepared beforehand,
+// painted directly.
 void BM_DirectPaintFloor(benchmark::State& state) {
   model::Tstak stak = bench::GeneratedStack(100, 254, 254);
   const drawing::Scene scene =
       drawing::DrawStackup(stak, Options(static_cast<int>(state.range(0))));
-  QVector<QRect> rectangles;
-  QVector<QPoint> labelPoints;
-  QVector<QString> labels;
-  QVector<QLine> lines;
-  QVector<QRect> circles;
-  for (const auto& primitive : scene.primitives) {
-    if (const auto* r = std::get_if<drawing::SceneRectangle>(&primitive)) {
-      rectangles << QRect(QPoint(r->x1, r->y1), QPoint(r->x2, r->y2)).normalized();
-    } else if (const auto* l = std::get_if<drawing::SceneLabel>(&primitive)) {
-      labelPoints << QPoint(l->x, l->y + 9);
-      labels << QString::fromStdString(l->text);
-    } else if (const auto* n = std::get_if<drawing::SceneLine>(&primitive)) {
-      lines << QLine(n->x1, n->y1, n->x2, n->y2);
-    } else if (const auto* c = std::get_if<drawing::SceneCircle>(&primitive)) {
-      circles << QRect(QPoint(c->left, c->top), QPoint(c->right, c->bottom));
-    }
-  }
+  auto color = [](drawing::Color c) { return QColor(c.r, c.g, c.b); };
+  struct Rectangle {
+    QRect inside, outline;
+    QBrush brush;
+    QPen pen;
+    QPainter::CompositionMode mode;
+  };
+  struct Label {
+    QPoint baseline;
+    QRect cell;
+    bool opaque;
+    QColor background, pen;
+    QString text;
+  };
+  QVector<Rectangle> rectangles;
+  QVector<Label> labels;
+  QVector<std::pair<QLine, QPen>> lines;
+  QVector<std::pair<QRect, QPen>> circles;
   QImage image(scene.width, scene.height, QImage::Format_RGB32);
   const QFont font = ui::SceneFont(scene);
-  for (auto _ : state) {
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (const QRect& r : rectangles) {
-      painter.fillRect(r, Qt::lightGray);
-      painter.drawRect(r);
+  QPainter measure(&image);
+  measure.setFont(font);
+  const QFontMetrics metrics = measure.fontMetrics();
+  measure.end();
+  for (const auto& primitive : scene.primitives) {
+    if (const auto* r = std::get_if<drawing::SceneRectangle>(&primitive)) {
+      const QRect outline = QRect(QPoint(r->x1, r->y1), QPoint(r->x2, r->y2)).normalized();
+      rectangles << Rectangle{
+          outline.adjusted(1, 1, -1, -1), QRect(outline.topLeft(), outline.size() - QSize(1, 1)),
+          QBrush(color(r->brushColor),
+                 r->brushStyle == drawing::BrushStyle::Solid ? Qt::SolidPattern : Qt::BDiagPattern),
+          QPen(color(r->penColor), std::max(1, r->penWidth)),
+          r->penMode == drawing::PenMode::Mask ? QPainter::RasterOp_SourceAndDestination
+                                               : QPainter::CompositionMode_SourceOver};
+    } else if (const auto* l = std::get_if<drawing::SceneLabel>(&primitive)) {
+      const QString text = QString::fromStdString(l->text);
+      const int width = metrics.horizontalAdvance(text);
+      int left = l->x;
+      if (l->alignment == drawing::Alignment::Right) left -= width;
+      if (l->alignment == drawing::Alignment::Center) left -= width / 2;
+      labels << Label{QPoint(left, l->y + metrics.ascent()),
+                      QRect(left, l->y, width, metrics.height()),
+                      l->opaque,
+                      color(l->background),
+                      color(l->fontColor),
+                      text};
+    } else if (const auto* n = std::get_if<drawing::SceneLine>(&primitive)) {
+      lines << std::pair(QLine(n->x1, n->y1, n->x2, n->y2),
+                         QPen(color(n->color), std::max(1, n->penWidth)));
+    } else if (const auto* c = std::get_if<drawing::SceneCircle>(&primitive)) {
+      circles << std::pair(QRect(QPoint(c->left, c->top), QPoint(c->right, c->bottom)),
+                           QPen(color(c->penColor), std::max(1, c->penWidth)));
     }
-    for (const QLine& l : lines) painter.drawLine(l);
-    for (const QRect& c : circles) painter.drawEllipse(c);
-    for (qsizetype i = 0; i < labels.size(); ++i) painter.drawText(labelPoints[i], labels[i]);
   }
+  for (auto _ : state) PaintDirectly(image, font, rectangles, labels, lines, circles);
   state.counters["rectangles"] = static_cast<double>(rectangles.size());
   state.counters["labels"] = static_cast<double>(labels.size());
 }
+
 BENCHMARK(BM_DirectPaintFloor)->Arg(700)->Arg(7000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,20 @@ void BM_RefreshAll(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Kept out of line so an instruction count can single it out.
+[[gnu::noinline]] void FillConstant(ui::TStakForm* doc, const QString& text) {
+  for (QTableWidget* grid : {doc->DielectricGrid, doc->MetalGrid, doc->ViaGrid}) {
+    QStringList header;
+    for (int c = 0; c < grid->columnCount(); ++c) header << text;
+    grid->setHorizontalHeaderLabels(header);
+    const QSignalBlocker block(grid);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      for (int c = 0; c < grid->columnCount(); ++c) grid->item(r, c)->setText(text);
+    }
+    grid->viewport()->update();
+  }
+}
+
 // The toolkit's floor: header labels and every cell of the three tables set to constant texts,
 // changing from one run to the next.
 void BM_FillTablesConstant(benchmark::State& state) {
@@ -55,18 +69,8 @@ void BM_FillTablesConstant(benchmark::State& state) {
   const QString texts[2] = {QStringLiteral("1.2345"), QStringLiteral("6.7890")};
   int turn = 0;
   for (auto _ : state) {
-    const QString& text = texts[turn];
+    FillConstant(doc, texts[turn]);
     turn = 1 - turn;
-    for (QTableWidget* grid : {doc->DielectricGrid, doc->MetalGrid, doc->ViaGrid}) {
-      QStringList header;
-      for (int c = 0; c < grid->columnCount(); ++c) header << text;
-      grid->setHorizontalHeaderLabels(header);
-      const QSignalBlocker block(grid);
-      for (int r = 0; r < grid->rowCount(); ++r) {
-        for (int c = 0; c < grid->columnCount(); ++c) grid->item(r, c)->setText(text);
-      }
-      grid->viewport()->update();
-    }
   }
 }
 BENCHMARK(BM_FillTablesConstant)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "ui/scene_painter.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QPen>
 #include <QString>
 #include <algorithm>
@@ -41,10 +42,39 @@ void PaintRectangle(QPainter& painter, const drawing::SceneRectangle& r) {
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Widths of label texts in the font of the last scene painted; the same labels come back with
+// every repaint and refresh.
+struct WidthCache {
+  QString font;
+  QHash<QString, int> widths;
+};
+thread_local WidthCache widthCache;
+
+void UseWidthsOf(const QFont& font, const QPaintDevice* device) {
+  const QString key =
+      font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiX() : 0);
+  // A bound keeps a long session with ever new names from growing it without end.
+  if (key != widthCache.font || widthCache.widths.size() > 20000) {
+    widthCache.widths.clear();
+    widthCache.font = key;
+  }
+}
+
+int LabelWidth(const QFontMetrics& metrics, const QString& text) {
+  auto it = widthCache.widths.constFind(text);
+  if (it != widthCache.widths.constEnd()) return *it;
+  const int width = metrics.horizontalAdvance(text);
+  widthCache.widths.insert(text, width);
+  return width;
+}
+
 void PaintLabel(QPainter& painter, const drawing::SceneLabel& label) {
   const QString text = QString::fromStdString(label.text);
   const QFontMetrics metrics = painter.fontMetrics();
-  const int width = metrics.horizontalAdvance(text);
+  // Measuring shapes the text as much as drawing does: only labels that need it are measured,
+  // and each text once for as long as the font stays.
+  const bool measured = label.alignment != drawing::Alignment::Left || label.opaque;
+  const int width = measured ? LabelWidth(metrics, text) : 0;
   int left = label.x;
   if (label.alignment == drawing::Alignment::Right) {
     left = label.x - width;
@@ -86,6 +116,7 @@ void PaintScene(QPainter& painter, const drawing::Scene& scene) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setFont(SceneFont(scene));
+  UseWidthsOf(painter.font(), painter.device());
   for (const auto& primitive : scene.primitives) {
     std::visit(
         [&](const auto& p) {

@@ -293,6 +293,7 @@ void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
   TextLinesView* view = memo == ImportMemo ? ImportView : StakView;
   if (lines.Text().size() > kLargeTextBytes || lines.size() > kLargeTextLines) {
     memo->clear();
+    shownReadOnlyText_.erase(memo);
     memo->hide();
     view->setLines(&lines);
     view->show();
@@ -303,6 +304,12 @@ void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
   memo->show();
   std::string text = lines.Joined("\n");
   if (!text.empty()) text.pop_back();
+  // The read-only native text is rebuilt on every refresh, mostly unchanged; laying it out
+  // again would cost more than filling the three tables.
+  if (memo->isReadOnly()) {
+    if (text == shownReadOnlyText_[memo]) return;
+    shownReadOnlyText_[memo] = text;
+  }
   memo->setPlainText(Qt(text));
 }
 

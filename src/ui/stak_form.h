@@ -4,6 +4,8 @@
 
 #include <QMdiSubWindow>
 #include <QString>
+#include <map>
+#include <string>
 
 #include "drawing/drawing_item.h"
 #include "model/stak.h"
@@ -159,6 +161,8 @@ class TStakForm : public QMdiSubWindow {
 
   model::TextLines importText_;
   model::TextLines stakText_;
+  // What each read-only text area was last given.
+  std::map<const QPlainTextEdit*, std::string> shownReadOnlyText_;
 };
 
 }  // namespace ui
