@@ -11,6 +11,10 @@
 #include "test_support.h"
 #include "write_faults.h"
 
+#if defined(__unix__)
+#include <sys/stat.h>
+#endif
+
 using editor_test::EditorTest;
 using ui::TStakForm;
 namespace fs = std::filesystem;
@@ -162,7 +166,13 @@ TEST_F(EditorTest, AwkwardFilesOpenAsTheRulesSay) {
       {"empty.stak", nullptr, 0},           {"odd-le.stak", nullptr, 2},
       {"odd-be.stak", nullptr, 2},          {"huge.stak", nullptr, 2},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#if defined(__unix__)
+  // A pipe nobody writes to: opening it would wait forever.
+  ASSERT_EQ(mkfifo(path("pipe.stak").c_str(), 0600), 0);
+  all.push_back({"pipe.stak", "not a regular file", 0});
+#endif
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     prompts.asked.clear();
     const QString name = files.filePath(c.name);
