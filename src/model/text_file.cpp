@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -38,30 +39,75 @@ size_t FindLineEnd(std::string_view text, size_t pos) {
   return pos;
 }
 
+namespace {
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kEvery = 0x0101010101010101ULL;
+
+// The high bit of each byte of `word` that is zero, and no other bit.
+std::uint64_t ZeroBytes(std::uint64_t word) {
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The high bit of each byte of `word` that is a CR or an LF.
+std::uint64_t LineEndBytes(std::uint64_t word) {
+  return ZeroBytes(word ^ (kEvery * '\n')) | ZeroBytes(word ^ (kEvery * '\r'));
+}
+
+size_t CountLineFeeds(std::string_view text) {
+  size_t count = 0;
+  size_t i = 0;
+  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&word, text.data() + i, 8);
+    // Each LF byte leaves a one; a multiplication adds the eight bytes up in the top one.
+    count += static_cast<size_t>((((ZeroBytes(word ^ (kEvery * '\n')) >> 7) * kEvery) >> 56));
+  }
+  for (; i < text.size(); ++i) count += text[i] == '\n';
+  return count;
+}
+
+}  // namespace
+
 TextLines TextLines::FromText(std::string text) {
   TextLines lines;
   const size_t n = text.size();
   // One entry per LF (and so per CR LF); a lone CR grows the index as it comes.
-  lines.starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  lines.starts_.reserve(CountLineFeeds(text) + 1);
   char* const p = text.data();
-  // Normalise line ends in place to a single '\n' per line, moving text only behind a CR.
+  // Normalise line ends in place to a single '\n' per line. Reading stays ahead of writing,
+  // so words of eight bytes can be moved forward without a line end among them.
   size_t out = 0;
   size_t in = 0;
   while (in < n) {
-    const size_t lineStart = out;
-    const size_t end = FindLineEnd(text, in);
-    if (out != in) std::memmove(p + out, p + in, end - in);
-    out += end - in;
-    lines.starts_.push_back(lineStart);
-    if (end == n) {
+    lines.starts_.push_back(out);
+    for (std::uint64_t word; in + 8 <= n;) {
+      std::memcpy(&word, p + in, 8);
+      const std::uint64_t ends = LineEndBytes(word);
+      if (ends == 0) {
+        std::memcpy(p + out, &word, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        // Bytes before the first line end, one by one: the rest of the word is still unread.
+        const size_t before = static_cast<size_t>(std::countr_zero(ends)) / 8;
+        for (size_t k = 0; k < before; ++k) p[out + k] = p[in + k];
+        in += before;
+        out += before;
+      }
+      break;
+    }
+    while (in < n && p[in] != '\n' && p[in] != '\r') p[out++] = p[in++];
+    if (in == n) {
       // A last line without an end gets one.
       text.resize(out);
       text.push_back('\n');
       lines.buffer_ = std::move(text);
       return lines;
     }
-    in = end + 1;
-    if (p[end] == '\r' && in < n && p[in] == '\n') ++in;
+    if (p[in] == '\r' && in + 1 < n && p[in + 1] == '\n') ++in;
+    ++in;
     p[out++] = '\n';
   }
   text.resize(out);

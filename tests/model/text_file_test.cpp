@@ -188,3 +188,39 @@ TEST(TextEncodings, PlainAsciiIsReadAsItIs) {
     }
   }
 }
+
+// The word-at-a-time splitter against a plain one, on texts with line ends at every offset.
+TEST(TextLines, SplitMatchesAPlainSplitterAtEveryOffset) {
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '\xC3'};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const unsigned length = next() % 90;
+    for (unsigned i = 0; i < length; ++i) {
+      // Mostly text, so lines run past a word of eight bytes.
+      text += next() % 4 == 0 ? alphabet[2 + next() % 2] : alphabet[next() % 6];
+    }
+    std::vector<std::string> expected;
+    std::string line;
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        expected.push_back(line);
+        line.clear();
+        open = false;
+      } else {
+        line += text[i];
+        open = true;
+      }
+    }
+    if (open) expected.push_back(line);
+    const TextLines lines = TextLines::FromText(text);
+    ASSERT_EQ(lines.size(), expected.size()) << round;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << round;
+  }
+}
