@@ -37,9 +37,7 @@ TextLinesView::TextLinesView(QWidget* parent) : QAbstractScrollArea(parent) {
 void TextLinesView::setLines(const model::TextLines* lines) {
   lines_ = lines;
   longestLine_ = 0;
-  if (lines_) {
-    for (std::string_view line : *lines_) longestLine_ = std::max(longestLine_, line.size());
-  }
+  longestKnown_ = false;
   verticalScrollBar()->setValue(0);
   horizontalScrollBar()->setValue(0);
   updateScrollBars();
@@ -65,6 +63,12 @@ int TextLinesView::columnWidth() const {
 }
 
 void TextLinesView::updateScrollBars() {
+  // The longest line takes a pass over every line: done once the view is first seen, which a
+  // freshly imported file in a tab behind the tables may never be.
+  if (!longestKnown_ && isVisible() && lines_) {
+    for (std::string_view line : *lines_) longestLine_ = std::max(longestLine_, line.size());
+    longestKnown_ = true;
+  }
   // Both bars count whole lines and columns, so any size fits their range.
   const int rows = std::max(1, viewport()->height() / rowHeight());
   const int columns = std::max(1, (viewport()->width() - kMargin) / columnWidth());
@@ -72,6 +76,11 @@ void TextLinesView::updateScrollBars() {
   verticalScrollBar()->setPageStep(rows);
   horizontalScrollBar()->setRange(0, std::max(0, Clamp(longestLine_) - columns + 1));
   horizontalScrollBar()->setPageStep(columns);
+}
+
+void TextLinesView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  updateScrollBars();
 }
 
 void TextLinesView::resizeEvent(QResizeEvent* event) {

@@ -26,6 +26,7 @@ class TextLinesView : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void updateScrollBars();
@@ -34,6 +35,7 @@ class TextLinesView : public QAbstractScrollArea {
 
   const model::TextLines* lines_ = nullptr;
   size_t longestLine_ = 0;  // in bytes, which bounds its columns
+  bool longestKnown_ = false;
 };
 
 }  // namespace ui
