@@ -10,6 +10,9 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -302,15 +305,43 @@ void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
   view->hide();
   view->setLines(nullptr);
   memo->show();
+  // The read-only native text is rebuilt on every refresh, mostly as it was; laying it all out
+  // again would cost more than filling the three tables, so only changed lines are replaced.
+  if (memo->isReadOnly() && UpdateChangedLines(memo, lines)) return;
   std::string text = lines.Joined("\n");
   if (!text.empty()) text.pop_back();
-  // The read-only native text is rebuilt on every refresh, mostly unchanged; laying it out
-  // again would cost more than filling the three tables.
-  if (memo->isReadOnly()) {
-    if (text == shownReadOnlyText_[memo]) return;
-    shownReadOnlyText_[memo] = text;
-  }
   memo->setPlainText(Qt(text));
+  if (memo->isReadOnly()) shownReadOnlyText_[memo] = lines;
+}
+
+bool TStakForm::UpdateChangedLines(QPlainTextEdit* memo, const model::TextLines& lines) {
+  auto shown = shownReadOnlyText_.find(memo);
+  QTextDocument* document = memo->document();
+  if (shown == shownReadOnlyText_.end() || shown->second.size() != lines.size() || lines.empty() ||
+      static_cast<size_t>(document->blockCount()) != lines.size()) {
+    return false;
+  }
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != shown->second[i]) changed.push_back(i);
+  }
+  // Many changed lines are laid out as quickly by a fresh text.
+  if (changed.size() * 2 > lines.size()) return false;
+  if (!changed.empty()) {
+    // No undo steps are kept for a text nobody types in.
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (size_t i : changed) {
+      const QTextBlock block = document->findBlockByNumber(static_cast<int>(i));
+      cursor.setPosition(block.position());
+      cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+      cursor.insertText(Qt(std::string(lines[i])));
+    }
+    cursor.endEditBlock();
+    shown->second = lines;
+  }
+  return static_cast<size_t>(document->blockCount()) == lines.size();
 }
 
 void TStakForm::setLargeIcons() {

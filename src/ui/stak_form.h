@@ -148,6 +148,9 @@ class TStakForm : public QMdiSubWindow {
   QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);
   void FillGrid(QTableWidget* grid, const model::TableText& table);
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
+  // Replaces only the lines that differ from what the read-only area shows; false when the
+  // whole text has to be set instead.
+  bool UpdateChangedLines(QPlainTextEdit* memo, const model::TextLines& lines);
   void FormClose();
   bool RuleE() const;
   void InsertDielectricAt(int position);
@@ -161,8 +164,8 @@ class TStakForm : public QMdiSubWindow {
 
   model::TextLines importText_;
   model::TextLines stakText_;
-  // What each read-only text area was last given.
-  std::map<const QPlainTextEdit*, std::string> shownReadOnlyText_;
+  // The lines each read-only text area was last given.
+  std::map<const QPlainTextEdit*, model::TextLines> shownReadOnlyText_;
 };
 
 }  // namespace ui

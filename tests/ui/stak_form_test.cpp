@@ -9,9 +9,11 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include "editor_test_support.h"
+#include "model/stak_file.h"
 #include "test_support.h"
 #include "ui/preview_form.h"
 #include "ui/text_lines_view.h"
@@ -292,4 +294,30 @@ TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextA
   EXPECT_FALSE(doc->ImportView->isVisibleTo(doc->ImportSheet));
   EXPECT_EQ(doc->ImportView->lineCount(), 0u);
   EXPECT_TRUE(doc->ImportMemo->toPlainText().startsWith("FTYP SONPROJ"));
+}
+
+TEST_F(EditorTest, MaterialFileTextFollowsEveryRefreshLineByLine) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  ASSERT_GE(doc->aStak.DielectricList.size(), 2u);
+  ASSERT_FALSE(doc->aStak.MetalList.empty());
+  auto expected = [doc] {
+    return QString::fromStdString(model::BuildStakText(doc->aStak).Joined("\n")).chopped(1);
+  };
+  doc->RefreshAll();
+  EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
+  // One changed line, then several, then a line fewer, then none.
+  doc->aStak.DielectricList[0]->erel = 7.25;
+  doc->RefreshAll();
+  EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
+  EXPECT_TRUE(doc->StakMemo->toPlainText().contains("7.25"));
+  for (auto& d : doc->aStak.DielectricList) d->thickness += 1;
+  doc->RefreshAll();
+  EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
+  doc->aStak.MetalList.pop_back();
+  doc->RefreshAll();
+  EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
+  doc->RefreshAll();
+  EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
+  EXPECT_FALSE(doc->StakMemo->document()->isUndoAvailable());
 }
