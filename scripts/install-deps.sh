@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fontconfig
+  time valgrind
 )
 
 missing=()
