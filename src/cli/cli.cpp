@@ -42,9 +42,9 @@ void ReadInput(const std::string& path, Input& input) {
       input.message = interchange::ImportSlm(input.stak, model::ReadTextFile(path).lines);
       break;
     case model::InputKind::Son: {
-      // The project is walked in place: no index of its lines is built.
-      const model::FileBytes file(path);
-      const std::string_view bytes = file.view();
+      // The project is walked in place: no index of its lines is built. It is read, not
+      // mapped, so a file shortened by another program meanwhile cannot crash the tool.
+      const std::string bytes = model::ReadFileBytes(path);
       model::TextEncoding encoding;
       input.message =
           model::IsPlainAscii(bytes)

@@ -12,11 +12,8 @@
 
 #include "model/utf8.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
+#if defined(__linux__)
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace model {
@@ -341,39 +338,6 @@ std::string ReadFileBytes(const std::string& path) {
   }
   return bytes;
 }
-
-#if defined(__unix__) || defined(__APPLE__)
-FileBytes::FileBytes(const std::string& path) {
-  std::error_code ec;
-  const fs::path p = PathFromUtf8(path);
-  if (!fs::is_directory(p, ec)) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-      flags |= MAP_POPULATE;  // one call maps every cached page instead of one fault per page
-#endif
-      void* address = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, flags, fd, 0);
-      if (address != MAP_FAILED) {
-        mapped_ = static_cast<const char*>(address);
-        size_ = static_cast<size_t>(info.st_size);
-      }
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  // Anything the mapping does not take (a pipe, an empty file, an error) is read and reported
-  // the ordinary way.
-  if (!mapped_) copy_ = ReadFileBytes(path);
-}
-
-FileBytes::~FileBytes() {
-  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
-}
-#else
-FileBytes::FileBytes(const std::string& path) : copy_(ReadFileBytes(path)) {}
-FileBytes::~FileBytes() = default;
-#endif
 
 TextFile ReadTextFile(const std::string& path) {
   TextFile file;

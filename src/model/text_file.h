@@ -92,23 +92,6 @@ bool IsPlainAscii(std::string_view bytes);
 // Path texts are UTF-8.
 std::string ReadFileBytes(const std::string& path);
 
-// A whole file's bytes for reading, mapped into memory where the system allows it rather than
-// copied (a big file then costs neither a copy nor fresh pages). Throws FileError as
-// ReadFileBytes does. Another program shortening the file while it is mapped is not guarded
-// against.
-class FileBytes {
- public:
-  explicit FileBytes(const std::string& path);
-  ~FileBytes();
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : copy_; }
-
- private:
-  const char* mapped_ = nullptr;
-  size_t size_ = 0;
-  std::string copy_;
-};
 TextFile ReadTextFile(const std::string& path);
 
 // Writes bytes to a temporary file beside the target and renames it over the target.

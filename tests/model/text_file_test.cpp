@@ -134,39 +134,6 @@ TEST(TextFiles, FailedWriteKeepsTheOldFileAndErrorsNameTheFile) {
   EXPECT_EQ(ReadFileBytes(path), "new content");
 }
 
-TEST(TextFiles, FileBytesGiveWhatReadingGivesOrTheSameError) {
-  TempDir dir;
-  std::string big(300000, 'x');
-  big[123457] = '\n';
-  const std::pair<const char*, std::string> files[] = {
-      {"empty.son", ""}, {"small.son", "NUM 0\r\nEND\r\n"}, {"big.son", big}};
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    WriteBytes(dir.file(name), bytes);
-    EXPECT_EQ(FileBytes(dir.file(name)).view(), bytes);
-  }
-  fs::create_directories(dir.file("folder.son"));
-  for (const char* name : {"folder.son", "absent.son"}) {
-    std::string expected;
-    try {
-      ReadFileBytes(dir.file(name));
-    } catch (const FileError& e) {
-      expected = e.what();
-    }
-    EXPECT_FALSE(expected.empty());
-    EXPECT_THROW(
-        {
-          try {
-            FileBytes file(dir.file(name));
-          } catch (const FileError& e) {
-            EXPECT_EQ(e.what(), expected);
-            throw;
-          }
-        },
-        FileError);
-  }
-}
-
 TEST(TextEncodings, PlainAsciiIsReadAsItIs) {
   std::string long_text(1000, 'a');
   const std::pair<std::string, bool> cases[] = {
