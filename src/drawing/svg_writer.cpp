@@ -92,7 +92,7 @@ void WriteLabel(std::string& out, const SceneLabel& label, int pixelSize) {
   if (label.opaque && width > 0) {
     out += " textLength=\"" + Num(width) + "\" lengthAdjust=\"spacingAndGlyphs\"";
   }
-  out += ">" + model::MarkupEscape(label.text) + "</text>\n";
+  out.append(">").append(model::MarkupEscape(label.text)).append("</text>\n");
 }
 
 void WriteLine(std::string& out, const SceneLine& line) {

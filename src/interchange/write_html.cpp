@@ -70,7 +70,7 @@ std::string FillTypeText(const model::TMetal& m) {
   if (m.xmax != 100) text += " xmax=" + std::to_string(m.xmax);
   if (m.ymin != 1) text += " ymin=" + std::to_string(m.ymin);
   if (m.ymax != 100) text += " ymax=" + std::to_string(m.ymax);
-  if (m.useEdgeMesh != "EdgeMeshOn") text += " " + Text(m.useEdgeMesh);
+  if (m.useEdgeMesh != "EdgeMeshOn") text.append(1, ' ').append(Text(m.useEdgeMesh));
   return text;
 }
 

@@ -191,7 +191,7 @@ void Tstak::MapMetal(int SonIndex, std::string_view SonLevel) {
       metal->SonLevel = SonLevel;
     } else {
       auto copy = metal->Clone();
-      copy->MetalName += "_" + std::string(SonLevel);
+      copy->MetalName.append(1, '_').append(SonLevel);
       copy->SonLevel = SonLevel;
       MetalList.push_back(std::move(copy));
     }

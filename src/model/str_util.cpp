@@ -85,7 +85,12 @@ std::string GetField(int n, std::string_view text, bool keepQuotes) {
     if (quoted && pos < text.size()) ++pos;  // closing quote
   }
   if (counter != n) return {};
-  if (keepQuotes && quoted && !field.empty()) return "\"" + std::string(field) + "\"";
+  if (keepQuotes && quoted && !field.empty()) {
+    std::string withQuotes;
+    withQuotes.reserve(field.size() + 2);
+    withQuotes.append(1, '"').append(field).append(1, '"');
+    return withQuotes;
+  }
   return std::string(field);
 }
 
