@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running Stakwise need. Idempotent.
+# With --run only what building and running the editor needs (./run.sh); the test-only consumers
+# and cross tools come with the default (./test.sh, CI).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,10 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fontconfig
   time valgrind
 )
+# Used only by the tests: real consumers of our outputs and the cross build.
+test_packages=(
+)
+[ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
