@@ -1,0 +1,184 @@
+#include "interchange/sexpr.h"
+
+#include "interchange/import_error.h"
+
+namespace interchange {
+
+const std::string& SNode::Head() const {
+  static const std::string none;
+  return isList && !items.empty() && !items[0].isList ? items[0].atom : none;
+}
+
+const SNode* SNode::Child(std::string_view head) const {
+  for (const SNode& item : items) {
+    if (item.isList && item.Head() == head) return &item;
+  }
+  return nullptr;
+}
+
+std::vector<const SNode*> SNode::Children(std::string_view head) const {
+  std::vector<const SNode*> out;
+  for (const SNode& item : items) {
+    if (item.isList && item.Head() == head) out.push_back(&item);
+  }
+  return out;
+}
+
+const SNode* SNode::Value(std::string_view head) const {
+  const SNode* child = Child(head);
+  if (!child || child->items.size() < 2 || child->items[1].isList) return nullptr;
+  return &child->items[1];
+}
+
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string_view text, const std::string& fileName,
+         const std::function<bool(const std::vector<std::string>&)>& keep)
+      : text_(text), file_(fileName), keep_(keep) {}
+
+  SNode Top() {
+    SkipBlanks();
+    if (pos_ >= text_.size() || text_[pos_] != '(') {
+      throw ImportError(file_, static_cast<size_t>(line_),
+                        "not an s-expression: the file must start with \"(\"");
+    }
+    SNode top = List();
+    SkipBlanks();
+    if (pos_ < text_.size()) {
+      throw ImportError(file_, static_cast<size_t>(line_),
+                        text_[pos_] == ')' ? "unbalanced parentheses: \")\" without \"(\""
+                                           : "text after the end of the top-level list");
+    }
+    return top;
+  }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\n') {
+        ++line_;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        break;
+      }
+      ++pos_;
+    }
+  }
+
+  // At "(": reads the list, building it when the path is kept.
+  SNode List() {
+    SNode node;
+    node.isList = true;
+    node.line = line_;
+    const int opened = line_;
+    ++pos_;
+    bool build = true;
+    bool headSeen = false;
+    while (true) {
+      SkipBlanks();
+      if (pos_ >= text_.size()) {
+        throw ImportError(file_, static_cast<size_t>(opened),
+                          "unbalanced parentheses: \"(\" here is never closed");
+      }
+      const char c = text_[pos_];
+      if (c == ')') {
+        ++pos_;
+        break;
+      }
+      if (c == '(') {
+        if (build) {
+          node.items.push_back(List());
+        } else {
+          Skip();
+        }
+        continue;
+      }
+      SNode atom = Atom();
+      if (!headSeen) {
+        headSeen = true;
+        path_.push_back(atom.atom);
+        // The top list is always built; below it the caller decides.
+        build = path_.size() == 1 || keep_(path_);
+      }
+      if (build) node.items.push_back(std::move(atom));
+    }
+    if (headSeen) path_.pop_back();
+    if (!build) node.items.clear();
+    return node;
+  }
+
+  // At "(": checks the list for balance without keeping anything.
+  void Skip() {
+    const int opened = line_;
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        Atom();
+        continue;
+      }
+      ++pos_;
+      if (c == '\n') {
+        ++line_;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (--depth == 0) return;
+      }
+    }
+    throw ImportError(file_, static_cast<size_t>(opened),
+                      "unbalanced parentheses: \"(\" here is never closed");
+  }
+
+  SNode Atom() {
+    SNode node;
+    node.line = line_;
+    if (text_[pos_] == '"') {
+      node.quoted = true;
+      ++pos_;
+      while (true) {
+        if (pos_ >= text_.size()) {
+          throw ImportError(file_, static_cast<size_t>(node.line),
+                            "a quoted text here is never closed");
+        }
+        char c = text_[pos_++];
+        if (c == '"') break;
+        if (c == '\n') ++line_;
+        if (c == '\\' && pos_ < text_.size()) {
+          c = text_[pos_++];
+          if (c == 'n') c = '\n';
+          if (c == '\n') ++line_;
+        }
+        node.atom += c;
+      }
+      return node;
+    }
+    const size_t start = pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ')' || c == '"')
+        break;
+      ++pos_;
+    }
+    node.atom = std::string(text_.substr(start, pos_ - start));
+    return node;
+  }
+
+  std::string_view text_;
+  const std::string& file_;
+  const std::function<bool(const std::vector<std::string>&)>& keep_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  std::vector<std::string> path_;
+};
+
+}  // namespace
+
+SNode ParseSExpression(std::string_view text, const std::string& fileName,
+                       const std::function<bool(const std::vector<std::string>&)>& keep) {
+  return Reader(text, fileName, keep).Top();
+}
+
+}  // namespace interchange

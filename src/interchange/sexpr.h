@@ -1,0 +1,35 @@
+// A small s-expression reader: atoms, quoted strings and nested lists, each with its line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace interchange {
+
+struct SNode {
+  bool isList = false;
+  bool quoted = false;  // an atom written between double quotes
+  std::string atom;     // the text of an atom; empty for a list
+  int line = 0;         // 1-based line where the node starts
+  std::vector<SNode> items;
+
+  // The first item's atom of a list ("layer" in (layer "F.Cu" ...)); empty otherwise.
+  const std::string& Head() const;
+  // The first child list with this head, or null.
+  const SNode* Child(std::string_view head) const;
+  // Every child list with this head, in order.
+  std::vector<const SNode*> Children(std::string_view head) const;
+  // The atom after the head of the first child list with this head, or null.
+  const SNode* Value(std::string_view head) const;
+};
+
+// Reads one top-level list. keep(path) decides which lists below the top are built: the path
+// holds the heads from the top down, the list's own head last; a list it refuses is checked
+// for balance and skipped, so a large file costs only what is kept. Throws ImportError (file
+// and line) for text that is not a balanced s-expression.
+SNode ParseSExpression(std::string_view text, const std::string& fileName,
+                       const std::function<bool(const std::vector<std::string>&)>& keep);
+
+}  // namespace interchange
