@@ -4,15 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,7 +20,6 @@
 #include "interchange/import_son.h"
 #include "interchange/write_html.h"
 #include "interchange/write_son.h"
-#include "model/split_merge.h"
 #include "model/stak_file.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
@@ -32,7 +28,6 @@
 #include "ui/preview_form.h"
 #include "ui/registry.h"
 #include "ui/settings_dialog.h"
-#include "ui/split_form.h"
 #include "ui/text_lines_view.h"
 #include "ui/user_prompts.h"
 #include "ui/via_dialog.h"
@@ -41,36 +36,11 @@ namespace ui {
 
 namespace {
 
-const QStringList kImportMemoIntro = {
-    QString(), QStringLiteral("Use File > Load and File > Save to work with *.stak files."),
-    QString(), QStringLiteral("Use File > Import to import files from other file formats."),
-    QStringLiteral("Use File > Export to export files to Sonnet project format, GDSII layer "
-                   "mapping and other formats.")};
-
-// A toolbar button with its own caption that runs (and follows the state of) a command.
-void AddToolButton(QToolBar* bar, QAction* command, const QString& caption) {
-  auto* item = new QAction(command->icon(), caption, bar);
-  item->setToolTip(command->toolTip());
-  item->setStatusTip(command->statusTip());
-  item->setEnabled(command->isEnabled());
-  QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
-  QObject::connect(command, &QAction::changed, item,
-                   [item, command] { item->setEnabled(command->isEnabled()); });
-  bar->addAction(item);
-}
-
 std::string Std(const QString& text) {
   return text.toStdString();
 }
 QString Qt(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-int MetalColor(const model::Tstak& stak) {
-  return (stak.MetalCount() + 1) % 54;
-}
-int ViaColor(const model::Tstak& stak) {
-  return (stak.ViaCount() + 37) % 54;
 }
 
 }  // namespace
@@ -89,114 +59,70 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setWindowTitle(QStringLiteral("MDI Child"));
   setWindowIcon(AppIcon());
 
-  auto action = [this](int icon, const QString& caption, const QString& hint, auto handler) {
-    auto* a = new QAction(StakIcon(icon), caption, this);
-    a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
-    a->setStatusTip(hint);
-    connect(a, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
-    return a;
+  actions_ = std::make_unique<StakActions>(this);
+  Edit1 = actions_->Edit1;
+  Delete1 = actions_->Delete1;
+  AddClone = actions_->AddClone;
+  Add1 = actions_->Add1;
+  AddDielectricAbove1 = actions_->AddDielectricAbove1;
+  AddDielectricBelow1 = actions_->AddDielectricBelow1;
+  AddMetalHere = actions_->AddMetalHere;
+  AddViaHere = actions_->AddViaHere;
+  MoveUp1 = actions_->MoveUp1;
+  MoveDown1 = actions_->MoveDown1;
+  Split1 = actions_->Split1;
+  Merge1 = actions_->Merge1;
+  ActionToolBar1 = actions_->ActionToolBar1;
+  ActionToolBar2 = actions_->ActionToolBar2;
+  ActionToolBar3 = actions_->ActionToolBar3;
+  PopupMenu1 = actions_->PopupMenu1;
+  const std::pair<QAction*, void (TStakForm::*)()> handlers[] = {
+      {Edit1, &TStakForm::Edit1Execute},
+      {Delete1, &TStakForm::Delete1Execute},
+      {AddClone, &TStakForm::AddCloneExecute},
+      {Add1, &TStakForm::Add1Execute},
+      {AddDielectricAbove1, &TStakForm::AddDielectricAbove},
+      {AddDielectricBelow1, &TStakForm::AddDielectricBelow},
+      {AddMetalHere, &TStakForm::AddMetalHereExecute},
+      {AddViaHere, &TStakForm::AddViaHereExecute},
+      {MoveUp1, &TStakForm::MoveUp1Execute},
+      {MoveDown1, &TStakForm::MoveDown1Execute},
+      {Split1, &TStakForm::Split1Execute},
+      {Merge1, &TStakForm::Merge1Execute},
   };
-  Edit1 = action(kIconEdit, QStringLiteral("Edit"), QStringLiteral("Edit settings"),
-                 &TStakForm::Edit1Execute);
-  Delete1 = action(kIconDelete, QStringLiteral("Delete"), QStringLiteral("Delete "),
-                   &TStakForm::Delete1Execute);
-  AddClone = action(kIconClone, QStringLiteral("Clone"), QString(), &TStakForm::AddCloneExecute);
-  Add1 = action(kIconAdd, QStringLiteral("Add"), QStringLiteral("Add new metal or via"),
-                &TStakForm::Add1Execute);
-  AddDielectricAbove1 =
-      action(kIconAddAbove, QStringLiteral("Add dielectric above..."),
-             QStringLiteral("Add new dielectric above"), &TStakForm::AddDielectricAbove);
-  AddDielectricBelow1 =
-      action(kIconAddBelow, QStringLiteral("Add dielectric below..."),
-             QStringLiteral("Add new dielectric below"), &TStakForm::AddDielectricBelow);
-  AddMetalHere =
-      action(kIconAddMetal, QStringLiteral("Add new metal here..."),
-             QStringLiteral("Add new metal to this position"), &TStakForm::AddMetalHereExecute);
-  AddViaHere =
-      action(kIconAddVia, QStringLiteral("Add new via here..."),
-             QStringLiteral("Add new via to this position"), &TStakForm::AddViaHereExecute);
-  MoveUp1 = action(kIconMoveUp, QStringLiteral("Move up"),
-                   QStringLiteral("Move up in list (physical position unchanged)"),
-                   &TStakForm::MoveUp1Execute);
-  MoveDown1 = action(kIconMoveDown, QStringLiteral("Move down"),
-                     QStringLiteral("Move down in list (physical position unchanged)"),
-                     &TStakForm::MoveDown1Execute);
-  Split1 = action(kIconSplit, QStringLiteral("Split dielectric..."),
-                  QStringLiteral("Split into two dielectric layers"), &TStakForm::Split1Execute);
-  Merge1 = action(kIconMerge, QStringLiteral("Merge dielectrics"),
-                  QStringLiteral("Merge multiple dielectric layers, calculates effective epsilon"),
-                  &TStakForm::Merge1Execute);
+  for (const auto& [a, handler] : handlers) {
+    connect(a, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
+  }
+
+  DielectricGrid = grids_.DielectricGrid;
+  MetalGrid = grids_.MetalGrid;
+  ViaGrid = grids_.ViaGrid;
+  ImportSheet = panes_.ImportSheet;
+  StakSheet = panes_.StakSheet;
+  ImportMemo = panes_.ImportMemo;
+  StakMemo = panes_.StakMemo;
+  ImportView = panes_.ImportView;
+  StakView = panes_.StakView;
 
   PageControl1 = new QTabWidget;
   PageControl1->tabBar()->setExpanding(false);
   PageControl1->setUsesScrollButtons(false);  // let the tabs wrap rather than scroll
 
-  auto sheet = [this](QWidget*& page, const QString& caption, QToolBar*& bar, QTableWidget* grid) {
+  auto sheet = [this](QWidget*& page, const QString& caption, QToolBar* bar, QTableWidget* grid) {
     page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    bar = new QToolBar(page);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(bar);
     layout->addWidget(grid);
     PageControl1->addTab(page, caption);
   };
-  DielectricGrid = MakeGrid(10, true);
-  DielectricGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  DielectricGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  MetalGrid = MakeGrid(9, false);
-  ViaGrid = MakeGrid(8, false);
   sheet(DielectricsSheet, QStringLiteral("Dielectrics"), ActionToolBar3, DielectricGrid);
   sheet(MetalsSheet, QStringLiteral("Metals"), ActionToolBar1, MetalGrid);
   sheet(ViasSheet, QStringLiteral("Vias"), ActionToolBar2, ViaGrid);
-
-  AddToolButton(ActionToolBar3, Edit1, QStringLiteral("&Edit"));
-  AddToolButton(ActionToolBar3, Delete1, QStringLiteral("De&lete"));
-  AddToolButton(ActionToolBar3, AddDielectricAbove1, QStringLiteral("&Add dielectric above..."));
-  AddToolButton(ActionToolBar3, AddDielectricBelow1, QStringLiteral("A&dd dielectric below..."));
-  AddToolButton(ActionToolBar3, Split1, QStringLiteral("&Split dielectric..."));
-  AddToolButton(ActionToolBar3, Merge1, QStringLiteral("&Merge dielectrics"));
-  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2}) {
-    AddToolButton(bar, Edit1, QStringLiteral("&Edit"));
-    AddToolButton(bar, Delete1, QStringLiteral("&Delete"));
-    AddToolButton(bar, Add1, QStringLiteral("&Add"));
-    AddToolButton(bar, AddClone, QStringLiteral("&Clone"));
-    bar->addSeparator();
-    AddToolButton(bar, MoveUp1, QStringLiteral("&Move up"));
-    AddToolButton(bar, MoveDown1, QStringLiteral("M&ove down"));
-  }
-
-  ImportSheet = new QWidget;
-  ImportMemo = new QPlainTextEdit;
-  ImportMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  ImportView = new TextLinesView;
-  ImportView->hide();
-  auto* importLayout = new QVBoxLayout(ImportSheet);
-  importLayout->addWidget(ImportMemo);
-  importLayout->addWidget(ImportView);
-  ImportMemo->setPlainText(kImportMemoIntro.join(QLatin1Char('\n')));
   PageControl1->addTab(ImportSheet, QStringLiteral("Import/Export"));
-  StakSheet = new QWidget;
-  StakMemo = new QPlainTextEdit;
-  StakMemo->setReadOnly(true);
-  StakMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  StakView = new TextLinesView;
-  StakView->hide();
-  auto* stakLayout = new QVBoxLayout(StakSheet);
-  stakLayout->addWidget(StakMemo);
-  stakLayout->addWidget(StakView);
   PageControl1->addTab(StakSheet, QStringLiteral("Material File"));
 
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->addAction(Edit1);
-  PopupMenu1->addAction(Delete1);
-  QMenu* add = PopupMenu1->addMenu(QStringLiteral("Add"));
-  add->addActions({Add1, AddClone, AddDielectricAbove1, AddDielectricBelow1});
-  QMenu* order = PopupMenu1->addMenu(QStringLiteral("Change list order"));
-  order->addActions({MoveUp1, MoveDown1});
-  PopupMenu1->addAction(Split1);
-  PopupMenu1->addAction(Merge1);
   PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PageControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     UpdateActions();
@@ -239,121 +165,21 @@ TStakForm::~TStakForm() {
   }
 }
 
-QTableWidget* TStakForm::MakeGrid(int columns, bool fixedFirstColumn) {
-  auto* grid = new QTableWidget(model::kTableRowCount - 1, columns);
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(11);
-  grid->setFont(f);
-  grid->horizontalHeader()->setFont(f);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(18);
-  grid->horizontalHeader()->setSectionsClickable(false);
-  grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  grid->horizontalHeader()->setStretchLastSection(false);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      auto* item = new QTableWidgetItem;
-      if (fixedFirstColumn && c == 0) item->setBackground(grid->palette().button());
-      grid->setItem(r, c, item);
-    }
-  }
-  grid->setCurrentCell(0, 0);
-  return grid;
-}
-
 void TStakForm::FillGrid(QTableWidget* grid, const model::TableText& table) {
-  QStringList header;
-  for (const auto& text : table.rows[0]) header << Qt(text);
-  grid->setHorizontalHeaderLabels(header);
-  for (int c = 0; c < grid->columnCount(); ++c) {
-    const int width = table.columnWidths[static_cast<size_t>(c)];
-    grid->setColumnHidden(c, width == 0);
-    if (width > 0) grid->setColumnWidth(c, width);
-  }
-  const QSignalBlocker block(grid);
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    const size_t row = static_cast<size_t>(r) + 1;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      QString text =
-          row < table.rows.size() ? Qt(table.rows[row][static_cast<size_t>(c)]) : QString();
-      QTableWidgetItem* item = grid->item(r, c);
-      if (item->text() != text) item->setText(text);
-    }
-  }
-  grid->viewport()->update();
+  StakGrids::Fill(grid, table);
   ExistChanges = true;
 }
 
 void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
-  // Laying out a whole text costs time and memory by the line (seconds and gigabytes for a
-  // project of tens of megabytes), so a large one is shown by a view that paints what is in
-  // sight from the lines themselves.
-  constexpr size_t kLargeTextBytes = 1 << 20;
-  constexpr size_t kLargeTextLines = 20000;
-  TextLinesView* view = memo == ImportMemo ? ImportView : StakView;
-  if (lines.Text().size() > kLargeTextBytes || lines.size() > kLargeTextLines) {
-    memo->clear();
-    shownReadOnlyText_.erase(memo);
-    memo->hide();
-    view->setLines(&lines);
-    view->show();
-    return;
-  }
-  view->hide();
-  view->setLines(nullptr);
-  memo->show();
-  // The read-only native text is rebuilt on every refresh, mostly as it was; laying it all out
-  // again would cost more than filling the three tables, so only changed lines are replaced.
-  if (memo->isReadOnly() && UpdateChangedLines(memo, lines)) return;
-  std::string text = lines.Joined("\n");
-  if (!text.empty()) text.pop_back();
-  memo->setPlainText(Qt(text));
-  if (memo->isReadOnly()) shownReadOnlyText_[memo] = lines;
-}
-
-bool TStakForm::UpdateChangedLines(QPlainTextEdit* memo, const model::TextLines& lines) {
-  auto shown = shownReadOnlyText_.find(memo);
-  QTextDocument* document = memo->document();
-  if (shown == shownReadOnlyText_.end() || shown->second.size() != lines.size() || lines.empty() ||
-      static_cast<size_t>(document->blockCount()) != lines.size()) {
-    return false;
-  }
-  std::vector<size_t> changed;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != shown->second[i]) changed.push_back(i);
-  }
-  // Many changed lines are laid out as quickly by a fresh text.
-  if (changed.size() * 2 > lines.size()) return false;
-  if (!changed.empty()) {
-    // No undo steps are kept for a text nobody types in.
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (size_t i : changed) {
-      const QTextBlock block = document->findBlockByNumber(static_cast<int>(i));
-      cursor.setPosition(block.position());
-      cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-      cursor.insertText(Qt(std::string(lines[i])));
-    }
-    cursor.endEditBlock();
-    shown->second = lines;
-  }
-  return static_cast<size_t>(document->blockCount()) == lines.size();
+  panes_.SetMemo(memo, lines);
 }
 
 void TStakForm::setLargeIcons() {
-  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2, ActionToolBar3}) {
-    bar->setIconSize(QSize(32, 32));
-  }
+  actions_->SetIconSize(32);
 }
 
 void TStakForm::setSmallIcons() {
-  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2, ActionToolBar3}) {
-    bar->setIconSize(QSize(16, 16));
-  }
+  actions_->SetIconSize(16);
 }
 
 void TStakForm::RefreshTables() {
@@ -399,40 +225,19 @@ void TStakForm::RefreshAll() {
 }
 
 int TStakForm::CurrentRow(const QTableWidget* grid) const {
-  return std::max(grid->currentRow(), 0) + 1;
-}
-
-void TStakForm::SetCurrentRow(QTableWidget* grid, int row) {
-  if (row < 1 || row > grid->rowCount()) return;
-  const int column = std::max(grid->currentColumn(), 0);
-  if (grid->currentRow() == row - 1) {
-    // Same row: still runs the row's click handling, as making it current would.
-    grid->selectRow(row - 1);
-    emit grid->cellClicked(row - 1, column);
-    return;
-  }
-  grid->setCurrentCell(row - 1, column);
-  grid->selectRow(row - 1);
+  return StakGrids::CurrentRow(grid);
 }
 
 int TStakForm::SelectionTop() const {
-  const auto ranges = DielectricGrid->selectedRanges();
-  if (ranges.isEmpty()) return CurrentRow(DielectricGrid);
-  int top = ranges.first().topRow();
-  for (const auto& r : ranges) top = std::min(top, r.topRow());
-  return top + 1;
+  return grids_.SelectionTop();
 }
 
 int TStakForm::SelectionBottom() const {
-  const auto ranges = DielectricGrid->selectedRanges();
-  if (ranges.isEmpty()) return CurrentRow(DielectricGrid);
-  int bottom = ranges.first().bottomRow();
-  for (const auto& r : ranges) bottom = std::max(bottom, r.bottomRow());
-  return bottom + 1;
+  return grids_.SelectionBottom();
 }
 
 bool TStakForm::OneDielectricRowSelected() const {
-  return SelectionTop() == SelectionBottom();
+  return grids_.OneDielectricRowSelected();
 }
 
 model::TDielectric* TStakForm::CurrentDielectric() const {
@@ -698,232 +503,26 @@ void TStakForm::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
 }
 
-// ---- Editing commands ----
-
-bool TStakForm::RuleE() const {
+StakActionState TStakForm::ActionState() const {
+  StakActionState s;
   QWidget* tab = PageControl1->currentWidget();
-  if (tab == DielectricsSheet) {
-    return CurrentRow(DielectricGrid) <= aStak.DielectricCount() && OneDielectricRowSelected();
-  }
-  if (tab == MetalsSheet) return CurrentRow(MetalGrid) <= aStak.MetalCount();
-  if (tab == ViasSheet) return CurrentRow(ViaGrid) <= aStak.ViaCount();
-  return false;
+  s.tab = tab == DielectricsSheet ? StakActionState::Tab::Dielectrics
+          : tab == MetalsSheet    ? StakActionState::Tab::Metals
+          : tab == ViasSheet      ? StakActionState::Tab::Vias
+                                  : StakActionState::Tab::Text;
+  s.dielectricCount = aStak.DielectricCount();
+  s.metalCount = aStak.MetalCount();
+  s.viaCount = aStak.ViaCount();
+  s.dielectricRow = CurrentRow(DielectricGrid);
+  s.metalRow = CurrentRow(MetalGrid);
+  s.viaRow = CurrentRow(ViaGrid);
+  s.selectionTop = SelectionTop();
+  s.selectionBottom = SelectionBottom();
+  return s;
 }
 
 void TStakForm::UpdateActions() {
-  QWidget* tab = PageControl1->currentWidget();
-  const bool dielectrics = tab == DielectricsSheet;
-  const bool metalsOrVias = tab == MetalsSheet || tab == ViasSheet;
-  const bool ruleE = RuleE();
-  Edit1->setEnabled(ruleE);
-  Delete1->setEnabled(ruleE);
-  AddClone->setEnabled(ruleE);
-  Add1->setEnabled(metalsOrVias);
-  AddDielectricAbove1->setEnabled(dielectrics && aStak.DielectricCount() > 0);
-  AddDielectricBelow1->setEnabled(dielectrics);
-  const bool dielectricHere = dielectrics && CurrentDielectric() != nullptr;
-  AddMetalHere->setEnabled(dielectricHere);
-  AddViaHere->setEnabled(dielectricHere);
-  MoveUp1->setEnabled(metalsOrVias);
-  MoveDown1->setEnabled(metalsOrVias);
-  Split1->setEnabled((dielectricHere && OneDielectricRowSelected()) || tab == MetalsSheet);
-  Merge1->setEnabled(dielectrics && SelectionTop() != SelectionBottom() &&
-                     SelectionBottom() <= aStak.DielectricCount());
-}
-
-void TStakForm::Edit1Execute() {
-  QWidget* tab = PageControl1->currentWidget();
-  if (tab == DielectricsSheet) DielectricGridDblClick();
-  if (tab == MetalsSheet) MetalGridDblClick();
-  if (tab == ViasSheet) ViaGridDblClick();
-}
-
-void TStakForm::Add1Execute() {
-  QWidget* tab = PageControl1->currentWidget();
-  if (tab == MetalsSheet) AddMetal();
-  if (tab == ViasSheet) AddVia();
-}
-
-void TStakForm::EditNewMetal(std::unique_ptr<model::TMetal> metal) {
-  App().MetalDialog->initValues(metal.get(), &aStak);
-  if (Prompts().ExecDialog(App().MetalDialog) == QDialog::Accepted) {
-    aStak.MetalList.push_back(std::move(metal));
-  }
-  RefreshAll();
-}
-
-void TStakForm::EditNewVia(std::unique_ptr<model::TVia> via) {
-  App().ViaDialog->initValues(via.get(), &aStak);
-  if (Prompts().ExecDialog(App().ViaDialog) == QDialog::Accepted) {
-    aStak.ViaList.push_back(std::move(via));
-  }
-  RefreshAll();
-}
-
-void TStakForm::AddMetal() {
-  auto metal = model::TMetal::CreateFromScratch();
-  metal->color = MetalColor(aStak);
-  EditNewMetal(std::move(metal));
-}
-
-void TStakForm::AddVia() {
-  auto via = model::TVia::CreateFromScratch();
-  via->color = ViaColor(aStak);
-  EditNewVia(std::move(via));
-}
-
-void TStakForm::AddCloneExecute() {
-  QWidget* tab = PageControl1->currentWidget();
-  if (tab == MetalsSheet) {
-    if (const model::TMetal* m = CurrentMetal()) CloneMetal(*m);
-  } else if (tab == ViasSheet) {
-    if (const model::TVia* v = CurrentVia()) CloneVia(*v);
-  }
-}
-
-void TStakForm::CloneMetal(const model::TMetal& aSource) {
-  auto copy = aSource.Clone();
-  copy->color = MetalColor(aStak);
-  EditNewMetal(std::move(copy));
-}
-
-void TStakForm::CloneVia(const model::TVia& aSource) {
-  auto copy = aSource.Clone();
-  copy->color = ViaColor(aStak);
-  EditNewVia(std::move(copy));
-}
-
-void TStakForm::Delete1Execute() {
-  QWidget* tab = PageControl1->currentWidget();
-  if (tab == DielectricsSheet) {
-    if (OneDielectricRowSelected()) {
-      aStak.RemoveDielectric(CurrentRow(DielectricGrid) - 1);
-    } else {
-      Prompts().Error(this, QStringLiteral("Select only one layer to delete"));
-    }
-  } else if (tab == MetalsSheet) {
-    const int i = CurrentRow(MetalGrid) - 1;
-    if (i < aStak.MetalCount()) aStak.MetalList.erase(aStak.MetalList.begin() + i);
-  } else if (tab == ViasSheet) {
-    const int i = CurrentRow(ViaGrid) - 1;
-    if (i < aStak.ViaCount()) aStak.ViaList.erase(aStak.ViaList.begin() + i);
-  }
-  RefreshAll();
-}
-
-void TStakForm::InsertDielectricAt(int position) {
-  auto dielectric = model::TDielectric::CreateFromScratch();
-  App().DielectricDialog->initFromDielectric(dielectric.get());
-  if (Prompts().ExecDialog(App().DielectricDialog) == QDialog::Accepted) {
-    // A position past the end is refused and the new layer dropped.
-    aStak.InsertDielectric(position, std::move(dielectric));
-  }
-  RefreshAll();
-}
-
-void TStakForm::AddDielectricAbove() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) - 1 : 0);
-}
-
-void TStakForm::AddDielectricBelow() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) : 0);
-}
-
-void TStakForm::AddMetalHereExecute() {
-  const int row = CurrentRow(DielectricGrid);
-  auto metal = model::TMetal::CreateFromScratch();
-  metal->color = MetalColor(aStak);
-  // Always a decimal level, also on the lowest layer.
-  metal->SonLevel = std::to_string(row - 1);
-  EditNewMetal(std::move(metal));
-}
-
-void TStakForm::AddViaHereExecute() {
-  const int row = CurrentRow(DielectricGrid);
-  auto via = model::TVia::CreateFromScratch();
-  via->color = ViaColor(aStak);
-  via->SonLevel = aStak.LayerNumberToString(row - 1);
-  via->SonToLevel = aStak.LayerNumberToString(row - 2);
-  EditNewVia(std::move(via));
-}
-
-void TStakForm::MoveUp1Execute() {
-  if (PageControl1->currentWidget() == MetalsSheet) MoveMetal(-1);
-  if (PageControl1->currentWidget() == ViasSheet) MoveVia(-1);
-}
-
-void TStakForm::MoveDown1Execute() {
-  if (PageControl1->currentWidget() == MetalsSheet) MoveMetal(1);
-  if (PageControl1->currentWidget() == ViasSheet) MoveVia(1);
-}
-
-namespace {
-
-template <typename List>
-bool MoveInList(List& list, int r, int delta) {
-  const int n = static_cast<int>(list.size());
-  if (r <= n && r + delta <= n && r > 0 && r + delta > 0) {
-    std::swap(list[static_cast<size_t>(r - 1)], list[static_cast<size_t>(r - 1 + delta)]);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void TStakForm::MoveMetal(int delta) {
-  const int r = CurrentRow(MetalGrid);
-  if (MoveInList(aStak.MetalList, r, delta)) {
-    SetCurrentRow(MetalGrid, r + delta);
-  }
-  RefreshAll();
-}
-
-void TStakForm::MoveVia(int delta) {
-  const int r = CurrentRow(ViaGrid);
-  if (MoveInList(aStak.ViaList, r, delta)) {
-    SetCurrentRow(ViaGrid, r + delta);
-  }
-  RefreshAll();
-}
-
-void TStakForm::Split1Execute() {
-  model::TMetal* metal = nullptr;
-  if (PageControl1->currentWidget() == MetalsSheet) {
-    metal = CurrentMetal();
-    if (!metal) return;
-    const int level = aStak.LayerStringToNumber(metal->SonLevel);
-    if (level < 0 || level >= aStak.DielectricCount()) return;
-    SetCurrentRow(DielectricGrid, level + 1);
-    PageControl1->setCurrentWidget(DielectricsSheet);
-    QApplication::processEvents();
-  }
-  model::TDielectric* layer = CurrentDielectric();
-  if (!layer) return;
-  aStak.SetDependencies();
-  model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
-  auto choice = App().SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
-  if (!choice) return;
-  model::SplitResult result =
-      model::SplitDielectric(aStak, CurrentRow(DielectricGrid) - 1, *choice, splitMetal);
-  if (!result.error.empty()) Prompts().Error(this, Qt(result.error));
-  RefreshAll();
-}
-
-void TStakForm::Merge1Execute() {
-  const int first = SelectionTop() - 1;
-  const int last = SelectionBottom() - 1;
-  if (first >= last) return;
-  aStak.SetDependencies();
-  model::MergeResult result =
-      model::MergeDielectrics(aStak, first, last, [this](const std::string& question) {
-        return Prompts().OkAbort(this, Qt(question)) == Answer::Ok;
-      });
-  if (result.outcome == model::MergeOutcome::Refused) {
-    Prompts().Error(this, Qt(result.error));
-    return;
-  }
-  if (result.outcome == model::MergeOutcome::Merged) RefreshAll();
+  actions_->Update(ActionState());
 }
 
 }  // namespace ui

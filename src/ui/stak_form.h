@@ -4,13 +4,16 @@
 
 #include <QMdiSubWindow>
 #include <QString>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "drawing/drawing_item.h"
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
+#include "ui/stak_actions.h"
+#include "ui/stak_grids.h"
+#include "ui/stak_text_panes.h"
 
 class QAction;
 class QMdiArea;
@@ -24,6 +27,9 @@ namespace ui {
 
 class TPreviewForm;
 class TextLinesView;
+
+// The window wires together its parts: the tables (StakGrids), the text tabs (StakTextPanes)
+// and the commands (StakActions); the editing commands' handlers are in stak_form_commands.cpp.
 
 class TStakForm : public QMdiSubWindow {
   Q_OBJECT
@@ -85,7 +91,7 @@ class TStakForm : public QMdiSubWindow {
 
   // Current row of a table: row 0 is the header, row r shows list position r - 1.
   int CurrentRow(const QTableWidget* grid) const;
-  void SetCurrentRow(QTableWidget* grid, int row);
+  void SetCurrentRow(QTableWidget* grid, int row) { StakGrids::SetCurrentRow(grid, row); }
   // Top and bottom row of the dielectric table's selection.
   int SelectionTop() const;
   int SelectionBottom() const;
@@ -145,14 +151,10 @@ class TStakForm : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);
   void FillGrid(QTableWidget* grid, const model::TableText& table);
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
-  // Replaces only the lines that differ from what the read-only area shows; false when the
-  // whole text has to be set instead.
-  bool UpdateChangedLines(QPlainTextEdit* memo, const model::TextLines& lines);
   void FormClose();
-  bool RuleE() const;
+  StakActionState ActionState() const;
   void InsertDielectricAt(int position);
   // Opens the dialog on a new entry; OK appends it, Cancel drops it; then refreshes.
   void EditNewMetal(std::unique_ptr<model::TMetal> metal);
@@ -162,10 +164,11 @@ class TStakForm : public QMdiSubWindow {
   template <typename F>
   void Guard(F&& command);
 
+  StakGrids grids_;
+  StakTextPanes panes_;
+  std::unique_ptr<StakActions> actions_;
   model::TextLines importText_;
   model::TextLines stakText_;
-  // The lines each read-only text area was last given.
-  std::map<const QPlainTextEdit*, model::TextLines> shownReadOnlyText_;
 };
 
 }  // namespace ui

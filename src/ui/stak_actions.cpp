@@ -1,0 +1,132 @@
+#include "ui/stak_actions.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+#include "ui/icons.h"
+
+namespace ui {
+
+namespace {
+
+// A toolbar button with its own caption that runs (and follows the state of) a command.
+void AddToolButton(QToolBar* bar, QAction* command, const QString& caption) {
+  auto* item = new QAction(command->icon(), caption, bar);
+  item->setToolTip(command->toolTip());
+  item->setStatusTip(command->statusTip());
+  item->setEnabled(command->isEnabled());
+  QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
+  QObject::connect(command, &QAction::changed, item,
+                   [item, command] { item->setEnabled(command->isEnabled()); });
+  bar->addAction(item);
+}
+
+}  // namespace
+
+StakActions::StakActions(QWidget* owner) {
+  auto action = [owner](int icon, const QString& caption, const QString& hint) {
+    auto* a = new QAction(StakIcon(icon), caption, owner);
+    a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+    a->setStatusTip(hint);
+    return a;
+  };
+  Edit1 = action(kIconEdit, QStringLiteral("Edit"), QStringLiteral("Edit settings"));
+  Delete1 = action(kIconDelete, QStringLiteral("Delete"), QStringLiteral("Delete "));
+  AddClone = action(kIconClone, QStringLiteral("Clone"), QString());
+  Add1 = action(kIconAdd, QStringLiteral("Add"), QStringLiteral("Add new metal or via"));
+  AddDielectricAbove1 = action(kIconAddAbove, QStringLiteral("Add dielectric above..."),
+                               QStringLiteral("Add new dielectric above"));
+  AddDielectricBelow1 = action(kIconAddBelow, QStringLiteral("Add dielectric below..."),
+                               QStringLiteral("Add new dielectric below"));
+  AddMetalHere = action(kIconAddMetal, QStringLiteral("Add new metal here..."),
+                        QStringLiteral("Add new metal to this position"));
+  AddViaHere = action(kIconAddVia, QStringLiteral("Add new via here..."),
+                      QStringLiteral("Add new via to this position"));
+  MoveUp1 = action(kIconMoveUp, QStringLiteral("Move up"),
+                   QStringLiteral("Move up in list (physical position unchanged)"));
+  MoveDown1 = action(kIconMoveDown, QStringLiteral("Move down"),
+                     QStringLiteral("Move down in list (physical position unchanged)"));
+  Split1 = action(kIconSplit, QStringLiteral("Split dielectric..."),
+                  QStringLiteral("Split into two dielectric layers"));
+  Merge1 = action(kIconMerge, QStringLiteral("Merge dielectrics"),
+                  QStringLiteral("Merge multiple dielectric layers, calculates effective epsilon"));
+
+  auto toolbar = [] {
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+  };
+  ActionToolBar1 = toolbar();
+  ActionToolBar2 = toolbar();
+  ActionToolBar3 = toolbar();
+  AddToolButton(ActionToolBar3, Edit1, QStringLiteral("&Edit"));
+  AddToolButton(ActionToolBar3, Delete1, QStringLiteral("De&lete"));
+  AddToolButton(ActionToolBar3, AddDielectricAbove1, QStringLiteral("&Add dielectric above..."));
+  AddToolButton(ActionToolBar3, AddDielectricBelow1, QStringLiteral("A&dd dielectric below..."));
+  AddToolButton(ActionToolBar3, Split1, QStringLiteral("&Split dielectric..."));
+  AddToolButton(ActionToolBar3, Merge1, QStringLiteral("&Merge dielectrics"));
+  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2}) {
+    AddToolButton(bar, Edit1, QStringLiteral("&Edit"));
+    AddToolButton(bar, Delete1, QStringLiteral("&Delete"));
+    AddToolButton(bar, Add1, QStringLiteral("&Add"));
+    AddToolButton(bar, AddClone, QStringLiteral("&Clone"));
+    bar->addSeparator();
+    AddToolButton(bar, MoveUp1, QStringLiteral("&Move up"));
+    AddToolButton(bar, MoveDown1, QStringLiteral("M&ove down"));
+  }
+
+  PopupMenu1 = new QMenu(owner);
+  PopupMenu1->addAction(Edit1);
+  PopupMenu1->addAction(Delete1);
+  QMenu* add = PopupMenu1->addMenu(QStringLiteral("Add"));
+  add->addActions({Add1, AddClone, AddDielectricAbove1, AddDielectricBelow1});
+  QMenu* order = PopupMenu1->addMenu(QStringLiteral("Change list order"));
+  order->addActions({MoveUp1, MoveDown1});
+  PopupMenu1->addAction(Split1);
+  PopupMenu1->addAction(Merge1);
+}
+
+bool StakActions::RuleE(const StakActionState& s) {
+  switch (s.tab) {
+    case StakActionState::Tab::Dielectrics:
+      return s.dielectricRow <= s.dielectricCount && s.selectionTop == s.selectionBottom;
+    case StakActionState::Tab::Metals:
+      return s.metalRow <= s.metalCount;
+    case StakActionState::Tab::Vias:
+      return s.viaRow <= s.viaCount;
+    case StakActionState::Tab::Text:
+      break;
+  }
+  return false;
+}
+
+void StakActions::Update(const StakActionState& s) {
+  using Tab = StakActionState::Tab;
+  const bool dielectrics = s.tab == Tab::Dielectrics;
+  const bool metalsOrVias = s.tab == Tab::Metals || s.tab == Tab::Vias;
+  const bool ruleE = RuleE(s);
+  Edit1->setEnabled(ruleE);
+  Delete1->setEnabled(ruleE);
+  AddClone->setEnabled(ruleE);
+  Add1->setEnabled(metalsOrVias);
+  AddDielectricAbove1->setEnabled(dielectrics && s.dielectricCount > 0);
+  AddDielectricBelow1->setEnabled(dielectrics);
+  const bool dielectricHere = dielectrics && s.dielectricRow <= s.dielectricCount;
+  AddMetalHere->setEnabled(dielectricHere);
+  AddViaHere->setEnabled(dielectricHere);
+  MoveUp1->setEnabled(metalsOrVias);
+  MoveDown1->setEnabled(metalsOrVias);
+  Split1->setEnabled((dielectricHere && s.selectionTop == s.selectionBottom) ||
+                     s.tab == Tab::Metals);
+  Merge1->setEnabled(dielectrics && s.selectionTop != s.selectionBottom &&
+                     s.selectionBottom <= s.dielectricCount);
+}
+
+void StakActions::SetIconSize(int pixels) {
+  for (QToolBar* bar : {ActionToolBar1, ActionToolBar2, ActionToolBar3}) {
+    bar->setIconSize(QSize(pixels, pixels));
+  }
+}
+
+}  // namespace ui

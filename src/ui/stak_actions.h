@@ -1,0 +1,55 @@
+// The document window's editing commands as actions (caption, hint, icon), the toolbars of the
+// three table tabs, the tab control's context menu, and the rules that enable the commands.
+#pragma once
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+namespace ui {
+
+// What the enabling rules look at; rows count from 1 as in the tables.
+struct StakActionState {
+  enum class Tab { Dielectrics, Metals, Vias, Text };
+  Tab tab = Tab::Dielectrics;
+  int dielectricCount = 0;
+  int metalCount = 0;
+  int viaCount = 0;
+  int dielectricRow = 1;
+  int metalRow = 1;
+  int viaRow = 1;
+  int selectionTop = 1;
+  int selectionBottom = 1;
+};
+
+class StakActions {
+ public:
+  // The actions and the menu belong to `owner`; the toolbars to the tab that shows them.
+  explicit StakActions(QWidget* owner);
+
+  QAction* Edit1;
+  QAction* Delete1;
+  QAction* AddClone;
+  QAction* Add1;
+  QAction* AddDielectricAbove1;
+  QAction* AddDielectricBelow1;
+  QAction* AddMetalHere;
+  QAction* AddViaHere;
+  QAction* MoveUp1;
+  QAction* MoveDown1;
+  QAction* Split1;
+  QAction* Merge1;
+
+  QToolBar* ActionToolBar1;  // Metals
+  QToolBar* ActionToolBar2;  // Vias
+  QToolBar* ActionToolBar3;  // Dielectrics
+  QMenu* PopupMenu1;
+
+  // Rule E: the current row of the active table holds an entry (one dielectric row selected).
+  static bool RuleE(const StakActionState& s);
+  void Update(const StakActionState& s);
+  void SetIconSize(int pixels);
+};
+
+}  // namespace ui
