@@ -133,7 +133,7 @@ struct Checker {
       Conductor(e, m.sigma, m.SonMetalType);
       // A thick metal grows up into the dielectric whose bottom face it lies on.
       const int level = stak.LayerStringToNumber(m.SonLevel);
-      if (thick && level >= 0 && level <= N()) {
+      if (thick && N() > 0 && level >= 0 && level <= N()) {
         const TDielectric& d = *stak.DielectricList[static_cast<size_t>(Face(level))];
         if (m.thickness > d.thickness && std::isfinite(m.thickness)) {
           Add(Severity::Warning, e,

@@ -191,6 +191,14 @@ TEST(Validate, EntriesThatLoseTheirPlaceAndMappingsThatDisagree) {
                      "same layer M1"}));
 }
 
+TEST(Validate, ThickMetalOnTheGroundOfAnEmptyStack) {
+  Loaded l;
+  Load(l, "METAL M 0 0 0 0 0 1 \"Cu\" GND \"ThickMetalModel\" 5.8e7 0 0 2 \"Default\"");
+  std::vector<std::string> got;
+  for (const Finding& f : ValidateStak(l.stak)) got.push_back(f.message);
+  EXPECT_EQ(got, std::vector<std::string>{"thick metal with thickness 0"});
+}
+
 TEST(Validate, BundledExamplesAreClean) {
   for (const char* name : {"/rf_board_4layer.stak", "/ic_backend_6metal.stak"}) {
     Loaded l;
