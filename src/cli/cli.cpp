@@ -161,6 +161,9 @@ void PrintMessage(const Input& input, std::ostream& err) {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"stakwise-cli: read, convert and show layer stack-ups without a window",
                "stakwise-cli"};
+  // On Windows an argument starting with "/" would be taken for an option, so absolute paths
+  // of other systems broke the command line; subcommands inherit this when added.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
 
   std::string input, output;

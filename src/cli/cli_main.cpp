@@ -1,8 +1,10 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "cli/platform.h"
 
 int main(int argc, char** argv) {
+  cli::SetBinaryStandardStreams();
   std::vector<std::string> args(argv + 1, argv + argc);
   return cli::run(args, std::cout, std::cerr);
 }

@@ -1,20 +1,18 @@
 #include "cli/cli_render.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
 #include <algorithm>
 #include <cctype>
-#include <optional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "cli/platform.h"
+#include "cli/png_module.h"
 #include "drawing/cross_section.h"
 #include "drawing/svg_writer.h"
 #include "model/str_util.h"
 #include "model/text_file.h"
-#include "ui/scene_painter.h"
 
 namespace cli {
 
@@ -39,33 +37,57 @@ int DisplayMode(const std::string& mode) {
   return drawing::kSemiProportionalMode;
 }
 
+std::string& ModulePath() {
+  static std::string path;
+  return path;
+}
+
+// The painter module, loaded once per path and kept for the life of the process.
+const PngModule& LoadPngModule(const std::string& output) {
+  static std::map<std::string, std::unique_ptr<SharedLibrary>> loaded;
+  const std::string path = PngModulePath();
+  auto& slot = loaded[path];
+  if (!slot) slot = std::make_unique<SharedLibrary>(path);
+  const SharedLibrary& library = *slot;
+  const auto fail = [&](const std::string& why) -> const PngModule& {
+    throw std::runtime_error("Cannot render \"" + output + "\": PNG output needs the painter " +
+                             ModuleFileName(kPngModuleName) +
+                             " beside stakwise-cli, which comes with the editor's Linux and "
+                             "desktop builds; SVG works without it (" +
+                             why + ")");
+  };
+  if (!library.loaded()) return fail(library.error());
+  const auto entry = reinterpret_cast<PngModuleEntry>(library.Symbol(kPngModuleEntry));
+  if (entry == nullptr) return fail(path + " has no " + kPngModuleEntry);
+  const PngModule* module = entry();
+  if (module == nullptr || module->version != kPngModuleVersion ||
+      module->sceneSize != sizeof(drawing::Scene) || module->encode == nullptr) {
+    return fail(path + " belongs to another build");
+  }
+  return *module;
+}
+
 std::string PngBytes(const drawing::Scene& scene, const std::string& output) {
-  // Text needs a GUI application: one lives while the picture is painted, on the offscreen
-  // platform unless the caller chose another, so no display is needed.
-  int argc = 1;
-  char name[] = "stakwise-cli";
-  char* argv[] = {name, nullptr};
-  std::optional<QGuiApplication> application;
-  if (QGuiApplication::instance() == nullptr) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application.emplace(argc, argv);
+  const PngModule& module = LoadPngModule(output);
+  std::string png, error;
+  if (!module.encode(scene, png, error)) {
+    throw std::runtime_error("Cannot render \"" + output + "\": " + error);
   }
-  const QImage image = ui::RenderSceneImage(scene);
-  if (image.isNull()) {
-    throw std::runtime_error("Cannot render \"" + output + "\": no memory for a picture of " +
-                             std::to_string(scene.width) + " x " + std::to_string(scene.height) +
-                             " pixels");
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) {
-    throw std::runtime_error("Cannot render \"" + output + "\": PNG encoding failed");
-  }
-  return bytes.toStdString();
+  return png;
 }
 
 }  // namespace
+
+void SetPngModulePath(std::string path) {
+  ModulePath() = std::move(path);
+}
+
+std::string PngModulePath() {
+  if (!ModulePath().empty()) return ModulePath();
+  const std::string folder = ExecutableFolder();
+  const std::string name = ModuleFileName(kPngModuleName);
+  return folder.empty() ? name : folder + "/" + name;
+}
 
 std::string RenderUsageProblem(const std::string& output, const RenderOptions& options) {
   if (!EndsWith(output, ".svg") && !EndsWith(output, ".png")) {

@@ -23,8 +23,14 @@ struct RenderOptions {
 // What is wrong with the output name or the options; empty when they can be rendered.
 std::string RenderUsageProblem(const std::string& output, const RenderOptions& options);
 
+// Where render loads the PNG painter from: by default stakwise-png (.so, .dll) beside the
+// running executable. An empty path restores the default.
+void SetPngModulePath(std::string path);
+std::string PngModulePath();
+
 // Lays out the cross-section with the options and writes it to `output` (.svg or .png) through a
-// temporary file, so a failure leaves no partial picture. PNG needs no display.
+// temporary file, so a failure leaves no partial picture. PNG needs no display, only the painter
+// module; without it a PNG fails with a message and SVG still works.
 void RenderStackup(model::Tstak& stak, const std::string& output, const RenderOptions& options);
 
 }  // namespace cli

@@ -36,7 +36,7 @@ Result RunCli(std::vector<std::string> args) {
 const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
 const std::string kOld = "previous content";
 
-enum class Fault { ReadOnlyFolder, ParentIsAFile, TargetIsAFolder, FailsHalfWay };
+enum class Fault { ReadOnlyFolder, ParentIsAFile, TargetIsAFolder, FailsHalfWay, HeldOpen };
 
 const char* FaultName(Fault fault) {
   switch (fault) {
@@ -48,6 +48,8 @@ const char* FaultName(Fault fault) {
       return "target is a folder";
     case Fault::FailsHalfWay:
       return "fails half way";
+    case Fault::HeldOpen:
+      return "held open by another program";
   }
   return "";
 }
@@ -72,6 +74,7 @@ std::pair<std::string, std::string> Prepare(Fault fault, const fs::path& root,
       WriteBytes((root / name / "inside.txt").string(), kOld);
       return {(root / name).string(), (root / name / "inside.txt").string()};
     case Fault::FailsHalfWay:
+    case Fault::HeldOpen:
       WriteBytes((root / name).string(), kOld);
       return {(root / name).string(), (root / name).string()};
   }
@@ -90,11 +93,15 @@ TEST(CliFaults, FailedWritesKeepThePreviousFileAndNameTheTarget) {
   }
 #if defined(__unix__)
   faults.push_back(Fault::FailsHalfWay);
+#elif defined(_WIN32)
+  faults.push_back(Fault::HeldOpen);
 #endif
-  const std::vector<std::vector<std::string>> commands = {
-      {"convert", "out.stak"}, {"convert", "out.son"},  {"convert", "out.lay"},
-      {"convert", "out.lyr"},  {"convert", "out.html"}, {"render", "out.svg"},
-      {"render", "out.png"}};
+  std::vector<std::vector<std::string>> commands = {{"convert", "out.stak"}, {"convert", "out.son"},
+                                                    {"convert", "out.lay"},  {"convert", "out.lyr"},
+                                                    {"convert", "out.html"}, {"render", "out.svg"}};
+#if defined(STAKWISE_PNG_MODULE)
+  commands.push_back({"render", "out.png"});  // only where this build has the painter
+#endif
   for (Fault fault : faults) {
     for (const auto& command : commands) {
       SCOPED_TRACE(std::string(FaultName(fault)) + ": " + command[0] + " " + command[1]);
@@ -103,17 +110,21 @@ TEST(CliFaults, FailedWritesKeepThePreviousFileAndNameTheTarget) {
       const auto [target, previous] = Prepare(fault, root, command[1]);
       const auto before = write_faults::Names(fs::path(previous).parent_path());
       Result r;
-#if defined(__unix__)
       if (fault == Fault::FailsHalfWay) {
+#if defined(__unix__)
         write_faults::FileSizeLimit limit(64);
         ASSERT_TRUE(limit.active());
         r = RunCli({command[0], kExample, target});
+#endif
+      } else if (fault == Fault::HeldOpen) {
+#if defined(_WIN32)
+        write_faults::HeldOpen held(fs::path(previous));
+        ASSERT_TRUE(held.active());
+        r = RunCli({command[0], kExample, target});
+#endif
       } else {
         r = RunCli({command[0], kExample, target});
       }
-#else
-      r = RunCli({command[0], kExample, target});
-#endif
       EXPECT_EQ(r.status, 1) << r.err;
       EXPECT_NE(r.err.find("\"" + target + "\""), std::string::npos) << r.err;
       if (fault == Fault::FailsHalfWay) {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <sstream>
 
+#include "cli/cli_render.h"
 #include "drawing/cross_section.h"
 #include "model/text_file.h"
+#include "render_fixture.h"
 #include "test_support.h"
 
 using test_support::ReadBytes;
@@ -239,51 +240,6 @@ TEST(CliInterchange, FailuresWriteNothing) {
 
 // The render command.
 
-namespace {
-
-// Air over a band of permittivity 4.4 over a lossy one; a metal on level 0, a via through all.
-std::string WriteRenderFixture(const TempDir& dir) {
-  const std::string path = dir.file("cross.stak");
-  WriteBytes(path,
-             "DIEL 100 1 1 0 0 0 \"Air\"\r\n"
-             "DIEL 100 4.4 1 0 0 0 \"FR4\"\r\n"
-             "DIEL 10 4 1 0 0 0.01 \"Lossy\"\r\n"
-             "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" 58000000 1 0 2 \"Default\"\r\n"
-             "VIA V1 0 0 0 0 0 2 \"Cu\" TOP GND \"Volume\" 58000000 10 0 2 \"Default\" "
-             "\"PadsOff\" 100 \"Solid\"\r\n");
-  return path;
-}
-
-drawing::Color PixelAt(const QImage& image, int x, int y) {
-  const QRgb p = image.pixel(x, y);
-  return {static_cast<std::uint8_t>(qRed(p)), static_cast<std::uint8_t>(qGreen(p)),
-          static_cast<std::uint8_t>(qBlue(p))};
-}
-
-}  // namespace
-
-TEST(CliRender, PngShowsTheExactColoursWithoutADisplay) {
-  TempDir dir;
-  const std::string in = WriteRenderFixture(dir), out = dir.file("cross.PNG");
-  Result r = RunCli({"render", in, out});
-  ASSERT_EQ(r.status, 0) << r.err;
-  QImage image;
-  ASSERT_TRUE(image.load(QString::fromStdString(out), "PNG"));
-  ASSERT_EQ(image.size(), QSize(900, 700));
-  // Semi-proportional with limits 0.01 and 5: bands of 5, 5 and 5 units.
-  const int fr4Top = drawing::HeightToY(10, 15, 700);
-  EXPECT_EQ(PixelAt(image, 700, fr4Top + 4), (drawing::Color{178, 176, 223}));
-  // The via (column 380..440) ANDs its grey into the band beneath.
-  EXPECT_EQ(PixelAt(image, 410, fr4Top + 4), (drawing::Color{178 & 200, 176 & 200, 223 & 200}));
-  EXPECT_EQ(PixelAt(image, 850, 350), drawing::kWhite);
-  EXPECT_EQ(PixelAt(image, 50, fr4Top + 4), drawing::kBlack);
-  EXPECT_EQ(dir.count(), 2u);  // no temporary file left behind
-
-  ASSERT_EQ(RunCli({"render", in, out, "--width", "300", "--height", "200"}).status, 0);
-  ASSERT_TRUE(image.load(QString::fromStdString(out), "PNG"));
-  EXPECT_EQ(image.size(), QSize(300, 200));
-}
-
 TEST(CliRender, SvgFollowsTheOptions) {
   TempDir dir;
   const std::string in = WriteRenderFixture(dir), out = dir.file("cross.svg");
@@ -343,4 +299,30 @@ TEST(CliRender, WrongUsageAndFailuresWriteNothing) {
   }
   EXPECT_EQ(ReadBytes(out), "old picture");
   EXPECT_EQ(dir.count(), 2u);
+}
+
+TEST(CliRender, PngWithoutThePainterFailsClearlyWhileSvgWorks) {
+  TempDir dir;
+  const std::string in = WriteRenderFixture(dir);
+  WriteBytes(dir.file("not-a-library"), "plain text, no code");
+  const std::string previous = cli::PngModulePath();
+  for (const std::string& module : {dir.file("absent/stakwise-png"), dir.file("not-a-library")}) {
+    SCOPED_TRACE(module);
+    cli::SetPngModulePath(module);
+    Result png = RunCli({"render", in, dir.file("cross.png")});
+    EXPECT_EQ(png.status, 1);
+    EXPECT_NE(png.err.find("Cannot render \"" + dir.file("cross.png") +
+                           "\": PNG output needs the painter stakwise-png."),
+              std::string::npos)
+        << png.err;
+    EXPECT_NE(
+        png.err.find("comes with the editor's Linux and desktop builds; SVG works without it"),
+        std::string::npos)
+        << png.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cross.png")));
+    Result svg = RunCli({"render", in, dir.file("cross.svg")});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(ReadBytes(dir.file("cross.svg")).rfind("<?xml", 0), 0u);
+  }
+  cli::SetPngModulePath(previous);
 }
