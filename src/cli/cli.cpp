@@ -6,11 +6,8 @@
 #include <filesystem>
 
 #include "cli/cli_render.h"
-#include "interchange/import_slm.h"
-#include "interchange/import_son.h"
-#include "interchange/write_html.h"
-#include "interchange/write_son.h"
-#include "model/stak_file.h"
+#include "interchange/format_registry.h"
+#include "model/physical_z.h"
 #include "model/stak_tables.h"
 
 namespace cli {
@@ -25,47 +22,17 @@ class UsageError : public std::runtime_error {
 
 struct Input {
   model::Tstak stak;
-  // Encoding of a native input, used again when it is written back as a native file.
-  model::TextEncoding encoding = model::TextEncoding::Windows1252;
-  std::string message;  // note that a reader leaves for the user
+  interchange::ReadResult read;  // encoding of a native input and the reader's note
 };
 
 void ReadInput(const std::string& path, Input& input) {
-  switch (model::ChooseReader(path)) {
-    case model::InputKind::Stak: {
-      model::TextFile file = model::ReadTextFile(path);
-      input.encoding = file.encoding;
-      model::ReadStakText(input.stak, file.lines);
-      break;
-    }
-    case model::InputKind::Slm:
-      input.message = interchange::ImportSlm(input.stak, model::ReadTextFile(path).lines);
-      break;
-    case model::InputKind::Son: {
-      // The project is walked in place: no index of its lines is built. It is read, not
-      // mapped, so a file shortened by another program meanwhile cannot crash the tool.
-      const std::string bytes = model::ReadFileBytes(path);
-      model::TextEncoding encoding;
-      input.message =
-          model::IsPlainAscii(bytes)
-              ? interchange::ImportSon(input.stak, bytes, path)
-              : interchange::ImportSon(input.stak,
-                                       std::string_view(model::DecodeText(bytes, encoding)), path);
-      break;
-    }
-    case model::InputKind::None:
-      throw UsageError("No reader takes \"" + path +
-                       "\": the name must contain .stak, .slm or .son");
+  const interchange::Format* format = interchange::ChooseReader(path);
+  if (!format) {
+    throw UsageError("No reader takes \"" + path + "\": the name must contain one of " +
+                     interchange::ReadableExtensions());
   }
+  format->read(path, input.stak, input.read, false);
   input.stak.SetDependencies();
-}
-
-std::string LowerExtension(const std::string& path) {
-  std::string ext =
-      std::filesystem::path(std::u8string(path.begin(), path.end())).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
 }
 
 // The options of a Sonnet project output.
@@ -109,30 +76,53 @@ std::string FullPath(const std::string& path) {
   return std::string(text.begin(), text.end());
 }
 
-void WriteOutput(const std::string& path, Input& input, const SonOptions& son = {}) {
-  const std::string ext = LowerExtension(path);
-  model::TextLines lines;
-  if (ext == ".stak") {
-    model::WriteTextFile(path, model::BuildStakText(input.stak), input.encoding);
-  } else if (ext == ".son") {
-    interchange::WriteSon(input.stak, lines, son.version, CellSettings(son));
-    model::WriteTextFile(path, lines, interchange::kSonFileEncoding);
-  } else if (ext == ".lay" || ext == ".lyr") {
-    const bool gds = ext == ".lay";
-    if (gds ? !input.stak.ExistGDSMappings() : !input.stak.ExistDXFMappings()) {
-      throw std::runtime_error("Cannot write \"" + path + "\": " +
-                               std::string(gds ? interchange::kNoGdsMappingsMessage
-                                               : interchange::kNoDxfMappingsMessage));
-    }
-    gds ? interchange::WriteLay(input.stak, lines) : interchange::WriteLyr(input.stak, lines);
-    model::WriteTextFile(path, lines, interchange::kSonFileEncoding);
-  } else if (ext == ".html") {
-    interchange::WriteHTML(input.stak, lines, FullPath(path));
-    model::WriteTextFile(path, lines, interchange::kHtmlFileEncoding);
-  } else {
-    throw UsageError("Cannot write \"" + path + "\": unknown output format \"" + ext +
-                     "\" (known: .stak, .son, .lay, .lyr, .html)");
+void PrintMessage(const std::string& message, std::ostream& err) {
+  if (message.empty()) return;
+  // The note keeps the CR LF of a message box; a terminal wants plain line feeds.
+  std::string text = message;
+  for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
+  err << text << '\n';
+}
+
+// The format an output path names; anything else is wrong usage.
+const interchange::Format& OutputFormat(const std::string& path) {
+  const interchange::Format* format = interchange::ChooseWriter(path);
+  if (!format) {
+    throw UsageError("Cannot write \"" + path + "\": unknown output format (known: " +
+                     interchange::WritableExtensions() + ")");
   }
+  return *format;
+}
+
+void WriteOutput(const std::string& path, Input& input, const SonOptions& son, std::ostream& err) {
+  const interchange::Format& format = OutputFormat(path);
+  interchange::WriteOptions options;
+  options.sonVersion = son.version;
+  options.cells = CellSettings(son);
+  options.nativeEncoding = input.read.encoding;
+  options.shownPath = FullPath(path);
+  try {
+    const interchange::WriteResult written =
+        interchange::WriteStackupFile(format, input.stak, path, options);
+    PrintMessage(written.message, err);
+  } catch (const interchange::ExportRefused& e) {
+    throw std::runtime_error("Cannot write \"" + path + "\": " + e.what());
+  }
+}
+
+// The column "z [µm]" after the last of each table: every entry's z range from the bottom.
+void AddZColumns(const model::Tstak& stak, model::TableText& dielectrics, model::TableText& metals,
+                 model::TableText& vias) {
+  const model::PhysicalZ z = model::ComputePhysicalZ(stak);
+  std::vector<std::string> texts;
+  for (const model::ZRange& range : z.dielectrics) texts.push_back(model::ZRangeText(range));
+  model::AppendZColumn(dielectrics, texts);
+  texts.clear();
+  for (const auto& range : z.metals) texts.push_back(model::ZRangeText(range));
+  model::AppendZColumn(metals, texts);
+  texts.clear();
+  for (const auto& range : z.vias) texts.push_back(model::ZRangeText(range));
+  model::AppendZColumn(vias, texts);
 }
 
 void PrintTable(const model::TableText& table, std::ostream& out) {
@@ -148,14 +138,6 @@ void PrintTable(const model::TableText& table, std::ostream& out) {
   }
 }
 
-void PrintMessage(const Input& input, std::ostream& err) {
-  if (input.message.empty()) return;
-  // The note keeps the CR LF of a message box; a terminal wants plain line feeds.
-  std::string text = input.message;
-  for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
-  err << text << '\n';
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -168,8 +150,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   std::string input, output;
   auto* convert = app.add_subcommand("convert", "Convert INPUT to OUTPUT, format by extension");
-  convert->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
-  convert->add_option("OUTPUT", output, "file to write (.stak, .son, .lay, .lyr, .html)")
+  const std::string readable = "stack-up to read (" + interchange::ReadableExtensions() + ")";
+  convert->add_option("INPUT", input, readable)->required();
+  convert->add_option("OUTPUT", output, "file to write (" + interchange::WritableExtensions() + ")")
       ->required();
   SonOptions son;
   auto* sonVersion = convert->add_option("--son-version", son.version, "Sonnet project version")
@@ -180,10 +163,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* cells = convert->add_option("--cells", son.cells, "Sonnet cell counts NX NY")->expected(2);
 
   auto* show = app.add_subcommand("show", "Print the dielectric, metal and via tables");
-  show->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
+  show->add_option("INPUT", input, readable)->required();
+  bool showZ = false;
+  show->add_flag("--z", showZ,
+                 "add a column \"z [µm]\": each entry's height above the bottom of the stack");
 
   auto* render = app.add_subcommand("render", "Draw the cross-section of INPUT as OUTPUT");
-  render->add_option("INPUT", input, "stack-up to read (.stak, .slm, .son)")->required();
+  render->add_option("INPUT", input, readable)->required();
   render->add_option("OUTPUT", output, "picture to write (.svg, .png)")->required();
   RenderOptions look;
   render->add_option("--mode", look.mode, "layer heights: fixed, proportional or semi")
@@ -217,26 +203,30 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     Input in;
     if (*convert) {
-      if ((*sonVersion || *cellSize || *cells) && LowerExtension(output) != ".son") {
+      // Wrong usage is told before anything is read.
+      const interchange::Format& format = OutputFormat(output);
+      if ((*sonVersion || *cellSize || *cells) && format.id != "son") {
         throw UsageError("--son-version, --cell-size and --cells apply only to a .son output");
       }
-      CellSettings(son);  // wrong usage is told before anything is read
+      CellSettings(son);
       ReadInput(input, in);
-      PrintMessage(in, err);
-      WriteOutput(output, in, son);
+      PrintMessage(in.read.message, err);
+      WriteOutput(output, in, son, err);
     } else if (*show) {
       ReadInput(input, in);
-      PrintMessage(in, err);
-      PrintTable(model::DielectricTableText(in.stak), out);
-      out << '\n';
-      PrintTable(model::MetalTableText(in.stak), out);
-      out << '\n';
-      PrintTable(model::ViaTableText(in.stak), out);
+      PrintMessage(in.read.message, err);
+      model::TableText tables[] = {model::DielectricTableText(in.stak),
+                                   model::MetalTableText(in.stak), model::ViaTableText(in.stak)};
+      if (showZ) AddZColumns(in.stak, tables[0], tables[1], tables[2]);
+      for (const model::TableText& table : tables) {
+        if (&table != &tables[0]) out << '\n';
+        PrintTable(table, out);
+      }
     } else if (*render) {
       const std::string problem = RenderUsageProblem(output, look);
       if (!problem.empty()) throw UsageError(problem);
       ReadInput(input, in);
-      PrintMessage(in, err);
+      PrintMessage(in.read.message, err);
       RenderStackup(in.stak, output, look);
     }
   } catch (const UsageError& e) {

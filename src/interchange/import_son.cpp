@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "interchange/import_error.h"
+#include "interchange/son_parser.h"
 
 namespace interchange {
 
@@ -191,12 +192,12 @@ class SonWalk {
       const std::string_view line = text_.Line(pos);
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
-        stak_.ParseSONString(line);
+        ParseSONString(stak_, state_, line);
         mappedMetals_.clear();
       } else if (keyword == "BOX") {
         pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
       } else if (pendingDielectrics > 0) {
-        stak_.ParseSONString(DielectricLine(line, variables_));
+        ParseSONString(stak_, state_, DielectricLine(line, variables_));
         mappedMetals_.clear();
         --pendingDielectrics;
       } else if (keyword == "NUM") {
@@ -248,7 +249,7 @@ class SonWalk {
         const std::string from = model::GetField(1, line, true);
         const int index = Integer(line, 3, pos, "the metal type of the via polygon");
         next();
-        stak_.MapVia(index, from, FieldOf(2, line, scratch_));
+        interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_));
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
         const int index = Integer(line, 3, pos, "the metal type of the polygon");
@@ -267,7 +268,7 @@ class SonWalk {
   void MapMetal(int index, std::string_view level) {
     key_.assign(reinterpret_cast<const char*>(&index), sizeof index);
     key_.append(level);
-    if (mappedMetals_.insert(key_).second) stak_.MapMetal(index, level);
+    if (mappedMetals_.insert(key_).second) interchange::MapMetal(stak_, index, level);
   }
 
   ImportError CutOff(size_t start) const {
@@ -276,6 +277,7 @@ class SonWalk {
   }
 
   model::Tstak& stak_;
+  SonImportState state_;
   LineText text_;
   const std::string& fileName_;
   ProjectVariables variables_;

@@ -47,4 +47,10 @@ PhysicalZ ComputePhysicalZ(const Tstak& stak) {
   return z;
 }
 
+std::string ZRangeText(const std::optional<ZRange>& range) {
+  if (!range) return {};
+  if (range->zmin == range->zmax) return FloatToGeneral(range->zmin);
+  return FloatToGeneral(range->zmin) + " .. " + FloatToGeneral(range->zmax);
+}
+
 }  // namespace model

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +32,9 @@ struct PhysicalZ {
 bool IsThickMetal(const TMetal& metal);
 
 PhysicalZ ComputePhysicalZ(const Tstak& stak);
+
+// "520 .. 620" in general number text, one number for a sheet (zmin = zmax), and empty text
+// for an entry on no level.
+std::string ZRangeText(const std::optional<ZRange>& range);
 
 }  // namespace model

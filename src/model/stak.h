@@ -34,12 +34,6 @@ class TDielectric {
 
   static std::unique_ptr<TDielectric> CreateFromScratch();
   static std::unique_ptr<TDielectric> CreateFromString(std::string_view line);
-  // "DIEL" followed by a Sonnet box layer line; lengths times sonScaleFactor give micrometres.
-  static std::unique_ptr<TDielectric> CreateFromSONString(std::string_view line,
-                                                          double sonScaleFactor);
-  // A substrate layer line; an open (free-space) layer gets FreeSpaceHeight.
-  static std::unique_ptr<TDielectric> CreateFromSLMString(std::string_view line,
-                                                          double FreeSpaceHeight);
   std::unique_ptr<TDielectric> Clone() const;
   std::string GetAsString() const;
 
@@ -82,11 +76,6 @@ class TMetal {
   static std::unique_ptr<TMetal> CreateLossLess();
   static std::unique_ptr<TMetal> CreateFromMETALString(std::string_view line);
   static std::unique_ptr<TMetal> CreateFromMATERIALString(std::string_view line);
-  // A Sonnet metal-type line read as a planar metal with Sonnet index theIndex.
-  static std::unique_ptr<TMetal> CreateFromSONString(std::string_view line, int theIndex,
-                                                     double sonScaleFactor);
-  // A substrate metal layer line; its height stays in slm_zpos.
-  static std::unique_ptr<TMetal> CreateFromSLMString(std::string_view line);
   std::unique_ptr<TMetal> Clone() const;
 
   // Placed on a level and a layout layer: written as a METAL line, else as MATERIAL.
@@ -124,11 +113,6 @@ class TVia {
   static std::unique_ptr<TVia> CreateLossLess();
   static std::unique_ptr<TVia> CreateFromVIAString(std::string_view line);
   static std::unique_ptr<TVia> CreateFromVMATERIALString(std::string_view line);
-  // A Sonnet metal-type line read as a via with Sonnet index theIndex.
-  static std::unique_ptr<TVia> CreateFromSONString(std::string_view line, int theIndex,
-                                                   double sonScaleFactor);
-  // A substrate via layer line; its height stays in slm_zpos.
-  static std::unique_ptr<TVia> CreateFromSLMString(std::string_view line);
   std::unique_ptr<TVia> Clone() const;
 
   // Placed between two levels on a layout layer: written as a VIA line, else as VMATERIAL.
@@ -163,36 +147,20 @@ class Tstak {
   TMetal* GetMetalAtLevel(std::string_view level, int index) const;
   int GetMetalCountAtLevel(std::string_view level) const;
 
-  // Places a Sonnet metal type on a level, adding a copy for every further level.
-  void MapMetal(int SonIndex, std::string_view SonLevel);
-  // Places a Sonnet via type (or a planar type used by a via polygon) between two levels.
-  void MapVia(int SonIndex, std::string_view SonLevel, std::string_view SonToLevel);
-
   bool ExistDXFMappings() const;
   bool ExistGDSMappings() const;
   int GetLevelFromLayername(std::string_view layerName) const;
-
-  // Turns substrate heights into levels, applies the thin- and thick-metal rules; errors
-  // receives the note for the user (empty when there is nothing to tell).
-  void SetMomentumLayers(std::string& errors);
 
   // Recomputes each dielectric's metals on its level and the drawing heights.
   void SetDependencies();
 
   // One line of a native file into the model; unknown or failing lines are dropped.
   void ParseStakString(std::string_view line);
-  // One substrate line: a layer, metal or via; other and failing lines are dropped.
-  void ParseSLMString(std::string_view line);
-  // One Sonnet line: a metal-type line, "DIEL" and a box layer line, or the length unit.
-  void ParseSONString(std::string_view line);
   // A GDSLAYER or DXFLAYER line: maps every entry already read with that layer name.
   void AddMappping(std::string_view line);
 
  private:
   void RenumberLevels(int index, bool inserted);
-
-  int son_metal_index = -1;     // last Sonnet metal-type line read
-  double sonScaleFactor = 1.0;  // micrometres per length unit of the Sonnet project
 };
 
 }  // namespace model

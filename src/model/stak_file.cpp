@@ -266,14 +266,3 @@ void ReadStakText(Tstak& stak, const TextLines& lines) {
 }
 
 }  // namespace model
-
-namespace model {
-
-InputKind ChooseReader(std::string_view fileName) {
-  if (fileName.find(".stak") != std::string_view::npos) return InputKind::Stak;
-  if (fileName.find(".slm") != std::string_view::npos) return InputKind::Slm;
-  if (fileName.find(".son") != std::string_view::npos) return InputKind::Son;
-  return InputKind::None;
-}
-
-}  // namespace model

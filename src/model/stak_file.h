@@ -14,12 +14,3 @@ TextLines BuildStakText(Tstak& stak);
 void ReadStakText(Tstak& stak, const TextLines& lines);
 
 }  // namespace model
-
-namespace model {
-
-// Which reader a document name asks for: a case-sensitive search anywhere in the name, in
-// this order: ".stak", ".slm", ".son".
-enum class InputKind { Stak, Slm, Son, None };
-InputKind ChooseReader(std::string_view fileName);
-
-}  // namespace model

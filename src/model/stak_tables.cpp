@@ -134,4 +134,15 @@ TableText ViaTableText(const Tstak& stak) {
   return table;
 }
 
+void AppendZColumn(TableText& table, const std::vector<std::string>& texts) {
+  table.columnWidths.push_back(110);
+  for (size_t row = 0; row < table.rows.size(); ++row) {
+    if (row == 0) {
+      table.rows[row].push_back("z [µm]");
+    } else {
+      table.rows[row].push_back(row - 1 < texts.size() ? texts[row - 1] : std::string());
+    }
+  }
+}
+
 }  // namespace model

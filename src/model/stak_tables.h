@@ -22,6 +22,10 @@ TableText DielectricTableText(const Tstak& stak);
 TableText MetalTableText(const Tstak& stak);
 TableText ViaTableText(const Tstak& stak);
 
+// Appends the column "z [µm]": the header, then texts[i] on the row of entry i (rows past the
+// texts get empty text).
+void AppendZColumn(TableText& table, const std::vector<std::string>& texts);
+
 // Sheet resistance text of a metal: "Lossless", "1.2 mOhm/sq" or "INF Ohm/sq".
 std::string SheetResistanceText(const TMetal& metal);
 // Conductivity in the tables: exponent form with 3 digits, or "INF".

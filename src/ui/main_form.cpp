@@ -17,7 +17,7 @@
 #include <QUrl>
 #include <exception>
 
-#include "interchange/write_son.h"
+#include "interchange/format_registry.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
@@ -31,12 +31,13 @@ namespace ui {
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral(
-    "Sonnet material files |*.stak|Sonnet models |*.son|Agilent substrate files|*.slm");
-const QString kImportFilter = QStringLiteral("Agilent substrate file|*.slm|Sonnet project|*.son");
-const QString kExportFilter = QStringLiteral(
-    "Sonnet 13.52 project |*.son|Sonnet 12.52 project |*.son|GDSII layer mapping|*.lay|DXF layer "
-    "mapping|*.lyr|Documentation|*.html");
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Filter(interchange::FileDialog dialog) {
+  return QString::fromStdString(interchange::DialogFilter(dialog));
+}
 
 // Longest dropped path taken, as the drop buffer of the desktop holds.
 constexpr int kMaxDroppedPath = 1023;
@@ -354,16 +355,24 @@ void TMainForm::FileNew1Execute() {
 }
 
 void TMainForm::FileOpen1Execute() {
-  auto choice = Prompts().OpenFile(this, kOpenFilter, 1, QString());
+  auto choice = Prompts().OpenFile(this, Filter(interchange::FileDialog::Open), 1, QString());
   if (choice) OpenDocument(choice->path);
 }
 
 void TMainForm::FileImport1Execute() {
-  auto choice = Prompts().OpenFile(this, kImportFilter, 1, QStringLiteral("slm"));
+  const auto choices = interchange::DialogChoices(interchange::FileDialog::Import);
+  const QString firstExtension = Text(choices.front().format->extensions.front());
+  auto choice =
+      Prompts().OpenFile(this, Filter(interchange::FileDialog::Import), 1, firstExtension.mid(1));
   if (!choice) return;
-  if (choice->path.contains(QStringLiteral(".slm")) ||
-      choice->path.contains(QStringLiteral(".son"))) {
-    OpenDocument(choice->path);
+  // Only a name that one of the listed formats takes is opened.
+  for (const auto& c : choices) {
+    for (std::string_view ext : c.format->extensions) {
+      if (choice->path.contains(Text(ext))) {
+        OpenDocument(choice->path);
+        return;
+      }
+    }
   }
 }
 
@@ -383,28 +392,14 @@ void TMainForm::FileExport1Execute() {
   const QString preset = info.suffix().isEmpty()
                              ? doc->filename
                              : doc->filename.left(doc->filename.size() - info.suffix().size() - 1);
-  auto choice = Prompts().SaveFile(this, kExportFilter, ExportFilterIndex, preset, QString());
+  auto choice = Prompts().SaveFile(this, Filter(interchange::FileDialog::Export), ExportFilterIndex,
+                                   preset, QString());
   if (!choice) return;
   ExportFilterIndex = choice->filterIndex;
-  switch (choice->filterIndex) {
-    case 1:
-      doc->ExportSon(choice->path, 13);
-      break;
-    case 2:
-      doc->ExportSon(choice->path, 12);
-      break;
-    case 3:
-      doc->ExportLay(choice->path, 12);
-      break;
-    case 4:
-      doc->ExportLyr(choice->path, 12);
-      break;
-    case 5:
-      doc->ExportHTML(choice->path);
-      break;
-    default:
-      break;
-  }
+  const auto choices = interchange::DialogChoices(interchange::FileDialog::Export);
+  if (choice->filterIndex < 1 || choice->filterIndex > static_cast<int>(choices.size())) return;
+  const interchange::DialogChoice& entry = choices[static_cast<size_t>(choice->filterIndex - 1)];
+  doc->Export(*entry.format, entry.variant, choice->path);
 }
 
 void TMainForm::FileClose1Execute() {

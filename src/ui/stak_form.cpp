@@ -16,9 +16,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "interchange/import_slm.h"
-#include "interchange/import_son.h"
-#include "interchange/write_html.h"
 #include "interchange/write_son.h"
 #include "model/stak_file.h"
 #include "ui/app_objects.h"
@@ -340,55 +337,33 @@ void TStakForm::LoadFile(const QString& aFilename) {
     if (PreviewForm) PreviewForm->DrawStackup();
     UpdateActions();
   };
-  try {
-    if (QFileInfo::exists(aFilename)) {
-      switch (model::ChooseReader(Std(aFilename))) {
-        case model::InputKind::Stak:
-          ReadStakFile(aFilename, message);
-          break;
-        case model::InputKind::Slm:
-          ImportSlm(aFilename, message);
-          break;
-        case model::InputKind::Son:
-          ImportSon(aFilename, message);
-          break;
-        case model::InputKind::None:
-          break;
-      }
+  interchange::ReadResult read;
+  const interchange::Format* format = interchange::ChooseReader(Std(aFilename));
+  // The file's text goes to its view also when the reader stops half way.
+  auto showText = [&] {
+    if (!format || read.text.empty()) return;
+    if (format->native) {
+      fileEncoding = read.encoding;
+      stakText_ = std::move(read.text);
+      SetMemo(StakMemo, stakText_);
+    } else {
+      stakText_.clear();
+      SetMemo(StakMemo, stakText_);
+      importText_ = std::move(read.text);
+      SetMemo(ImportMemo, importText_);
     }
+  };
+  try {
+    if (format && QFileInfo::exists(aFilename)) format->read(Std(aFilename), aStak, read, true);
   } catch (...) {
     // What was read stays and is shown; the caller reports the error.
+    showText();
     finish();
     throw;
   }
+  showText();
   finish();
-  if (!message.isEmpty()) Prompts().Information(this, message);
-}
-
-void TStakForm::ReadStakFile(const QString& name, QString& message) {
-  model::TextFile file = model::ReadTextFile(Std(name));
-  fileEncoding = file.encoding;
-  stakText_ = std::move(file.lines);
-  SetMemo(StakMemo, stakText_);
-  model::ReadStakText(aStak, stakText_);
-  message.clear();
-}
-
-void TStakForm::ImportSon(const QString& name, QString& message) {
-  model::TextFile file = model::ReadTextFile(Std(name));
-  importText_ = std::move(file.lines);
-  SetMemo(ImportMemo, importText_);
-  message = Qt(interchange::ImportSon(aStak, importText_, Std(name)));
-}
-
-void TStakForm::ImportSlm(const QString& name, QString& message) {
-  if (name.isEmpty()) return;
-  model::TextFile file = model::ReadTextFile(Std(name));
-  stakText_.clear();
-  SetMemo(StakMemo, stakText_);
-  importText_ = std::move(file.lines);
-  SetMemo(ImportMemo, importText_);
-  message = Qt(interchange::ImportSlm(aStak, importText_));
+  if (!read.message.empty()) Prompts().Information(this, Qt(read.message));
 }
 
 bool TStakForm::SaveStakFile() {
@@ -414,46 +389,29 @@ bool TStakForm::SaveStakFileAs() {
   return true;
 }
 
-void TStakForm::ExportSon(const QString& Filename, int version) {
-  const std::string name = interchange::ReplaceExtension(Std(Filename), ".son");
-  interchange::SonCellSettings cells;
+void TStakForm::Export(const interchange::Format& format, int variant, const QString& Filename) {
+  const std::string name = interchange::ReplaceExtension(Std(Filename), format.extensions.front());
+  interchange::WriteOptions options;
+  options.sonVersion = variant;
   if (TSettingsDialog* s = App().SettingsDialog) {
-    cells = {Std(s->CellSizeX()), Std(s->CellSizeY()), Std(s->NumCellsX()), Std(s->NumCellsY())};
+    options.cells = {Std(s->CellSizeX()), Std(s->CellSizeY()), Std(s->NumCellsX()),
+                     Std(s->NumCellsY())};
   }
-  interchange::WriteSon(aStak, importText_, version, cells);
-  SetMemo(ImportMemo, importText_);
-  model::WriteTextFile(name, importText_, interchange::kSonFileEncoding);
-}
-
-void TStakForm::ExportLay(const QString& Filename, int) {
-  if (!aStak.ExistGDSMappings()) {
-    Prompts().Error(this, Qt(std::string(interchange::kNoGdsMappingsMessage)));
+  options.nativeEncoding = fileEncoding;
+  options.shownPath = name;
+  interchange::WriteResult result;
+  try {
+    format.write(aStak, options, result);
+  } catch (const interchange::ExportRefused& e) {
+    Prompts().Error(this, Qt(e.what()));
     return;
   }
-  const std::string name = interchange::ReplaceExtension(Std(Filename), ".lay");
-  interchange::WriteLay(aStak, importText_);
+  // The view shows the text built, also when writing it fails.
+  importText_ = std::move(result.lines);
   SetMemo(ImportMemo, importText_);
-  model::WriteTextFile(name, importText_, interchange::kSonFileEncoding);
-}
-
-void TStakForm::ExportLyr(const QString& Filename, int) {
-  if (!aStak.ExistDXFMappings()) {
-    Prompts().Error(this, Qt(std::string(interchange::kNoDxfMappingsMessage)));
-    return;
-  }
-  const std::string name = interchange::ReplaceExtension(Std(Filename), ".lyr");
-  interchange::WriteLyr(aStak, importText_);
-  SetMemo(ImportMemo, importText_);
-  model::WriteTextFile(name, importText_, interchange::kSonFileEncoding);
-}
-
-void TStakForm::ExportHTML(const QString& Filename) {
-  const std::string name = interchange::ReplaceExtension(Std(Filename), ".html");
-  aStak.SetDependencies();
-  interchange::WriteHTML(aStak, importText_, name);
-  SetMemo(ImportMemo, importText_);
-  model::WriteTextFile(name, importText_, interchange::kHtmlFileEncoding);
-  Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));
+  model::WriteTextFile(name, importText_, result.encoding);
+  if (!result.message.empty()) Prompts().Information(this, Qt(result.message));
+  if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));
 }
 
 // ---- Closing ----

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drawing/drawing_item.h"
+#include "interchange/format_registry.h"
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
@@ -110,17 +111,14 @@ class TStakForm : public QMdiSubWindow {
   void ViaGridDblClick();
 
   // Loading and saving. File errors are thrown (model::FileError) for the caller to show.
+  // The reader is chosen by the name (interchange::ChooseReader).
   void LoadFile(const QString& aFilename);
-  void ReadStakFile(const QString& name, QString& message);
-  void ImportSon(const QString& name, QString& message);
-  void ImportSlm(const QString& name, QString& message);
   // True when the document was written.
   bool SaveStakFile();
   bool SaveStakFileAs();
-  void ExportSon(const QString& Filename, int version);
-  void ExportLay(const QString& Filename, int version);
-  void ExportLyr(const QString& Filename, int version);
-  void ExportHTML(const QString& Filename);
+  // Writes the stack-up in a format of the registry, under Filename with the format's extension;
+  // variant is the export entry's (the Sonnet version). The text written stays in ImportMemo.
+  void Export(const interchange::Format& format, int variant, const QString& Filename);
 
   // The save question; true when the window may close.
   bool FormCloseQuery();

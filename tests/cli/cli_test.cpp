@@ -67,6 +67,34 @@ TEST(CliShow, HiddenMappingColumnsAreLeftOut) {
       "\n\nCadence layer\tStart level\tEnd level\tMaterial name\tS/m\tVia details\n"));
 }
 
+TEST(CliShow, ZColumnGivesEveryEntrysHeightAboveTheBottom) {
+  TempDir dir;
+  std::string path = dir.file("z.stak");
+  WriteBytes(path,
+             "DIEL 10 2 1 0 0 0 \"top\"\r\nDIEL 500 4 1 0 0 0 \"core\"\r\n"
+             "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" INF 3 0 2 \"Default\"\r\n"
+             "METAL R1 0 0 0 0 0 1 \"Res\" 0 \"Resistor\" INF 3 0 2 \"Default\"\r\n"
+             "MATERIAL \"Spare\" 0 0 0 0 1 \"Normal\" INF 0 0 2\r\n"
+             "VIA V1 0 0 0 0 0 1 \"Via\" TOP GND \"Volume\" INF 10 0 2 \"Default\" \"PadsOff\" 100 "
+             "\"Solid\" \r\n");
+  Result plain = RunCli({"show", path});
+  Result r = RunCli({"show", path, "--z"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines, plainLines;
+  std::istringstream in(r.out), plainIn(plain.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(plainIn, line);) plainLines.push_back(line);
+  ASSERT_EQ(lines.size(), plainLines.size());
+  const std::string zColumn[] = {"\tz [µm]", "\t500 .. 510", "\t0 .. 500", "",
+                                 "\tz [µm]", "\t500 .. 503", "\t500",      "\t",
+                                 "",         "\tz [µm]",     "\t0 .. 510"};
+  ASSERT_EQ(lines.size(), std::size(zColumn));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // Without the flag the tables stay exactly the editor's.
+    EXPECT_EQ(lines[i], plainLines[i] + zColumn[i]) << i;
+  }
+}
+
 TEST(CliConvert, WriterOutputComesBackByteForByteInEveryEncoding) {
   TempDir dir;
   model::TextFile example = model::ReadTextFile(kExample);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "interchange/import_slm.h"
+#include "interchange/slm_parser.h"
 #include "model/stak.h"
 #include "model/text_file.h"
 
@@ -37,7 +38,7 @@ TEST(SlmDielectric, LossKindsHeightsAndFreeSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    auto d = model::TDielectric::CreateFromSLMString(c.line, 250);
+    auto d = interchange::CreateFromSLMString<model::TDielectric>(c.line, 250);
     EXPECT_DOUBLE_EQ(d->thickness, c.thickness);
     EXPECT_DOUBLE_EQ(d->erel, c.erel);
     EXPECT_DOUBLE_EQ(d->tane, c.tane);
@@ -53,7 +54,7 @@ TEST(SlmDielectric, LossPerPermittivityOfZeroDropsTheLayer) {
        {"SUB1 \"E\" 0 0 0.08 1 1 0 0 0 0.0001", "SUB1 \"M\" 1 4 0.02 0 0 0.1 0 0 0.0001"}) {
     SCOPED_TRACE(line);
     Tstak stak;
-    stak.ParseSLMString(line);
+    interchange::ParseSLMString(stak, line);
     EXPECT_EQ(stak.DielectricCount(), 0);
   }
 }
@@ -74,8 +75,8 @@ TEST(SlmMetal, KindsAndDirections) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    auto m =
-        model::TMetal::CreateFromSLMString(std::string("MET1 \"Top Cu\" 0.0008 0 2 ") + c.tail);
+    auto m = interchange::CreateFromSLMString<model::TMetal>(
+        std::string("MET1 \"Top Cu\" 0.0008 0 2 ") + c.tail);
     EXPECT_EQ(m->SonMetalType, c.type);
     EXPECT_DOUBLE_EQ(m->sigma, c.sigma);
     EXPECT_DOUBLE_EQ(m->thickness, c.thickness);
@@ -124,8 +125,8 @@ TEST(SlmMetal, ThicknessUnitCodesAndWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
-    auto m =
-        model::TMetal::CreateFromSLMString(std::string("MET1 \"M\" 0 0 2 3 1 0 0 0 0 2 ") + c.unit);
+    auto m = interchange::CreateFromSLMString<model::TMetal>(
+        std::string("MET1 \"M\" 0 0 2 3 1 0 0 0 0 2 ") + c.unit);
     EXPECT_DOUBLE_EQ(m->thickness, c.thickness);
   }
 }
@@ -143,8 +144,8 @@ TEST(SlmVia, Kinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    auto v = model::TVia::CreateFromSLMString(std::string("MET9 \"V12\" 0.0001 0 4 ") + c.kind +
-                                              " 4e7 2 0 0 0 0 3");
+    auto v = interchange::CreateFromSLMString<model::TVia>(std::string("MET9 \"V12\" 0.0001 0 4 ") +
+                                                           c.kind + " 4e7 2 0 0 0 0 3");
     EXPECT_EQ(v->SonMetalType, c.type);
     EXPECT_DOUBLE_EQ(v->sigma, c.sigma);
     EXPECT_DOUBLE_EQ(v->thickness, c.thickness);
@@ -183,7 +184,7 @@ TEST(SlmParseLine, KeywordPrefixAndFieldFiveChooseTheEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Tstak stak;
-    stak.ParseSLMString(c.line);
+    interchange::ParseSLMString(stak, c.line);
     EXPECT_EQ(stak.DielectricCount(), c.dielectrics);
     EXPECT_EQ(stak.MetalCount(), c.metals);
     EXPECT_EQ(stak.ViaCount(), c.vias);

@@ -6,6 +6,7 @@
 
 #include "interchange/import_error.h"
 #include "interchange/import_son.h"
+#include "interchange/son_parser.h"
 #include "model/stak.h"
 #include "model/stak_file.h"
 #include "model/text_file.h"
@@ -64,7 +65,7 @@ TEST(SonLengthUnit, AppliesOnlyToTheLinesAfterIt) {
 }
 
 TEST(SonDielectric, BoxLayerLineFields) {
-  auto d = model::TDielectric::CreateFromSONString(
+  auto d = interchange::CreateFromSONString<model::TDielectric>(
       "DIEL   10 9.8 1.5 0.0002 0.003 0.01 2 \"Alumina 99\" A 11 1 0 0 0", 2.0);
   EXPECT_DOUBLE_EQ(d->thickness, 20);
   EXPECT_DOUBLE_EQ(d->erel, 9.8);
@@ -121,8 +122,8 @@ const TypeCase kTypeCases[] = {
 TEST(SonMetalTypeLine, ReadAsMetal) {
   for (const TypeCase& c : kTypeCases) {
     SCOPED_TRACE(c.values);
-    auto m =
-        model::TMetal::CreateFromSONString(std::string("MET \"My metal\" 7 ") + c.values, 4, 2.0);
+    auto m = interchange::CreateFromSONString<model::TMetal>(
+        std::string("MET \"My metal\" 7 ") + c.values, 4, 2.0);
     const Expected& e = c.metal;
     EXPECT_EQ(m->SonMetalType, e.type);
     EXPECT_DOUBLE_EQ(m->sigma, e.sigma);
@@ -152,7 +153,8 @@ TEST(SonMetalTypeLine, ReadAsMetal) {
 TEST(SonMetalTypeLine, ReadAsVia) {
   for (const TypeCase& c : kTypeCases) {
     SCOPED_TRACE(c.values);
-    auto v = model::TVia::CreateFromSONString(std::string("MET \"My via\" 7 ") + c.values, 4, 2.0);
+    auto v = interchange::CreateFromSONString<model::TVia>(
+        std::string("MET \"My via\" 7 ") + c.values, 4, 2.0);
     const Expected& e = c.via;
     EXPECT_EQ(v->SonMetalType, e.type);
     EXPECT_DOUBLE_EQ(v->sigma, e.sigma);
@@ -188,7 +190,7 @@ TEST(SonMetalTypeLine, VolumeFormsAndArrayFillFactor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    auto v = model::TVia::CreateFromSONString(c.line, 0, 1.0);
+    auto v = interchange::CreateFromSONString<model::TVia>(c.line, 0, 1.0);
     EXPECT_EQ(v->SonMetalType, c.type);
     EXPECT_EQ(v->voltype, c.voltype);
     EXPECT_DOUBLE_EQ(v->sigma, c.sigma);
@@ -215,7 +217,8 @@ TEST(SonParseLine, NameOrTypeDecidesBetweenViaAndMetal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Tstak stak;
-    stak.ParseSONString(c.line);
+    interchange::SonImportState son;
+    interchange::ParseSONString(stak, son, c.line);
     EXPECT_EQ(stak.ViaCount(), c.via ? 1 : 0);
     EXPECT_EQ(stak.MetalCount(), c.via ? 0 : 1);
   }
@@ -223,10 +226,11 @@ TEST(SonParseLine, NameOrTypeDecidesBetweenViaAndMetal) {
 
 TEST(SonParseLine, MetalsAndViasShareOneNumberingAndOtherKeywordsAddNothing) {
   Tstak stak;
+  interchange::SonImportState son;
   for (const char* line : {"MET \"A\" 1 NOR 1 0 1", "TMET \"Free Space\" 0 FREESPACE 376 0 0 0",
                            "MET \"Via\" 1 NOR 1 0 1", "BMET \"Lossless\" 0 SUP 0 0 0 0",
                            "MET \"B\" 1 SUP 0 0 0 0", "DIEL 5 1 1 0 0 0 2 \"X\"", "", "   "}) {
-    stak.ParseSONString(line);
+    interchange::ParseSONString(stak, son, line);
   }
   ASSERT_EQ(stak.MetalCount(), 2);
   ASSERT_EQ(stak.ViaCount(), 1);
@@ -238,10 +242,11 @@ TEST(SonParseLine, MetalsAndViasShareOneNumberingAndOtherKeywordsAddNothing) {
 
 TEST(SonMapMetal, FirstLevelOnTheTypeThenOneCopyPerFurtherLevel) {
   Tstak stak;
-  stak.ParseSONString("MET \"Cu\" 3 NOR 5.8e7 0 17");
+  interchange::SonImportState son;
+  interchange::ParseSONString(stak, son, "MET \"Cu\" 3 NOR 5.8e7 0 17");
   stak.GetMetal(0)->LayerName = "TOP";
-  for (const char* level : {"0", "1", "1", "0"}) stak.MapMetal(0, level);
-  stak.MapMetal(5, "2");  // no such type
+  for (const char* level : {"0", "1", "1", "0"}) interchange::MapMetal(stak, 0, level);
+  interchange::MapMetal(stak, 5, "2");  // no such type
   ASSERT_EQ(stak.MetalCount(), 2);
   EXPECT_EQ(stak.GetMetal(0)->SonLevel, "0");
   const model::TMetal& copy = *stak.GetMetal(1);
@@ -255,13 +260,14 @@ TEST(SonMapMetal, FirstLevelOnTheTypeThenOneCopyPerFurtherLevel) {
 
 TEST(SonMapMetal, LosslessPolygonAddsAMetalOnlyWhenThereAreMetals) {
   Tstak empty;
-  empty.MapMetal(-1, "2");
+  interchange::MapMetal(empty, -1, "2");
   EXPECT_EQ(empty.MetalCount(), 0);
 
   Tstak stak;
-  stak.ParseSONString("MET \"Cu\" 1 NOR 5.8e7 0 17");
-  stak.MapMetal(-1, "2");
-  stak.MapMetal(-1, "2");
+  interchange::SonImportState son;
+  interchange::ParseSONString(stak, son, "MET \"Cu\" 1 NOR 5.8e7 0 17");
+  interchange::MapMetal(stak, -1, "2");
+  interchange::MapMetal(stak, -1, "2");
   ASSERT_EQ(stak.MetalCount(), 2);
   EXPECT_EQ(stak.GetMetal(1)->MetalName, "Lossless_2");
   EXPECT_EQ(stak.GetMetal(1)->SonLevel, "2");
@@ -271,16 +277,17 @@ TEST(SonMapMetal, LosslessPolygonAddsAMetalOnlyWhenThereAreMetals) {
 
 TEST(SonMapVia, ViaTypesLosslessAndPlanarTypes) {
   Tstak stak;
-  stak.ParseSONString("MET \"Cu\" 1 NOR 5.8e7 0 17");     // 0
-  stak.ParseSONString("MET \"Via\" 2 VOL 4e7 SOLID 10");  // 1
-  stak.MapMetal(0, "0");
-  stak.MapMetal(0, "1");  // adds Cu_1, the last metal of type 0
-  stak.MapVia(1, "0", "1");
-  stak.MapVia(1, "1", "GND");
-  stak.MapVia(1, "1", "GND");  // already there
-  stak.MapVia(-1, "2", "GND");
-  stak.MapVia(0, "1", "2");
-  stak.MapVia(7, "1", "2");  // neither via nor metal
+  interchange::SonImportState son;
+  interchange::ParseSONString(stak, son, "MET \"Cu\" 1 NOR 5.8e7 0 17");     // 0
+  interchange::ParseSONString(stak, son, "MET \"Via\" 2 VOL 4e7 SOLID 10");  // 1
+  interchange::MapMetal(stak, 0, "0");
+  interchange::MapMetal(stak, 0, "1");  // adds Cu_1, the last metal of type 0
+  interchange::MapVia(stak, 1, "0", "1");
+  interchange::MapVia(stak, 1, "1", "GND");
+  interchange::MapVia(stak, 1, "1", "GND");  // already there
+  interchange::MapVia(stak, -1, "2", "GND");
+  interchange::MapVia(stak, 0, "1", "2");
+  interchange::MapVia(stak, 7, "1", "2");  // neither via nor metal
   struct Want {
     const char* name;
     const char* from;
@@ -309,7 +316,7 @@ TEST(SonMapVia, ViaTypesLosslessAndPlanarTypes) {
   EXPECT_DOUBLE_EQ(stak.GetVia(3)->thickness, 17);
 
   Tstak noMetals;
-  noMetals.MapVia(-1, "0", "GND");
+  interchange::MapVia(noMetals, -1, "0", "GND");
   ASSERT_EQ(noMetals.ViaCount(), 1);
   EXPECT_EQ(noMetals.GetVia(0)->MetalName, "Lossless_0");
 }

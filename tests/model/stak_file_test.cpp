@@ -231,12 +231,3 @@ TEST(StakRoundTrip, WrittenModelReadsBackTheSame) {
   EXPECT_EQ(back.ViaList[0]->fillfactor, 42.5);
   EXPECT_EQ(back.DielectricList[0]->name, "Si_µ");
 }
-
-TEST(ChooseReader, CaseSensitiveSubstringInOrder) {
-  EXPECT_EQ(ChooseReader("/a/layout.stak"), InputKind::Stak);
-  EXPECT_EQ(ChooseReader("layout.stak.bak"), InputKind::Stak);
-  EXPECT_EQ(ChooseReader("LAYOUT.STAK"), InputKind::None);
-  EXPECT_EQ(ChooseReader("x.slm.son"), InputKind::Slm);
-  EXPECT_EQ(ChooseReader("x.son"), InputKind::Son);
-  EXPECT_EQ(ChooseReader("x.txt"), InputKind::None);
-}

@@ -289,7 +289,7 @@ TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextA
   QApplication::processEvents();
 
   // An export builds a small text again, which the editable text area shows.
-  doc->ExportSon(files.filePath("out.son"), 13);
+  doc->Export(interchange::FormatById("son"), 13, files.filePath("out.son"));
   EXPECT_TRUE(doc->ImportMemo->isVisibleTo(doc->ImportSheet));
   EXPECT_FALSE(doc->ImportView->isVisibleTo(doc->ImportSheet));
   EXPECT_EQ(doc->ImportView->lineCount(), 0u);

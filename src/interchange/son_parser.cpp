@@ -1,10 +1,17 @@
-// Model side of the Sonnet project reader: one line into one object, and the placing of
+// Line parsers of the Sonnet project reader: one line into one object, and the placing of
 // metal and via types on the levels their polygons use.
+#include "interchange/son_parser.h"
+
 #include <exception>
 
-#include "model/stak.h"
+namespace interchange {
 
-namespace model {
+using model::GetFloatField;
+using model::GetIntField;
+using model::GetTextField;
+using model::TDielectric;
+using model::TMetal;
+using model::TVia;
 
 namespace {
 
@@ -44,7 +51,8 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-std::unique_ptr<TDielectric> TDielectric::CreateFromSONString(std::string_view line,
+template <>
+std::unique_ptr<TDielectric> CreateFromSONString<TDielectric>(std::string_view line,
                                                               double sonScaleFactor) {
   auto d = std::make_unique<TDielectric>();
   d->thickness = GetFloatField(2, line) * sonScaleFactor;
@@ -57,7 +65,8 @@ std::unique_ptr<TDielectric> TDielectric::CreateFromSONString(std::string_view l
   return d;
 }
 
-std::unique_ptr<TMetal> TMetal::CreateFromSONString(std::string_view line, int theIndex,
+template <>
+std::unique_ptr<TMetal> CreateFromSONString<TMetal>(std::string_view line, int theIndex,
                                                     double sonScaleFactor) {
   auto m = std::make_unique<TMetal>();
   m->sigma = 0;
@@ -100,7 +109,8 @@ std::unique_ptr<TMetal> TMetal::CreateFromSONString(std::string_view line, int t
   return m;
 }
 
-std::unique_ptr<TVia> TVia::CreateFromSONString(std::string_view line, int theIndex,
+template <>
+std::unique_ptr<TVia> CreateFromSONString<TVia>(std::string_view line, int theIndex,
                                                 double sonScaleFactor) {
   auto v = std::make_unique<TVia>();
   v->sigma = 0;
@@ -134,7 +144,7 @@ std::unique_ptr<TVia> TVia::CreateFromSONString(std::string_view line, int theIn
     v->Xdc = GetFloatField(7, line);
   } else if (type == "VOL") {
     v->sigma = GetFloatField(5, line);
-    if (Contains(UpperStr(GetTextField(6, line)), "SOLID")) {
+    if (Contains(model::UpperStr(GetTextField(6, line)), "SOLID")) {
       v->SonMetalType = "Volume";
       v->voltype = "Solid";
     } else {
@@ -149,31 +159,32 @@ std::unique_ptr<TVia> TVia::CreateFromSONString(std::string_view line, int theIn
   return v;
 }
 
-void Tstak::ParseSONString(std::string_view line) {
+void ParseSONString(model::Tstak& stak, SonImportState& state, std::string_view line) {
   try {
-    const std::string keyword = GetField(1, line, true);
+    const std::string keyword = model::GetField(1, line, true);
     if (keyword == "MET") {
-      ++son_metal_index;
-      const std::string name = GetField(2, line, true);
-      const std::string type = GetField(4, line, true);
-      const bool isVia = Contains(UpperStr(name), "VIA") || Contains(type, "VOL") ||
+      const int index = ++state.son_metal_index;
+      const std::string name = model::GetField(2, line, true);
+      const std::string type = model::GetField(4, line, true);
+      const bool isVia = Contains(model::UpperStr(name), "VIA") || Contains(type, "VOL") ||
                          Contains(type, "SFC") || Contains(type, "ARR");
       if (isVia) {
-        ViaList.push_back(TVia::CreateFromSONString(line, son_metal_index, sonScaleFactor));
+        stak.ViaList.push_back(CreateFromSONString<TVia>(line, index, state.sonScaleFactor));
       } else {
-        MetalList.push_back(TMetal::CreateFromSONString(line, son_metal_index, sonScaleFactor));
+        stak.MetalList.push_back(CreateFromSONString<TMetal>(line, index, state.sonScaleFactor));
       }
     } else if (keyword == "DIEL") {
-      DielectricList.push_back(TDielectric::CreateFromSONString(line, sonScaleFactor));
+      stak.DielectricList.push_back(CreateFromSONString<TDielectric>(line, state.sonScaleFactor));
     } else if (keyword == "LNG") {
-      sonScaleFactor = SonLengthUnitFactor(GetField(2, line, true));
+      state.sonScaleFactor = SonLengthUnitFactor(model::GetField(2, line, true));
     }
   } catch (const std::exception&) {
     // A line that cannot be read adds nothing; the import goes on.
   }
 }
 
-void Tstak::MapMetal(int SonIndex, std::string_view SonLevel) {
+void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel) {
+  auto& MetalList = stak.MetalList;
   if (MetalList.empty()) return;
   for (const auto& metal : MetalList) {
     if (metal->son_index == SonIndex && metal->SonLevel == SonLevel) return;
@@ -199,7 +210,9 @@ void Tstak::MapMetal(int SonIndex, std::string_view SonLevel) {
   }
 }
 
-void Tstak::MapVia(int SonIndex, std::string_view SonLevel, std::string_view SonToLevel) {
+void MapVia(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
+            std::string_view SonToLevel) {
+  auto& ViaList = stak.ViaList;
   for (const auto& via : ViaList) {
     if (via->son_index == SonIndex && via->SonLevel == SonLevel && via->SonToLevel == SonToLevel)
       return;
@@ -225,7 +238,7 @@ void Tstak::MapVia(int SonIndex, std::string_view SonLevel, std::string_view Son
     return;
   }
   // A planar metal type used by a via polygon: the via takes that metal's material.
-  for (auto it = MetalList.rbegin(); it != MetalList.rend(); ++it) {
+  for (auto it = stak.MetalList.rbegin(); it != stak.MetalList.rend(); ++it) {
     const TMetal& metal = **it;
     if (metal.son_index != SonIndex) continue;
     auto via = TVia::CreateFromScratch();
@@ -239,4 +252,4 @@ void Tstak::MapVia(int SonIndex, std::string_view SonLevel, std::string_view Son
   }
 }
 
-}  // namespace model
+}  // namespace interchange

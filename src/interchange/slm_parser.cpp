@@ -1,11 +1,19 @@
-// Model side of the substrate reader: one line into one object, then heights into levels.
+// Line parsers of the substrate reader: one line into one object, then heights into levels.
+#include "interchange/slm_parser.h"
+
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
-#include "model/stak.h"
+namespace interchange {
 
-namespace model {
+using model::GetFloatField;
+using model::GetIntField;
+using model::GetTextField;
+using model::kInfiniteSigma;
+using model::TDielectric;
+using model::TMetal;
+using model::TVia;
 
 namespace {
 
@@ -53,7 +61,8 @@ double ThicknessInMicrometres(double thickness, std::string_view unit) {
 
 }  // namespace
 
-std::unique_ptr<TDielectric> TDielectric::CreateFromSLMString(std::string_view line,
+template <>
+std::unique_ptr<TDielectric> CreateFromSLMString<TDielectric>(std::string_view line,
                                                               double FreeSpaceHeight) {
   auto d = std::make_unique<TDielectric>();
   d->name = GetTextField(2, line);
@@ -92,7 +101,8 @@ std::unique_ptr<TDielectric> TDielectric::CreateFromSLMString(std::string_view l
   return d;
 }
 
-std::unique_ptr<TMetal> TMetal::CreateFromSLMString(std::string_view line) {
+template <>
+std::unique_ptr<TMetal> CreateFromSLMString<TMetal>(std::string_view line) {
   auto m = std::make_unique<TMetal>();
   m->MetalName = GetTextField(2, line);
   m->LayerName = m->MetalName;
@@ -126,7 +136,8 @@ std::unique_ptr<TMetal> TMetal::CreateFromSLMString(std::string_view line) {
   return m;
 }
 
-std::unique_ptr<TVia> TVia::CreateFromSLMString(std::string_view line) {
+template <>
+std::unique_ptr<TVia> CreateFromSLMString<TVia>(std::string_view line) {
   auto v = std::make_unique<TVia>();
   v->MetalName = GetTextField(2, line);
   v->LayerName = v->MetalName;
@@ -148,31 +159,34 @@ std::unique_ptr<TVia> TVia::CreateFromSLMString(std::string_view line) {
   return v;
 }
 
-void Tstak::ParseSLMString(std::string_view line) {
+void ParseSLMString(model::Tstak& stak, std::string_view line) {
   try {
-    const std::string keyword = GetField(1, line, true);
+    const std::string keyword = model::GetField(1, line, true);
     const std::string_view prefix = std::string_view(keyword).substr(0, 3);
-    const std::string kind = GetField(5, line, true);
+    const std::string kind = model::GetField(5, line, true);
     if (prefix == "SUB" && keyword != "SUBNAME") {
-      DielectricList.push_back(TDielectric::CreateFromSLMString(line, FreeSpaceHeight));
+      stak.DielectricList.push_back(CreateFromSLMString<TDielectric>(line, stak.FreeSpaceHeight));
     } else if (prefix == "MET" && kind == "2") {
-      MetalList.push_back(TMetal::CreateFromSLMString(line));
+      stak.MetalList.push_back(CreateFromSLMString<TMetal>(line));
     } else if (prefix == "MET" && kind == "4") {
-      ViaList.push_back(TVia::CreateFromSLMString(line));
+      stak.ViaList.push_back(CreateFromSLMString<TVia>(line));
     }
   } catch (const std::exception&) {
     // A line that cannot be read adds nothing.
   }
 }
 
-void Tstak::SetMomentumLayers(std::string& errors) {
-  const int n = DielectricCount();
+void SetMomentumLayers(model::Tstak& stak, std::string& errors) {
+  auto& DielectricList = stak.DielectricList;
+  auto& MetalList = stak.MetalList;
+  auto& ViaList = stak.ViaList;
+  const int n = stak.DielectricCount();
   if (!ViaList.empty() && n > 0) {
     for (auto& via : ViaList) {
       for (int i = 0; i < n; ++i) {
         if (SameHeight(via->slm_zpos, DielectricList[static_cast<size_t>(i)]->slm_zpos)) {
-          via->SonLevel = LayerNumberToString(i);
-          via->SonToLevel = LayerNumberToString(i + 1);
+          via->SonLevel = stak.LayerNumberToString(i);
+          via->SonToLevel = stak.LayerNumberToString(i + 1);
         }
       }
     }
@@ -183,7 +197,7 @@ void Tstak::SetMomentumLayers(std::string& errors) {
     for (auto& metal : MetalList) {
       for (int i = 0; i < n - 1; ++i) {
         if (SameHeight(metal->slm_zpos, DielectricList[static_cast<size_t>(i)]->slm_zpos)) {
-          metal->SonLevel = LayerNumberToString(i);
+          metal->SonLevel = stak.LayerNumberToString(i);
         }
       }
     }
@@ -191,7 +205,7 @@ void Tstak::SetMomentumLayers(std::string& errors) {
     // Several metals at one height cannot be thick metals: they become thin ones.
     for (auto& dielectric : DielectricList) dielectric->MetalsOnLevel.clear();
     for (auto& metal : MetalList) {
-      const int k = LayerStringToNumber(metal->SonLevel);
+      const int k = stak.LayerStringToNumber(metal->SonLevel);
       if (k >= 0 && k < n)
         DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal.get());
     }
@@ -205,10 +219,10 @@ void Tstak::SetMomentumLayers(std::string& errors) {
     }
 
     for (auto& metal : MetalList) {
-      for (int i = 0; i < DielectricCount() - 1; ++i) {
+      for (int i = 0; i < stak.DielectricCount() - 1; ++i) {
         TDielectric& dielectric = *DielectricList[static_cast<size_t>(i)];
         if (!SameHeight(metal->slm_zpos, dielectric.slm_zpos)) continue;
-        metal->SonLevel = LayerNumberToString(i);
+        metal->SonLevel = stak.LayerNumberToString(i);
         if (metal->SonMetalType == "ThickMetalModelUp") {
           metal->SonMetalType = "ThickMetalModel";
           dielectric.thickness += metal->thickness;
@@ -218,8 +232,8 @@ void Tstak::SetMomentumLayers(std::string& errors) {
           grown->thickness = metal->thickness;
           grown->name += "_TM";
           grown->slm_zpos = -1.0;
-          InsertDielectric(i + 1, std::move(grown));
-          metal->SonLevel = LayerNumberToString(i + 1);
+          stak.InsertDielectric(i + 1, std::move(grown));
+          metal->SonLevel = stak.LayerNumberToString(i + 1);
           metal->SonMetalType = "ThickMetalModel";
         }
       }
@@ -231,4 +245,4 @@ void Tstak::SetMomentumLayers(std::string& errors) {
                : "The following metals layers have been set to thin metal: " + thinList;
 }
 
-}  // namespace model
+}  // namespace interchange

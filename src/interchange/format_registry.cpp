@@ -1,0 +1,241 @@
+#include "interchange/format_registry.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "interchange/import_slm.h"
+#include "interchange/import_son.h"
+#include "interchange/write_html.h"
+#include "model/stak_file.h"
+
+namespace interchange {
+
+namespace {
+
+// ---- Readers ----
+
+void ReadStak(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
+  model::TextFile file = model::ReadTextFile(path);
+  result.encoding = file.encoding;
+  model::ReadStakText(stak, file.lines);
+  if (keepText) result.text = std::move(file.lines);
+}
+
+void ReadSlm(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
+  model::TextFile file = model::ReadTextFile(path);
+  result.encoding = file.encoding;
+  if (keepText) result.text = std::move(file.lines);
+  result.message = ImportSlm(stak, keepText ? result.text : file.lines);
+}
+
+void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
+  if (keepText) {
+    model::TextFile file = model::ReadTextFile(path);
+    result.encoding = file.encoding;
+    result.text = std::move(file.lines);
+    result.message = ImportSon(stak, result.text, path);
+    return;
+  }
+  // Without views the project is walked in place: no index of its lines is built. It is read,
+  // not mapped, so a file shortened by another program meanwhile cannot do harm.
+  const std::string bytes = model::ReadFileBytes(path);
+  if (model::IsPlainAscii(bytes)) {
+    result.encoding = model::TextEncoding::Windows1252;
+    result.message = ImportSon(stak, std::string_view(bytes), path);
+  } else {
+    const std::string text = model::DecodeText(bytes, result.encoding);
+    result.message = ImportSon(stak, std::string_view(text), path);
+  }
+}
+
+// ---- Writers ----
+
+void WriteStak(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+  model::BuildStakText(stak, result.lines);
+  result.encoding = options.nativeEncoding;
+}
+
+void WriteSonProject(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+  WriteSon(stak, result.lines, options.sonVersion, options.cells);
+  result.encoding = kSonFileEncoding;
+}
+
+void WriteGdsMap(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
+  WriteLay(stak, result.lines);
+  result.encoding = kSonFileEncoding;
+}
+
+void WriteDxfMap(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  if (!stak.ExistDXFMappings()) throw ExportRefused(std::string(kNoDxfMappingsMessage));
+  WriteLyr(stak, result.lines);
+  result.encoding = kSonFileEncoding;
+}
+
+void WriteSummary(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+  stak.SetDependencies();  // the level column reads the metals on each level
+  WriteHTML(stak, result.lines, options.shownPath);
+  result.encoding = kHtmlFileEncoding;
+}
+
+using D = FileDialog;
+
+std::vector<Format> MakeFormats() {
+  return {
+      {.id = "stak",
+       .name = "native stack-up file",
+       .extensions = {".stak"},
+       .native = true,
+       .read = ReadStak,
+       .write = WriteStak,
+       .dialogEntries = {{D::Open, 1, "Sonnet material files "}}},
+      {.id = "slm",
+       .name = "Agilent substrate file",
+       .extensions = {".slm"},
+       .read = ReadSlm,
+       .dialogEntries = {{D::Open, 3, "Agilent substrate files"},
+                         {D::Import, 1, "Agilent substrate file"}}},
+      {.id = "son",
+       .name = "Sonnet project",
+       .extensions = {".son"},
+       .read = ReadSon,
+       .write = WriteSonProject,
+       .dialogEntries = {{D::Open, 2, "Sonnet models "},
+                         {D::Import, 2, "Sonnet project"},
+                         {D::Export, 1, "Sonnet 13.52 project ", 13},
+                         {D::Export, 2, "Sonnet 12.52 project ", 12}}},
+      {.id = "lay",
+       .name = "GDSII layer mapping",
+       .extensions = {".lay"},
+       .write = WriteGdsMap,
+       .dialogEntries = {{D::Export, 3, "GDSII layer mapping"}}},
+      {.id = "lyr",
+       .name = "DXF layer mapping",
+       .extensions = {".lyr"},
+       .write = WriteDxfMap,
+       .dialogEntries = {{D::Export, 4, "DXF layer mapping"}}},
+      {.id = "html",
+       .name = "HTML summary",
+       .extensions = {".html"},
+       .write = WriteSummary,
+       .showAfterExport = true,
+       .dialogEntries = {{D::Export, 5, "Documentation"}}},
+  };
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The extension of the path's last name: from its last ".", or empty.
+std::string_view ExtensionOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+std::string ExtensionList(bool (*wanted)(const Format&)) {
+  std::string text;
+  for (const Format& format : Formats()) {
+    if (!wanted(format)) continue;
+    for (std::string_view ext : format.extensions) {
+      if (!text.empty()) text += ", ";
+      text += ext;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = MakeFormats();
+  return formats;
+}
+
+const Format& FormatById(std::string_view id) {
+  for (const Format& format : Formats()) {
+    if (format.id == id) return format;
+  }
+  throw std::out_of_range("no file format \"" + std::string(id) + "\"");
+}
+
+const Format* ChooseReader(std::string_view fileName) {
+  for (const Format& format : Formats()) {
+    if (!format.read) continue;
+    for (std::string_view ext : format.extensions) {
+      if (fileName.find(ext) != std::string_view::npos) return &format;
+    }
+  }
+  return nullptr;
+}
+
+const Format* ChooseWriter(std::string_view path) {
+  const std::string ext = Lower(ExtensionOf(path));
+  if (ext.empty()) return nullptr;
+  for (const Format& format : Formats()) {
+    if (!format.write) continue;
+    for (std::string_view known : format.extensions) {
+      if (known == ext) return &format;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
+  struct Placed {
+    int position;
+    DialogChoice choice;
+  };
+  std::vector<Placed> placed;
+  for (const Format& format : Formats()) {
+    for (const DialogEntry& entry : format.dialogEntries) {
+      if (entry.dialog == dialog)
+        placed.push_back({entry.position, {&format, entry.label, entry.variant}});
+    }
+  }
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.position < b.position; });
+  std::vector<DialogChoice> choices;
+  for (const Placed& p : placed) choices.push_back(p.choice);
+  return choices;
+}
+
+std::string DialogFilter(FileDialog dialog) {
+  std::string filter;
+  for (const DialogChoice& choice : DialogChoices(dialog)) {
+    if (!filter.empty()) filter += '|';
+    filter += choice.label;
+    filter += '|';
+    std::string patterns;
+    for (std::string_view ext : choice.format->extensions) {
+      if (!patterns.empty()) patterns += ';';
+      patterns += '*';
+      patterns += ext;
+    }
+    filter += patterns;
+  }
+  return filter;
+}
+
+std::string ReadableExtensions() {
+  return ExtensionList([](const Format& f) { return f.read != nullptr; });
+}
+
+std::string WritableExtensions() {
+  return ExtensionList([](const Format& f) { return f.write != nullptr; });
+}
+
+WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
+                             const WriteOptions& options) {
+  WriteResult result;
+  format.write(stak, options, result);
+  result.encoding = model::WriteTextFile(path, result.lines, result.encoding);
+  return result;
+}
+
+}  // namespace interchange

@@ -1,0 +1,111 @@
+// Every file format the program reads or writes, in one table: its name, extensions, reader and
+// writer, and its entries in the editor's Open, Import and Export dialogs. The editor's filter
+// lists, the command-line tool's formats and the choice of a reader by file name all come from
+// here, so a new format is one entry of the table.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interchange/write_son.h"
+#include "model/stak.h"
+#include "model/text_file.h"
+
+namespace interchange {
+
+// What a read leaves beside the stack-up.
+struct ReadResult {
+  // The file's lines, for the document's text views; left empty when the caller did not ask
+  // for them. Filled before the walk, so a reader that fails half way still leaves them.
+  model::TextLines text;
+  model::TextEncoding encoding = model::TextEncoding::Windows1252;
+  std::string message;  // note for the user; empty when there is nothing to tell
+};
+
+struct WriteOptions {
+  int sonVersion = 13;  // 12 writes a 12.52 project, anything else 13.52
+  SonCellSettings cells;
+  // Encoding of the native file last read; a native file is written back in it.
+  model::TextEncoding nativeEncoding = model::TextEncoding::Windows1252;
+  // The full path a page names in its title (the file being written).
+  std::string shownPath;
+};
+
+// What a writer built, before it goes to the file.
+struct WriteResult {
+  model::TextLines lines;
+  model::TextEncoding encoding = model::TextEncoding::Windows1252;
+  std::string message;  // note for the user (entries left out); empty when there is none
+};
+
+// A writer that has nothing to write for this stack-up (say no GDSII mapping at all); the
+// message tells the user why, and no file is written.
+class ExportRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class FileDialog { Open, Import, Export };
+
+// One entry of a file dialog's filter list.
+struct DialogEntry {
+  FileDialog dialog;
+  int position;            // order in that dialog's list
+  std::string_view label;  // the filter's text, exactly as shown
+  int variant = 0;         // the Sonnet version of an export entry
+};
+
+// Reads the file at `path` into `stak`; keepText asks for the file's lines in result.text.
+// Throws model::FileError (ImportError for a malformed file, naming file and line).
+using ReadFunction = void (*)(const std::string& path, model::Tstak& stak, ReadResult& result,
+                              bool keepText);
+// Builds the file's lines. Throws ExportRefused when the stack-up has nothing this format can
+// carry.
+using WriteFunction = void (*)(model::Tstak& stak, const WriteOptions& options,
+                               WriteResult& result);
+
+struct Format {
+  std::string_view id;  // short name for code: "stak", "son", ...
+  std::string_view name;
+  // Extensions with their dot, in small letters; the first is given to an exported file.
+  std::vector<std::string_view> extensions;
+  bool native = false;  // the document's own file: its text is the "Material File"
+  ReadFunction read = nullptr;
+  WriteFunction write = nullptr;
+  bool showAfterExport = false;  // the editor opens the written file (the HTML summary)
+  std::vector<DialogEntry> dialogEntries;
+};
+
+// The table; its order is the order in which ChooseReader looks for the extensions.
+const std::vector<Format>& Formats();
+// The format with this id; throws std::out_of_range for an unknown id.
+const Format& FormatById(std::string_view id);
+
+// The one rule that picks a reader by file name: the first readable format whose extension
+// occurs anywhere in the name, letter case counting (".stak", then ".slm", ".son", ".xml");
+// nullptr when none does. So "layout.stak.bak" is native and "LAYOUT.STAK" is read by none.
+const Format* ChooseReader(std::string_view fileName);
+// The writable format an output path's extension names, letter case ignored; nullptr when none.
+const Format* ChooseWriter(std::string_view path);
+
+struct DialogChoice {
+  const Format* format;
+  std::string_view label;
+  int variant;
+};
+// The entries of a dialog's filter list in order, and the list as "label|*.ext|label|*.ext".
+std::vector<DialogChoice> DialogChoices(FileDialog dialog);
+std::string DialogFilter(FileDialog dialog);
+
+// ".stak, .slm, .son" for messages and help texts: the extensions that can be read (or written).
+std::string ReadableExtensions();
+std::string WritableExtensions();
+
+// Builds the file's lines with the format's writer and writes them atomically at `path`,
+// exactly as given. Returns what was written (its lines and the note for the user).
+WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
+                             const WriteOptions& options);
+
+}  // namespace interchange
