@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "interchange/import_kicad.h"
 #include "interchange/import_slm.h"
 #include "interchange/import_son.h"
 #include "interchange/write_html.h"
 #include "model/stak_file.h"
+#include "model/stak_read_notes.h"
 
 namespace interchange {
 
@@ -17,7 +19,7 @@ namespace {
 void ReadStak(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
   model::TextFile file = model::ReadTextFile(path);
   result.encoding = file.encoding;
-  model::ReadStakText(stak, file.lines);
+  model::ReadStakText(stak, file.lines, result.report);
   if (keepText) result.text = std::move(file.lines);
 }
 
@@ -46,6 +48,12 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
     const std::string text = model::DecodeText(bytes, result.encoding);
     result.message = ImportSon(stak, std::string_view(text), path);
   }
+}
+
+void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
+  const std::string bytes = model::ReadFileBytes(path);
+  if (keepText) result.text = model::TextLines::FromText(bytes);
+  ImportKicad(stak, bytes, path, &result.report);
 }
 
 // ---- Writers ----
@@ -104,6 +112,11 @@ std::vector<Format> MakeFormats() {
                          {D::Import, 2, "Sonnet project"},
                          {D::Export, 1, "Sonnet 13.52 project ", 13},
                          {D::Export, 2, "Sonnet 12.52 project ", 12}}},
+      {.id = "kicad",
+       .name = "KiCad board",
+       .extensions = {".kicad_pcb"},
+       .read = ReadKicad,
+       .dialogEntries = {{D::Open, 5, "KiCad board"}, {D::Import, 4, "KiCad board"}}},
       {.id = "lay",
        .name = "GDSII layer mapping",
        .extensions = {".lay"},

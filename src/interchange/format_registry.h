@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interchange/write_son.h"
+#include "model/findings.h"
 #include "model/stak.h"
 #include "model/text_file.h"
 
@@ -22,6 +23,8 @@ struct ReadResult {
   model::TextLines text;
   model::TextEncoding encoding = model::TextEncoding::Windows1252;
   std::string message;  // note for the user; empty when there is nothing to tell
+  // What the reader skipped or defaulted, and the line of each entry, where it tells.
+  model::LoadReport report;
 };
 
 struct WriteOptions {
@@ -84,7 +87,7 @@ const std::vector<Format>& Formats();
 const Format& FormatById(std::string_view id);
 
 // The one rule that picks a reader by file name: the first readable format whose extension
-// occurs anywhere in the name, letter case counting (".stak", then ".slm", ".son", ".xml");
+// occurs anywhere in the name, letter case counting (".stak", then ".slm", ".son", ...);
 // nullptr when none does. So "layout.stak.bak" is native and "LAYOUT.STAK" is read by none.
 const Format* ChooseReader(std::string_view fileName);
 // The writable format an output path's extension names, letter case ignored; nullptr when none.

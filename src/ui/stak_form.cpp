@@ -325,7 +325,6 @@ void TStakForm::ViaGridDblClick() {
 void TStakForm::LoadFile(const QString& aFilename) {
   filename = aFilename;
   setWindowTitle(aFilename);
-  QString message;
   auto finish = [this] {
     if (PreviewForm) {
       PreviewForm->aStak = &aStak;

@@ -152,7 +152,7 @@ const std::string kSlmData = STAKWISE_TEST_DATA "/slm/";
 
 }  // namespace
 
-TEST(CliInterchange, ReadsSonnetProjectsAndSubstrateFiles) {
+TEST(CliInterchange, ReadsSonnetProjectsSubstrateFilesAndBoards) {
   TempDir dir;
   struct Case {
     std::string input;
@@ -169,6 +169,8 @@ TEST(CliInterchange, ReadsSonnetProjectsAndSubstrateFiles) {
        "DIEL 18 4.4 1 0.02 0 0 \"Core_TM\""},
       {kSlmData + "ic_unit_words.slm", "", "\tMetal1\t0.5µm\t",
        "DIEL 0.5 11.9 1 0 0 10 \"Silicon_TM\""},
+      {STAKWISE_TEST_DATA "/kicad/two_layer_masks.kicad_pcb", "", "\tFR4\t4.5\t",
+       "DIEL 1510 4.5 1 0.02 0 0 \"FR4\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -18,7 +18,7 @@ TEST(FormatRegistry, ChooseReaderSearchesTheNameCaseSensitivelyInTableOrder) {
       {"/a/layout.stak", "stak"}, {"layout.stak.bak", "stak"},
       {"LAYOUT.STAK", nullptr},   {"x.slm.son", "slm"},
       {"x.son", "son"},           {"x.txt", nullptr},
-      {"x.lay", nullptr},  // written only
+      {"b.kicad_pcb", "kicad"},   {"x.lay", nullptr},  // written only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
