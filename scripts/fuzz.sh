@@ -2,14 +2,14 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus
 # (the fixtures under tests/data and examples/). Exits non-zero on any crash, hang, timeout or
 # sanitizer report; the input that caused it is left under BUILD_DIR/fuzz/findings/TARGET/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     (defaults: 60 seconds, all four targets)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (defaults: 60 seconds, all five targets)
 # STAKWISE_FUZZ_BUILD_DIR chooses the build folder (default build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(stak_reader_fuzz son_import_fuzz slm_import_fuzz kicad_import_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(stak_reader_fuzz son_import_fuzz slm_import_fuzz kicad_import_fuzz emxml_import_fuzz)
 build_dir=${STAKWISE_FUZZ_BUILD_DIR:-build-fuzz}
 
 CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DSTAKWISE_BUILD_FUZZ=ON -DSTAKWISE_BUILD_UI=OFF \
@@ -23,6 +23,7 @@ for target in "${targets[@]}"; do
     son_import_fuzz) pattern='*.son' ;;
     slm_import_fuzz) pattern='*.slm' ;;
     kicad_import_fuzz) pattern='*.kicad_pcb' ;;
+    emxml_import_fuzz) pattern='*.xml' ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
   esac
   work="$build_dir/fuzz/run/$target"

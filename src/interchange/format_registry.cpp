@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "interchange/import_emxml.h"
 #include "interchange/import_kicad.h"
 #include "interchange/import_slm.h"
 #include "interchange/import_son.h"
+#include "interchange/write_emxml.h"
 #include "interchange/write_html.h"
 #include "model/stak_file.h"
 #include "model/stak_read_notes.h"
@@ -50,6 +52,16 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   }
 }
 
+// XML is UTF-8 unless a byte-order mark says UTF-16.
+void ReadEmXml(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
+  std::string text = model::ReadFileBytes(path);
+  const bool utf16 = text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
+                                          (text[0] == '\xFE' && text[1] == '\xFF'));
+  if (utf16) text = model::DecodeText(text, result.encoding);
+  if (keepText) result.text = model::TextLines::FromText(text);
+  result.message = ImportEmXml(stak, text, path, &result.report);
+}
+
 void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
   const std::string bytes = model::ReadFileBytes(path);
   if (keepText) result.text = model::TextLines::FromText(bytes);
@@ -86,6 +98,11 @@ void WriteSummary(model::Tstak& stak, const WriteOptions& options, WriteResult& 
   result.encoding = kHtmlFileEncoding;
 }
 
+void WriteEmXmlFile(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  result.message = WriteEmXml(stak, result.lines);
+  result.xmlText = true;
+}
+
 using D = FileDialog;
 
 std::vector<Format> MakeFormats() {
@@ -112,6 +129,14 @@ std::vector<Format> MakeFormats() {
                          {D::Import, 2, "Sonnet project"},
                          {D::Export, 1, "Sonnet 13.52 project ", 13},
                          {D::Export, 2, "Sonnet 12.52 project ", 12}}},
+      {.id = "xml",
+       .name = "EM stack-up XML",
+       .extensions = {".xml"},
+       .read = ReadEmXml,
+       .write = WriteEmXmlFile,
+       .dialogEntries = {{D::Open, 4, "EM stack-up XML"},
+                         {D::Import, 3, "EM stack-up XML"},
+                         {D::Export, 6, "EM stack-up XML"}}},
       {.id = "kicad",
        .name = "KiCad board",
        .extensions = {".kicad_pcb"},
@@ -243,11 +268,19 @@ std::string WritableExtensions() {
   return ExtensionList([](const Format& f) { return f.write != nullptr; });
 }
 
+void WriteResultFile(const std::string& path, WriteResult& result) {
+  if (result.xmlText) {
+    model::WriteFileAtomically(path, result.lines.Joined("\n"));
+  } else {
+    result.encoding = model::WriteTextFile(path, result.lines, result.encoding);
+  }
+}
+
 WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
                              const WriteOptions& options) {
   WriteResult result;
   format.write(stak, options, result);
-  result.encoding = model::WriteTextFile(path, result.lines, result.encoding);
+  WriteResultFile(path, result);
   return result;
 }
 

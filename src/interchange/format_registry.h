@@ -40,6 +40,8 @@ struct WriteOptions {
 struct WriteResult {
   model::TextLines lines;
   model::TextEncoding encoding = model::TextEncoding::Windows1252;
+  // XML files declare UTF-8 themselves: written as UTF-8 without a mark, lines ended by LF.
+  bool xmlText = false;
   std::string message;  // note for the user (entries left out); empty when there is none
 };
 
@@ -105,6 +107,9 @@ std::string DialogFilter(FileDialog dialog);
 // ".stak, .slm, .son" for messages and help texts: the extensions that can be read (or written).
 std::string ReadableExtensions();
 std::string WritableExtensions();
+
+// Writes what a writer built atomically at `path`, exactly as given; sets the encoding used.
+void WriteResultFile(const std::string& path, WriteResult& result);
 
 // Builds the file's lines with the format's writer and writes them atomically at `path`,
 // exactly as given. Returns what was written (its lines and the note for the user).

@@ -2,189 +2,12 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <array>
-#include <cstdlib>
+
+#include "model/pattern_swatches.h"
 
 namespace ui {
 
 namespace {
-
-enum class Kind {
-  FallingDiagonals,
-  RisingDiagonals,
-  DiagonalLattice,
-  FineStipple,
-  DenseStipple,
-  SparseDots,
-  FineCrossHatch,
-  FineDotGrid,
-  SparseDotGrid,
-  Checkerboard,
-  DotStipple,
-  DenseDots,
-  SmallOpenSquares,
-  ZigzagRows,
-  SmallCrosses,
-  SmallArrowMarks,
-  DottedDiagonals,
-  ChevronRows,
-  SmallCircles,
-  SmallDiamonds,
-  VerticalLines,
-  HorizontalLines,
-  SquareGrid,
-  DoubleGrid,
-  ThickRisingDiagonals,
-  ThickFallingDiagonals,
-  HorizontalDashes,
-  VerticalDashes,
-  DenseCrossHatch,
-  StaggeredDots,
-};
-
-struct Swatch {
-  int r, g, b;
-  Kind kind;
-};
-
-using K = Kind;
-constexpr std::array<Swatch, 56> kSwatches = {{
-    {176, 48, 96, K::FallingDiagonals},
-    {50, 205, 50, K::RisingDiagonals},
-    {165, 42, 42, K::DiagonalLattice},
-    {218, 112, 214, K::FineStipple},
-    {255, 0, 0, K::DenseStipple},
-    {160, 82, 45, K::DenseStipple},
-    {178, 34, 34, K::SparseDots},
-    {34, 139, 34, K::SparseDots},
-    {250, 128, 114, K::FineCrossHatch},
-    {135, 206, 235, K::FineDotGrid},
-    {50, 205, 50, K::SparseDotGrid},
-    {0, 0, 128, K::Checkerboard},
-    {255, 0, 255, K::DotStipple},
-    {255, 255, 0, K::DenseDots},
-    {0, 0, 128, K::SmallOpenSquares},
-    {176, 48, 96, K::ZigzagRows},
-    {165, 42, 42, K::SmallCrosses},
-    {218, 112, 214, K::SmallArrowMarks},
-    {255, 0, 0, K::DottedDiagonals},
-    {218, 165, 32, K::ChevronRows},
-    {107, 142, 35, K::SmallCircles},
-    {160, 32, 240, K::SmallDiamonds},
-    {0, 0, 128, K::VerticalLines},
-    {135, 206, 235, K::HorizontalLines},
-    {50, 205, 50, K::SquareGrid},
-    {0, 0, 128, K::DoubleGrid},
-    {160, 32, 240, K::ThickRisingDiagonals},
-    {0, 0, 128, K::ThickFallingDiagonals},
-    {0, 0, 128, K::HorizontalDashes},
-    {176, 48, 96, K::VerticalDashes},
-    {0, 0, 128, K::FallingDiagonals},
-    {255, 165, 0, K::RisingDiagonals},
-    {0, 0, 128, K::DiagonalLattice},
-    {255, 165, 0, K::SparseDots},
-    {70, 130, 180, K::SparseDots},
-    {165, 42, 42, K::DenseCrossHatch},
-    {0, 0, 128, K::SparseDotGrid},
-    {107, 142, 35, K::Checkerboard},
-    {0, 0, 128, K::StaggeredDots},
-    {50, 205, 50, K::DenseStipple},
-    {34, 139, 34, K::SmallOpenSquares},
-    {0, 0, 128, K::ZigzagRows},
-    {210, 105, 30, K::FineDotGrid},
-    {34, 139, 34, K::SmallCrosses},
-    {218, 165, 32, K::SmallArrowMarks},
-    {70, 130, 180, K::ChevronRows},
-    {255, 165, 0, K::SmallCircles},
-    {160, 82, 45, K::SmallDiamonds},
-    {255, 127, 80, K::VerticalLines},
-    {210, 105, 30, K::HorizontalLines},
-    {139, 69, 0, K::SquareGrid},
-    {255, 20, 147, K::ThickRisingDiagonals},
-    {50, 205, 50, K::ThickFallingDiagonals},
-    {176, 48, 96, K::HorizontalDashes},
-    {50, 205, 50, K::VerticalDashes},
-    {176, 48, 96, K::FallingDiagonals},
-}};
-
-int Mod(int a, int n) {
-  return ((a % n) + n) % n;
-}
-
-// Whether pixel (x, y) of a swatch, counted from its top-left corner, carries ink.
-bool Ink(Kind kind, int x, int y) {
-  const int x8 = x % 8;
-  const int y8 = y % 8;
-  switch (kind) {
-    case K::FallingDiagonals:
-      return Mod(x - y, 8) == 0;
-    case K::RisingDiagonals:
-      return Mod(x + y, 8) == 7;
-    case K::DiagonalLattice:
-      return Mod(x - y, 8) == 0 || Mod(x + y, 8) == 7;
-    case K::FineStipple:
-      return Mod(x + 2 * y, 4) == 0;
-    case K::DenseStipple:
-      return (x + y) % 2 == 0;
-    case K::SparseDots:
-      return x8 >= 3 && x8 < 5 && y8 >= 3 && y8 < 5;
-    case K::FineCrossHatch:
-      return Mod(x - y, 4) == 0 || Mod(x + y, 4) == 3;
-    case K::FineDotGrid:
-      return x % 2 == 0 && y % 2 == 0;
-    case K::SparseDotGrid:
-      return x % 4 == 1 && y % 4 == 1;
-    case K::Checkerboard:
-      return (x / 4 + y / 4) % 2 == 0;
-    case K::DotStipple:
-      return (x % 4 == 0 && y % 4 == 0) || (x % 4 == 2 && y % 4 == 2);
-    case K::DenseDots:
-      return x % 4 >= 1 && x % 4 < 3 && y % 4 >= 1 && y % 4 < 3;
-    case K::SmallOpenSquares:
-      return (x8 >= 2 && x8 <= 6 && (y8 == 2 || y8 == 6)) ||
-             (y8 >= 2 && y8 <= 6 && (x8 == 2 || x8 == 6));
-    case K::ZigzagRows:
-      return y8 == 1 + std::abs(x8 - 4);
-    case K::SmallCrosses:
-      return (x8 == 4 && std::abs(y8 - 4) <= 2) || (y8 == 4 && std::abs(x8 - 4) <= 2);
-    case K::SmallArrowMarks:
-      return (x8 == 4 && y8 >= 2 && y8 <= 7) ||
-             (std::abs(x8 - 4) <= 2 && y8 == 2 + std::abs(x8 - 4));
-    case K::DottedDiagonals:
-      return Mod(x + y, 6) == 5 && x % 2 == 0;
-    case K::ChevronRows:
-      return x8 >= 1 && y8 == 5 - std::abs(x8 - 4);
-    case K::SmallCircles: {
-      const int dx = 2 * x8 - 9;
-      const int dy = 2 * y8 - 9;
-      const int r2 = dx * dx + dy * dy;
-      return r2 >= 10 && r2 <= 26;
-    }
-    case K::SmallDiamonds:
-      return std::abs(x8 - 4) + std::abs(y8 - 4) == 2;
-    case K::VerticalLines:
-      return x % 4 == 1;
-    case K::HorizontalLines:
-      return y % 4 == 1;
-    case K::SquareGrid:
-      return x % 6 == 2 || y % 6 == 2;
-    case K::DoubleGrid:
-      return x8 == 1 || x8 == 3 || y8 == 1 || y8 == 3;
-    case K::ThickRisingDiagonals:
-      return Mod(x + y, 8) < 3;
-    case K::ThickFallingDiagonals:
-      return Mod(x - y, 8) < 3;
-    case K::HorizontalDashes:
-      return y % 4 == 1 && Mod(x + (y / 4) % 2 * 4, 8) < 5;
-    case K::VerticalDashes:
-      return x % 4 == 1 && Mod(y + (x / 4) % 2 * 4, 8) < 5;
-    case K::DenseCrossHatch:
-      return x % 3 == 1 || y % 3 == 1;
-    case K::StaggeredDots:
-      return (x8 < 2 && y8 < 2) || (Mod(x8 - 4, 8) < 2 && Mod(y8 - 4, 8) < 2);
-  }
-  return false;
-}
 
 // Each cell holds its pattern in a 41-pixel square at (5, 5) with a grey frame around it; the
 // swatch is the square's top-left 23 pixels.
@@ -192,14 +15,14 @@ QImage DrawPalette() {
   constexpr int kPatternSize = 41;
   QImage image(360, 411, QImage::Format_RGB32);
   image.fill(Qt::white);
-  for (int p = 0; p < static_cast<int>(kSwatches.size()); ++p) {
-    const Swatch& s = kSwatches[p];
+  for (int p = 0; p < model::kSwatchCount; ++p) {
+    const model::PatternSwatch& s = model::SwatchOf(p);
     const QRgb ink = qRgb(s.r, s.g, s.b);
     const int left = kPaletteCell * (p % 7) + 5;
     const int top = kPaletteCell * (p / 7) + 5;
     for (int y = 0; y < kPatternSize; ++y) {
       for (int x = 0; x < kPatternSize; ++x) {
-        if (Ink(s.kind, x, y)) image.setPixel(left + x, top + y, ink);
+        if (model::PatternInk(s.kind, x, y)) image.setPixel(left + x, top + y, ink);
       }
     }
     QPainter painter(&image);
@@ -223,7 +46,7 @@ QImage PatternSwatch(int p) {
 }
 
 QColor PatternInk(int p) {
-  const Swatch& s = kSwatches[std::clamp(p, 0, static_cast<int>(kSwatches.size()) - 1)];
+  const model::PatternSwatch& s = model::SwatchOf(p);
   return QColor(s.r, s.g, s.b);
 }
 

@@ -406,9 +406,9 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
     return;
   }
   // The view shows the text built, also when writing it fails.
-  importText_ = std::move(result.lines);
+  importText_ = result.lines;
   SetMemo(ImportMemo, importText_);
-  model::WriteTextFile(name, importText_, result.encoding);
+  interchange::WriteResultFile(name, result);
   if (!result.message.empty()) Prompts().Information(this, Qt(result.message));
   if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));
 }

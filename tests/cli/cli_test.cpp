@@ -356,3 +356,93 @@ TEST(CliRender, PngWithoutThePainterFailsClearlyWhileSvgWorks) {
   }
   cli::SetPngModulePath(previous);
 }
+
+TEST(CliEmXml, ConvertsBothWaysAndShowsTheZOfTheFile) {
+  TempDir dir;
+  const std::string ic = STAKWISE_TEST_DATA "/emxml/ic_backend.xml";
+  // A Sonnet project from the XML.
+  const std::string son = dir.file("ic.son");
+  Result r = RunCli({"convert", ic, son});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadBytes(son).find("BOX 9 "), std::string::npos);  // ten layers: the oxide split
+  // show lists every metal on its own level with the z of the file.
+  r = RunCli({"show", ic, "--z"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* row :
+       {"\tMet1\t6\tAlu\t0.5µm\t", "\tMet2\t4\tAlu\t0.5µm\t", "\tTopMet\t2\tThickAlu\t2µm\t"}) {
+    EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+  }
+  for (const char* z : {"\t201 .. 201.5\n", "\t202.25 .. 202.75\n", "\t203.5 .. 205.5\n"}) {
+    EXPECT_NE(r.out.find(z), std::string::npos) << z;
+  }
+  // And an XML file from a native one, read back the same.
+  const std::string xml = dir.file("board.xml");
+  r = RunCli({"convert", kExample, xml});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "Not written to the EM stack-up file: Lossless (not on a level)\n"
+            "Not carried by the EM stack-up file: the metal model \"Resistor\" of L1_RES, the "
+            "wall of the hollow via VIA_THRU, the DXF layer names\n");
+  EXPECT_EQ(ReadBytes(xml).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
+  Result before = RunCli({"show", kExample, "--z"});
+  Result after = RunCli({"show", xml, "--z"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  // The same dielectrics at the same heights (the metals on each level may be named apart).
+  auto dielectrics = [](const std::string& shown) {
+    std::vector<std::string> rows;
+    std::istringstream in(shown.substr(0, shown.find("\n\n")));
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> cells;
+      std::istringstream cellsIn(line);
+      for (std::string cell; std::getline(cellsIn, cell, '\t');) cells.push_back(cell);
+      cells.erase(cells.begin() + 9);  // "Metal on level"
+      std::string row;
+      for (const std::string& cell : cells) row += cell + "|";
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  EXPECT_EQ(dielectrics(after.out), dielectrics(before.out));
+  EXPECT_EQ(dielectrics(after.out).size(), 5u);
+}
+
+TEST(CliEmXml, FaultsNameTheFileAndWriteNothing) {
+  TempDir dir;
+  struct Case {
+    std::string name, text, inMessage;
+  } cases[] = {
+      {"relative.xml",
+       "<Stackup><ELayers><Dielectrics><Dielectric Name=\"A\" Material=\"M\" "
+       "Thickness=\"1\" Reference=\"B\"/></Dielectrics></ELayers></Stackup>",
+       "relative to another dielectric"},
+      {"type.xml",
+       "<Stackup><Materials><Material Name=\"M\" Type=\"Dielectric\"/></Materials>"
+       "<ELayers><Dielectrics><Dielectric Name=\"A\" Material=\"M\" Thickness=\"1\"/>"
+       "</Dielectrics><Layers><Layer Name=\"L\" Type=\"plate\" Zmin=\"0\" "
+       "Zmax=\"1\" Material=\"M\" Layer=\"1\"/></Layers></ELayers></Stackup>",
+       "unknown layer type"},
+      {"missing.xml",
+       "<Stackup><ELayers><Dielectrics><Dielectric Name=\"A\" Thickness=\"1\"/>"
+       "</Dielectrics></ELayers></Stackup>",
+       "has no attribute Material"},
+      {"nan.xml",
+       "<Stackup><Materials><Material Name=\"M\" Type=\"Dielectric\"/></Materials>"
+       "<ELayers><Dielectrics><Dielectric Name=\"A\" Material=\"M\" "
+       "Thickness=\"1,5\"/></Dielectrics></ELayers></Stackup>",
+       "Thickness=\"1,5\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = dir.file(c.name);
+    WriteBytes(in, c.text);
+    Result r = RunCli({"convert", in, dir.file("out.stak")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(in + "\", line 1: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+    std::remove(in.c_str());
+  }
+  Result r = RunCli({"show", dir.file("absent.xml")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("absent.xml"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.count(), 0u);
+}

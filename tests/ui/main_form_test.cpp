@@ -173,6 +173,7 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
       {3, "map.out", "map.lay", ""},
       {4, "map.out", "map.lyr", ""},
       {5, "summary", "summary.html", ""},
+      {6, "stack", "stack.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"},
   };
   for (const auto& c : cases) {
     prompts.files.push_back({files.filePath(c.typed), c.entry});
@@ -186,6 +187,9 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
   EXPECT_EQ(prompts.opened,
             QStringList({QUrl::fromLocalFile(files.filePath("summary.html")).toString()}));
   EXPECT_TRUE(prompts.Texts("error").isEmpty()) << prompts.Texts("error").join("\n").toStdString();
+  // The XML writer names what it left out.
+  ASSERT_EQ(prompts.Texts("information").size(), 1);
+  EXPECT_TRUE(prompts.Texts("information")[0].contains("Lossless (not on a level)"));
 
   // Cancel exports nothing; no mapping: the error and no file.
   prompts.files.push_back({});
@@ -266,10 +270,19 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   EXPECT_EQ(frame->Documents().size(), 2);
   EXPECT_GT(frame->GetActiveDocument()->aStak.DielectricCount(), 0);
 
+  // The EM stack-up XML: copper outside the laminate is named after the load.
+  prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/emxml/board_two_layer.xml"), 3});
+  frame->FileImport1->trigger();
+  ASSERT_EQ(frame->Documents().size(), 3);
+  ASSERT_EQ(prompts.Texts("information").size(), 3);
+  EXPECT_TRUE(prompts.Texts("information")[2].contains("layer TopCu: above the top"));
+  EXPECT_EQ(frame->GetActiveDocument()->aStak.ViaCount(), 1);
+  EXPECT_TRUE(frame->GetActiveDocument()->ImportMemo->toPlainText().startsWith("<?xml"));
+
   // The import tests are case-sensitive: board.SLM opens nothing.
   prompts.files.push_back({files.filePath("board.SLM"), 1});
   frame->FileImport1->trigger();
-  EXPECT_EQ(frame->Documents().size(), 2);
+  EXPECT_EQ(frame->Documents().size(), 3);
 }
 
 TEST_F(EditorTest, CommandLineAndDroppedFilesOpenTheFirstOnly) {

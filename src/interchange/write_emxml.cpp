@@ -1,0 +1,224 @@
+#include "interchange/write_emxml.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "interchange/write_son.h"
+#include "interchange/xml_document.h"
+#include "model/pattern_swatches.h"
+#include "model/physical_z.h"
+
+namespace interchange {
+
+namespace {
+
+std::string Number(double value) {
+  return model::FloatToGeneral(value);
+}
+
+std::string Attr(std::string_view name, std::string_view value) {
+  return " " + std::string(name) + "=\"" + XmlEscape(value) + "\"";
+}
+
+std::string ColorText(int colorIndex) {
+  const model::PatternSwatch& s = model::SwatchOf(colorIndex);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", s.r & 0xFF, s.g & 0xFF, s.b & 0xFF);
+  return text;
+}
+
+// A GDSII layer number: the layer part of the mapping, a whole number from 0 to 65535.
+bool GdsLayerNumber(const std::string& mapping, std::string& number) {
+  number = GetMappingLayer(mapping);
+  if (number.empty() || number.size() > 5) return false;
+  for (char c : number) {
+    if (c < '0' || c > '9') return false;
+  }
+  return std::stoi(number) <= 65535;
+}
+
+std::string ConductorValues(double sigma) {
+  return Attr("Type", "Conductor") + Attr("Permittivity", "1") +
+         Attr("DielectricLossTangent", "0") + Attr("Conductivity", Number(sigma));
+}
+
+class MaterialTable {
+ public:
+  // The name of the material of this name and these values (the attributes after Name),
+  // adding it when it is new. A colour is one per material: the first entry's.
+  std::string Use(const std::string& wantedName, const std::string& values,
+                  const std::string& color) {
+    for (const Entry& e : entries_) {
+      if (e.wantedName == wantedName && e.values == values) return e.name;
+    }
+    const std::string base = wantedName.empty() ? "Material" : wantedName;
+    std::string name = base;
+    for (int n = 2; used_.count(model::UpperStr(name)); ++n) name = base + "_" + std::to_string(n);
+    used_.insert(model::UpperStr(name));
+    entries_.push_back({wantedName, values, name,
+                        "    <Material" + Attr("Name", name) + values +
+                            (color.empty() ? std::string() : Attr("Color", color)) + "/>"});
+    return name;
+  }
+  void AppendTo(model::TextLines& lines) const {
+    for (const Entry& e : entries_) lines.append(e.line);
+  }
+
+ private:
+  struct Entry {
+    std::string wantedName, values, name, line;
+  };
+  std::vector<Entry> entries_;
+  std::set<std::string> used_;
+};
+
+}  // namespace
+
+std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
+  const model::PhysicalZ z = model::ComputePhysicalZ(stak);
+  std::vector<std::string> leftOut, notCarried;
+
+  // Which metals and vias are written, with their GDSII layer numbers; the faces they lie on.
+  std::vector<std::string> metalGds(stak.MetalList.size()), viaGds(stak.ViaList.size());
+  std::set<int> entryFaces;
+  auto labelOf = [](const auto& entry) {
+    return entry.LayerName.empty() ? entry.MetalName : entry.LayerName;
+  };
+  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+    const model::TMetal& m = *stak.MetalList[i];
+    if (!z.metals[i]) {
+      leftOut.push_back(labelOf(m) + " (not on a level)");
+    } else if (!GdsLayerNumber(m.GDSLayer, metalGds[i])) {
+      leftOut.push_back(labelOf(m) + " (no GDSII layer number)");
+      metalGds[i].clear();
+    } else {
+      entryFaces.insert(stak.LayerStringToNumber(m.SonLevel));
+    }
+  }
+  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
+    const model::TVia& v = *stak.ViaList[i];
+    if (!z.vias[i]) {
+      leftOut.push_back(labelOf(v) + " (not between two levels)");
+    } else if (z.vias[i]->zmax <= z.vias[i]->zmin) {
+      leftOut.push_back(labelOf(v) + " (starts and ends on one level)");
+    } else if (!GdsLayerNumber(v.GDSLayer, viaGds[i])) {
+      leftOut.push_back(labelOf(v) + " (no GDSII layer number)");
+      viaGds[i].clear();
+    } else {
+      entryFaces.insert(stak.LayerStringToNumber(v.SonLevel));
+      entryFaces.insert(stak.LayerStringToNumber(v.SonToLevel));
+    }
+  }
+
+  MaterialTable materials;
+  // Dielectrics, top first, merged where the reader splits them again.
+  std::vector<std::string> dielectricLines;
+  const size_t n = stak.DielectricList.size();
+  for (size_t i = 0; i < n;) {
+    const model::TDielectric& d = *stak.DielectricList[i];
+    double thickness = d.thickness;
+    size_t next = i + 1;
+    for (; next < n; ++next) {
+      const model::TDielectric& below = *stak.DielectricList[next];
+      const bool same = below.name == d.name && below.erel == d.erel && below.tane == d.tane &&
+                        below.sigma == d.sigma && below.mrel == d.mrel && below.tanm == d.tanm;
+      // The face between next - 1 and next is level next - 1.
+      if (!same || !entryFaces.count(static_cast<int>(next) - 1)) break;
+      thickness += below.thickness;
+    }
+    if (d.mrel != 1 || d.tanm != 0) {
+      notCarried.push_back("the permeability of dielectric " + d.name);
+    }
+    const std::string values = Attr("Type", d.sigma > 0 ? "Semiconductor" : "Dielectric") +
+                               Attr("Permittivity", Number(d.erel)) +
+                               Attr("DielectricLossTangent", Number(d.tane)) +
+                               Attr("Conductivity", Number(d.sigma));
+    const std::string material = materials.Use(d.name, values, "");
+    dielectricLines.push_back(
+        "        <Dielectric" + Attr("Name", d.name.empty() ? material : d.name) +
+        Attr("Material", material) + Attr("Thickness", Number(thickness)) + "/>");
+    i = next;
+  }
+
+  std::vector<std::string> layerLines;
+  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+    if (metalGds[i].empty()) continue;
+    const model::TMetal& m = *stak.MetalList[i];
+    const std::string label = labelOf(m);
+    if (GetMappingDatatype(m.GDSLayer) != "0") notCarried.push_back("the data type of " + label);
+    const bool thick = model::IsThickMetal(m) && m.thickness > 0;
+    // A resistor is written by its own sheet resistance; one without (zero Rdc) like any
+    // other sheet.
+    const bool resistor = m.SonMetalType == "Resistor" && m.Rdc > 0;
+    double rs = 0;
+    // A sheet keeps its loss as a sheet resistance: a resistor's own, else that of its
+    // conductivity and thickness.
+    if (resistor) {
+      rs = m.Rdc;
+    } else if (!thick && m.thickness > 0 && m.sigma > 0 && m.sigma < model::kInfSpellingLimit) {
+      rs = 1e6 / (m.sigma * m.thickness);
+    }
+    if (!thick && !resistor && m.SonMetalType != "Normal" && m.SonMetalType != "ThickMetalModel") {
+      notCarried.push_back("the metal model \"" + m.SonMetalType + "\" of " + label);
+    }
+    std::string values = ConductorValues(resistor ? 0 : m.sigma);
+    if (!std::isfinite(rs)) rs = 0;  // no conductance at all: nothing to carry
+    if (rs > 0) values += Attr("Rs", Number(rs));
+    const std::string material = materials.Use(m.MetalName, values, ColorText(m.color));
+    const model::ZRange range = *z.metals[i];
+    layerLines.push_back(
+        "      <Layer" + Attr("Name", label) + Attr("Type", thick ? "conductor" : "sheet") +
+        Attr("Zmin", Number(range.zmin)) + Attr("Zmax", Number(thick ? range.zmax : range.zmin)) +
+        Attr("Material", material) + Attr("Layer", metalGds[i]) + "/>");
+  }
+  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
+    if (viaGds[i].empty()) continue;
+    const model::TVia& v = *stak.ViaList[i];
+    const std::string label = labelOf(v);
+    if (GetMappingDatatype(v.GDSLayer) != "0") notCarried.push_back("the data type of " + label);
+    if (v.SonMetalType != "Volume") {
+      notCarried.push_back("the via model \"" + v.SonMetalType + "\" of " + label);
+    } else if (v.voltype == "Wall") {
+      notCarried.push_back("the wall of the hollow via " + label);
+    }
+    const std::string material =
+        materials.Use(v.MetalName, ConductorValues(v.sigma), ColorText(v.color));
+    const model::ZRange range = *z.vias[i];
+    layerLines.push_back("      <Layer" + Attr("Name", label) + Attr("Type", "via") +
+                         Attr("Zmin", Number(range.zmin)) + Attr("Zmax", Number(range.zmax)) +
+                         Attr("Material", material) + Attr("Layer", viaGds[i]) + "/>");
+  }
+
+  lines.clear();
+  lines.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>");
+  lines.append("<Stackup schemaVersion=\"2.0\">");
+  lines.append("  <Materials>");
+  materials.AppendTo(lines);
+  lines.append("  </Materials>");
+  lines.append("  <ELayers LengthUnit=\"um\">");
+  lines.append("    <Dielectrics>");
+  for (const std::string& line : dielectricLines) lines.append(line);
+  lines.append("    </Dielectrics>");
+  lines.append("    <Layers>");
+  lines.append("      <Substrate Offset=\"0\"/>");
+  for (const std::string& line : layerLines) lines.append(line);
+  lines.append("    </Layers>");
+  lines.append("  </ELayers>");
+  lines.append("</Stackup>");
+
+  if (stak.ExistDXFMappings()) notCarried.push_back("the DXF layer names");
+  std::string message;
+  auto list = [&](const char* title, const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    if (!message.empty()) message += "\r\n";
+    message += title;
+    for (size_t k = 0; k < items.size(); ++k) message += (k ? ", " : " ") + items[k];
+  };
+  list("Not written to the EM stack-up file:", leftOut);
+  list("Not carried by the EM stack-up file:", notCarried);
+  return message;
+}
+
+}  // namespace interchange

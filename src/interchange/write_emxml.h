@@ -1,0 +1,20 @@
+// Writing a stack-up as the EM stack-up XML of the open simulation flows (schema 2.0, lengths
+// in µm, substrate offset 0, z from the bottom of the last dielectric).
+#pragma once
+
+#include <string>
+
+#include "model/stak.h"
+#include "model/text_file.h"
+
+namespace interchange {
+
+// Fills lines with the file: one material per distinct dielectric, metal and via material
+// (names unique without letter case), the dielectrics top first, and one layer per placed
+// metal and via with a GDSII layer number. Adjacent dielectrics of one material are written
+// as one where a written metal's bottom or via's end lies on the face between them, since a
+// reader splits them there again. Returns the note naming the entries left out and what the
+// file cannot carry; empty when there is none.
+std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines);
+
+}  // namespace interchange

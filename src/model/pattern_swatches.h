@@ -1,0 +1,58 @@
+// The fill patterns behind a metal's or via's colour index: each index is one ink colour drawn
+// in one pattern on white. The dialogs show them, the layer exports take their colours.
+#pragma once
+
+#include <array>
+
+namespace model {
+
+enum class FillPattern {
+  FallingDiagonals,
+  RisingDiagonals,
+  DiagonalLattice,
+  FineStipple,
+  DenseStipple,
+  SparseDots,
+  FineCrossHatch,
+  FineDotGrid,
+  SparseDotGrid,
+  Checkerboard,
+  DotStipple,
+  DenseDots,
+  SmallOpenSquares,
+  ZigzagRows,
+  SmallCrosses,
+  SmallArrowMarks,
+  DottedDiagonals,
+  ChevronRows,
+  SmallCircles,
+  SmallDiamonds,
+  VerticalLines,
+  HorizontalLines,
+  SquareGrid,
+  DoubleGrid,
+  ThickRisingDiagonals,
+  ThickFallingDiagonals,
+  HorizontalDashes,
+  VerticalDashes,
+  DenseCrossHatch,
+  StaggeredDots,
+};
+
+struct PatternSwatch {
+  int r, g, b;  // the ink
+  FillPattern kind;
+};
+
+// Indexes 0 to 55; 55 repeats 0. A colour index outside that range is taken as the nearest end.
+const PatternSwatch& SwatchOf(int colorIndex);
+inline constexpr int kSwatchCount = 56;
+
+// Whether pixel (x, y) of a pattern, counted from its top-left corner, carries ink. Every
+// pattern repeats within 24 pixels.
+bool PatternInk(FillPattern kind, int x, int y);
+
+// The colour index (0 to 54) whose ink is nearest to the colour; the lowest of equals.
+int NearestColorIndex(int r, int g, int b);
+
+}  // namespace model
