@@ -15,6 +15,7 @@ packages=(
 )
 # Used only by the tests: real consumers of our outputs and the cross build.
 test_packages=(
+  klayout
 )
 [ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 

@@ -9,6 +9,7 @@
 #include "interchange/import_son.h"
 #include "interchange/write_emxml.h"
 #include "interchange/write_html.h"
+#include "interchange/write_klayout.h"
 #include "model/stak_file.h"
 #include "model/stak_read_notes.h"
 
@@ -103,6 +104,18 @@ void WriteEmXmlFile(model::Tstak& stak, const WriteOptions&, WriteResult& result
   result.xmlText = true;
 }
 
+void WriteLypFile(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
+  result.message = WriteLyp(stak, result.lines);
+  result.xmlText = true;
+}
+
+void WriteLyd25File(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
+  result.message = WriteLyd25(stak, result.lines);
+  result.xmlText = true;
+}
+
 using D = FileDialog;
 
 std::vector<Format> MakeFormats() {
@@ -158,6 +171,16 @@ std::vector<Format> MakeFormats() {
        .write = WriteSummary,
        .showAfterExport = true,
        .dialogEntries = {{D::Export, 5, "Documentation"}}},
+      {.id = "lyp",
+       .name = "KLayout layer properties",
+       .extensions = {".lyp"},
+       .write = WriteLypFile,
+       .dialogEntries = {{D::Export, 7, "KLayout layer properties"}}},
+      {.id = "lyd25",
+       .name = "KLayout 2.5D script",
+       .extensions = {".lyd25"},
+       .write = WriteLyd25File,
+       .dialogEntries = {{D::Export, 8, "KLayout 2.5D script"}}},
   };
 }
 

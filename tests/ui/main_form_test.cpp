@@ -174,6 +174,8 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
       {4, "map.out", "map.lyr", ""},
       {5, "summary", "summary.html", ""},
       {6, "stack", "stack.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"},
+      {7, "layers", "layers.lyp", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+      {8, "stack", "stack.lyd25", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
   };
   for (const auto& c : cases) {
     prompts.files.push_back({files.filePath(c.typed), c.entry});
@@ -190,6 +192,7 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
   // The XML writer names what it left out.
   ASSERT_EQ(prompts.Texts("information").size(), 1);
   EXPECT_TRUE(prompts.Texts("information")[0].contains("Lossless (not on a level)"));
+  EXPECT_TRUE(doc->ImportMemo->toPlainText().contains("z(input(1, 0), zstart: 1110, height: 35"));
 
   // Cancel exports nothing; no mapping: the error and no file.
   prompts.files.push_back({});
