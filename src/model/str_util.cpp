@@ -295,22 +295,51 @@ std::string SigmaToText(double sigma) {
 namespace {
 
 // Fixed-point text with exactly `digits` decimals after rounding to 8 significant digits.
+// Both roundings work on decimal digits: rounding the binary value again would turn the
+// 8-digit 11.787500 into 11.787, since 11.7875 has no exact binary form.
 std::string FormatFixed(double m, int digits) {
   if (std::isnan(m)) return "NAN";
   if (std::isinf(m)) return m < 0 ? "-INF" : "INF";
   if (digits < 0) digits = 0;
   if (digits > 30) digits = 30;
-  char buf[512];
-  if (m != 0.0) {
-    auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 7);
-    std::from_chars(buf, r.ptr, m);
+  if (m == 0.0) return digits == 0 ? "0" : "0." + std::string(static_cast<size_t>(digits), '0');
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific, 7);
+  std::string_view sci(buf, r.ptr - buf);
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const size_t ePos = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
+  // The eight digits d0.d1...d7 as a digit string with the point after `intLen` digits.
+  std::string digitText;
+  digitText += sci[0];
+  digitText += sci.substr(2, ePos - 2);
+  int intLen = exponent + 1;
+  if (intLen < 1) {
+    digitText.insert(0, static_cast<size_t>(1 - intLen), '0');
+    intLen = 1;
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::fixed, digits);
-  std::string out(buf, r.ptr);
+  const size_t keep = static_cast<size_t>(intLen + digits);
+  if (digitText.size() < keep) digitText.append(keep - digitText.size(), '0');
+  // Round half away from zero at the last kept decimal.
+  const bool roundUp = digitText.size() > keep && digitText[keep] >= '5';
+  digitText.resize(keep);
+  if (roundUp) {
+    size_t pos = keep;
+    while (pos > 0 && digitText[pos - 1] == '9') digitText[--pos] = '0';
+    if (pos == 0) {
+      digitText.insert(0, 1, '1');
+      ++intLen;
+    } else {
+      ++digitText[pos - 1];
+    }
+  }
+  std::string out = digitText.substr(0, static_cast<size_t>(intLen));
+  if (digits > 0) out += '.' + digitText.substr(static_cast<size_t>(intLen));
   // No "-0.00": a value that rounds to zero shows without a sign.
-  if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) {
-    out.erase(0, 1);
-  }
+  if (negative && out.find_first_not_of("0.") != std::string::npos) out.insert(0, 1, '-');
   return out;
 }
 

@@ -152,15 +152,31 @@ TEST(FloatToEng, PrefixAndExponentForms) {
     bool exponentForm;
     const char* expected;
   } cases[] = {
-      {0, 2, false, "0.00 "},        {1500, 2, false, "1.50 k"},
-      {1000, 2, false, "1000.00 "},  {1e6, 2, false, "1000.00 k"},
-      {2.2e-12, 1, false, "2.2 p"},  {-0.005, 2, false, "-5.00 m"},
-      {1e-18, 2, false, "1.00E-18"}, {1e9, 2, false, "1000.00 M"},
-      {1e10, 2, false, "10.00E9"},   {1e-16, 2, false, "100.00E-18"},
-      {5.8e7, 4, true, "5.8000E7"},  {500, 2, true, "50.00E1"},
-      {0, 2, true, "0.00E0"},        {1e20, 4, true, "10.0000E19"},
-      {4.7e-6, 1, false, "4.7 u"},   {123456789, 3, false, "123.457 M"},
-      {1.5e-9, 0, false, "2 n"},     {3.3e-15, 1, false, "3.3 f"},
+      {0, 2, false, "0.00 "},
+      {1500, 2, false, "1.50 k"},
+      {1000, 2, false, "1000.00 "},
+      {1e6, 2, false, "1000.00 k"},
+      {2.2e-12, 1, false, "2.2 p"},
+      {-0.005, 2, false, "-5.00 m"},
+      {1e-18, 2, false, "1.00E-18"},
+      {1e9, 2, false, "1000.00 M"},
+      {1e10, 2, false, "10.00E9"},
+      {1e-16, 2, false, "100.00E-18"},
+      {5.8e7, 4, true, "5.8000E7"},
+      {500, 2, true, "50.00E1"},
+      {0, 2, true, "0.00E0"},
+      {1e20, 4, true, "10.0000E19"},
+      {4.7e-6, 1, false, "4.7 u"},
+      {123456789, 3, false, "123.457 M"},
+      {1.5e-9, 0, false, "2 n"},
+      {3.3e-15, 1, false, "3.3 f"},
+      // The decimals are rounded on the eight-digit decimal text, not on the binary value.
+      {117874.999302, 3, true, "11.788E4"},
+      {1.0005, 3, false, "1.001 "},
+      {-1.0005e-3, 3, false, "-1.001 m"},
+      {999.99999999, 2, false, "1000.00 "},
+      {0.0000049999999, 1, false, "5.0 u"},
+      {-0.0004, 0, false, "-400 u"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FloatToEng(c.value, c.digits, c.exponentForm), c.expected)
