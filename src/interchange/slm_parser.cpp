@@ -38,8 +38,8 @@ std::string LowerAscii(std::string_view text) {
 // A metal thickness in micrometres from its value and the unit of its line. The digit codes
 // are the old form; current files name the unit as a word.
 double ThicknessInMicrometres(double thickness, std::string_view unit) {
-  if (unit == "1") return thickness / 25.4;
-  if (unit == "2") return thickness / 25.4 * 1000;
+  if (unit == "1") return thickness * 25.4;   // mil
+  if (unit == "2") return thickness * 25400;  // inch
   if (unit == "3") return thickness;
   if (unit == "4") return thickness * 1000;
   if (unit == "5") return thickness * 10000;

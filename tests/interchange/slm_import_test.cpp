@@ -100,8 +100,8 @@ TEST(SlmMetal, ThicknessUnitCodesAndWords) {
   };
   const Case cases[] = {
       // The digit codes as the old files give them.
-      {"1", 2 / 25.4},
-      {"2", 2 / 25.4 * 1000},
+      {"1", 50.8},
+      {"2", 50800},
       {"3", 2},
       {"4", 2000},
       {"5", 20000},
