@@ -245,7 +245,9 @@ void BuildStakText(Tstak& stak, TextLines& lines) {
   auto mappings = [&](std::string_view keyword, auto field) {
     auto add = [&](const auto& entry) {
       const std::string& mapping = field(entry);
-      if (mapping.empty()) return;
+      // Without a level the entry's line leaves out its layer name, so a mapping line
+      // would land on another entry of that name on reading.
+      if (mapping.empty() || !entry.IsPlaced()) return;
       lines.append(std::string(keyword) + " " + entry.LayerName + " " + MappingText(mapping));
     };
     for (const auto& m : stak.MetalList) add(*m);

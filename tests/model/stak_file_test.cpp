@@ -196,6 +196,54 @@ TEST(StakRoundTrip, MappingWithBlanksIsQuotedAndComesBack) {
   EXPECT_EQ(BuildStakText(back).Joined(), lines.Joined());
 }
 
+TEST(StakWriter, MappingLinesOnlyForEntriesWhoseLayerNameIsWritten) {
+  // Each case: a placed metal and via on layer M1 without mappings, and one more entry that
+  // carries the layer name M1 and mappings but is written without a level.
+  struct Case {
+    const char* what;
+    bool metal;
+    const char* level;
+    const char* toLevel;
+  } cases[] = {
+      {"metal without level", true, "", ""},
+      {"via without start level", false, "", "GND"},
+      {"via without end level", false, "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tstak stak = ReadLines({
+        "DIEL 10 4 1 0 0 0 \"a\"",
+        "METAL M1 0 0 0 0 0 1 \"A\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+        "VIA M1 0 0 0 0 0 1 \"V\" 0 GND \"Normal\" INF 1 0 2 \"Default\"",
+    });
+    if (c.metal) {
+      auto m = TMetal::CreateFromScratch();
+      m->LayerName = "M1";
+      m->SonLevel = c.level;
+      m->GDSLayer = "99;1";
+      m->DXFLayer = "LOST";
+      stak.MetalList.push_back(std::move(m));
+    } else {
+      auto v = TVia::CreateFromScratch();
+      v->LayerName = "M1";
+      v->SonLevel = c.level;
+      v->SonToLevel = c.toLevel;
+      v->GDSLayer = "99;1";
+      v->DXFLayer = "LOST";
+      stak.ViaList.push_back(std::move(v));
+    }
+    TextLines lines = BuildStakText(stak);
+    for (auto line : lines) {
+      EXPECT_NE(GetField(1, line, true), "GDSLAYER") << line;
+      EXPECT_NE(GetField(1, line, true), "DXFLAYER") << line;
+    }
+    Tstak back;
+    ReadStakText(back, lines);
+    EXPECT_EQ(back.MetalList[0]->GDSLayer, "");
+    EXPECT_EQ(back.ViaList[0]->DXFLayer, "");
+  }
+}
+
 TEST(StakRoundTrip, WrittenModelReadsBackTheSame) {
   Tstak stak;
   auto d = TDielectric::CreateFromScratch();
