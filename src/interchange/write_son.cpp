@@ -33,6 +33,14 @@ class MetLine {
   std::string line_;
 };
 
+bool HasBlank(std::string_view text) {
+  return text.find_first_of(" \t") != std::string_view::npos;
+}
+
+bool IsOneWord(std::string_view text) {
+  return !text.empty() && !HasBlank(text);
+}
+
 std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
   MetLine line(m.MetalName, m.color);
   const std::string& type = m.SonMetalType;
@@ -45,6 +53,8 @@ std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
   if (type == "Rdc/Rrf") return line.word("NAT").number(m.Rdc).number(m.Rrf);
   if (type == "SenseMetal") return line.word("SEN").number(m.Xdc);
   if (type == "RoughMetal" && version > 12) {
+    // The keyword is one field: an empty or blank-holding one would move every later value.
+    if (!IsOneWord(m.crossSection)) return std::nullopt;
     return line.word("RUF")
         .word(m.crossSection)
         .sigma(m.sigma)
@@ -86,6 +96,16 @@ std::optional<double> SettingValue(const std::string& text) {
   }
 }
 
+// An entry left out of the project as the export's note names it: its type, and for a rough
+// metal of a version that has rough metals, what is wrong with its cross-section keyword.
+std::string LeftOutReason(const std::string& type, const std::string& crossSection, int version) {
+  if (type == "RoughMetal" && version > 12) {
+    if (crossSection.empty()) return "RoughMetal without cross-section";
+    return "RoughMetal, cross-section \"" + crossSection + "\" is not one word";
+  }
+  return type.empty() ? std::string("no type") : type;
+}
+
 std::string BoxLine(const model::Tstak& stak, const SonCellSettings& cells) {
   std::string line = "BOX " + std::to_string(stak.DielectricCount() - 1);
   auto cx = SettingValue(cells.CellSizeX), cy = SettingValue(cells.CellSizeY);
@@ -97,9 +117,14 @@ std::string BoxLine(const model::Tstak& stak, const SonCellSettings& cells) {
 
 }  // namespace
 
-void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
-              const SonCellSettings& cells) {
+std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
+                     const SonCellSettings& cells) {
   lines.clear();
+  std::string leftOut;
+  auto note = [&](const std::string& name, const std::string& reason) {
+    leftOut += leftOut.empty() ? "" : ", ";
+    leftOut += name + " (" + reason + ")";
+  };
   if (version == 12) {
     lines.append("FTYP SONPROJ 4 ! Sonnet Project File");
     lines.append("VER 12.52");
@@ -117,10 +142,18 @@ void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
   lines.append("TMET \"Free Space\" 0 FREESPACE 376.7303136 0 0 0");
   lines.append("BMET \"Lossless\" 0 SUP 0 0 0 0");
   for (const auto& metal : stak.MetalList) {
-    if (auto line = MetalLine(*metal, version)) lines.append(line->str());
+    if (auto line = MetalLine(*metal, version)) {
+      lines.append(line->str());
+    } else {
+      note(metal->MetalName, LeftOutReason(metal->SonMetalType, metal->crossSection, version));
+    }
   }
   for (const auto& via : stak.ViaList) {
-    if (auto line = ViaLine(*via, version)) lines.append(line->str());
+    if (auto line = ViaLine(*via, version)) {
+      lines.append(line->str());
+    } else {
+      note(via->MetalName, via->SonMetalType.empty() ? "no type" : via->SonMetalType);
+    }
   }
   lines.append(BoxLine(stak, cells));
   for (const auto& d : stak.DielectricList) {
@@ -129,10 +162,13 @@ void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
       if (!line.empty()) line += ' ';
       line += FloatToGeneral(value);
     }
-    lines.append(line + " 2 " + d->name);
+    // A name with blanks is quoted, as the projects themselves write it, so it reads back whole.
+    lines.append(line + " 2 " + (HasBlank(d->name) ? "\"" + d->name + "\"" : d->name));
   }
   lines.append("NUM 0");
   lines.append("END GEO");
+  if (leftOut.empty()) return {};
+  return std::string(version == 12 ? kSon12LeftOutNote : kSon13LeftOutNote) + leftOut;
 }
 
 std::string GetMappingLayer(std::string_view mapping) {

@@ -21,9 +21,15 @@ struct SonCellSettings {
 // code page cannot hold makes the writer fall back to UTF-8 with a byte-order mark.
 inline constexpr model::TextEncoding kSonFileEncoding = model::TextEncoding::Windows1252;
 
-// Version 12 writes a 12.52 project, any other version a 13.52 project.
-void WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
-              const SonCellSettings& cells = {});
+inline constexpr std::string_view kSon12LeftOutNote =
+    "Not written to the Sonnet 12.52 project, since that version has no line for them: ";
+inline constexpr std::string_view kSon13LeftOutNote =
+    "Not written to the Sonnet 13.52 project, since that version has no line for them: ";
+
+// Version 12 writes a 12.52 project, any other version a 13.52 project. Returns the note for
+// the user naming every metal and via left out (with its type), or "" when all are written.
+std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
+                     const SonCellSettings& cells = {});
 
 inline constexpr std::string_view kNoGdsMappingsMessage =
     "No GDSII layer numbers are defined. Please add them before exporting a GDSII mapping file!";

@@ -24,12 +24,6 @@ double SigmaAsRead(double sigma) {
   return sigma > 1e19 ? model::kInfiniteSigma : sigma;
 }
 
-// The project writes a dielectric's name bare at the end of its line: the reader keeps the
-// first word.
-std::string FirstWord(const std::string& text) {
-  return text.substr(0, text.find(' '));
-}
-
 const std::set<std::string> kWrittenMetalTypes = {"Normal",  "ThickMetalModel", "Resistor",
                                                   "Rdc/Rrf", "SenseMetal",      "RoughMetal"};
 const std::set<std::string> kWrittenViaTypes = {"Normal", "ThickMetalModel", "Volume", "Array"};
@@ -47,7 +41,7 @@ TEST(SonProperties, Version13ProjectKeepsEveryValueItCarries) {
     }
 
     TextLines lines;
-    interchange::WriteSon(stak, lines, 13);
+    const std::string leftOut = interchange::WriteSon(stak, lines, 13);
     // Through the bytes of the file, as the export writes them.
     model::TextEncoding used, detected;
     const std::string bytes =
@@ -61,7 +55,7 @@ TEST(SonProperties, Version13ProjectKeepsEveryValueItCarries) {
       SCOPED_TRACE("dielectric " + std::to_string(i));
       const model::TDielectric& a = *stak.GetDielectric(i);
       const model::TDielectric& b = *back.GetDielectric(i);
-      EXPECT_EQ(b.name, FirstWord(a.name));
+      EXPECT_EQ(b.name, a.name);  // quoted when it holds a blank
       ExpectNear(b.thickness, a.thickness, "thickness");
       ExpectNear(b.erel, a.erel, "erel");
       ExpectNear(b.mrel, a.mrel, "mrel");
@@ -107,6 +101,10 @@ TEST(SonProperties, Version13ProjectKeepsEveryValueItCarries) {
       if (kWrittenViaTypes.count(v->SonMetalType)) vias.push_back(v.get());
     }
     ASSERT_EQ(back.ViaCount(), static_cast<int>(vias.size()));
+    // Every entry without a line is named in the export's note.
+    const bool allWritten =
+        metals.size() == stak.MetalList.size() && vias.size() == stak.ViaList.size();
+    EXPECT_EQ(leftOut.empty(), allWritten) << leftOut;
     for (size_t i = 0; i < vias.size(); ++i) {
       const model::TVia& a = *vias[i];
       const model::TVia& b = *back.ViaList[i];

@@ -76,7 +76,7 @@ TEST(WriteSon, WholeProjectInBothVersions) {
 
   const std::vector<std::string> dielectrics = {"BOX 1 256 256 512 512 20 0",
                                                 "1000 1 1 0 0 0 2 Air",
-                                                "35.5 4.4 1.2 0.02 0.001 0.5 2 Top layer"};
+                                                "35.5 4.4 1.2 0.02 0.001 0.5 2 \"Top layer\""};
   struct Case {
     int version;
     const char* viaLine;
@@ -193,6 +193,79 @@ TEST(WriteSon, ViaLinesByType) {
     EXPECT_EQ(OnlyMetLine(stak, 13), c.v13);
     // Version 12 has no volume vias: every via is a planar metal there.
     EXPECT_EQ(OnlyMetLine(stak, 12), "MET \"V\" 4 NOR 40000000 0.5 12");
+  }
+}
+
+TEST(WriteSon, DielectricNamesWithBlanksAreQuotedAndReadBack) {
+  struct Case {
+    const char* name;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Rogers RO4003C", "\"Rogers RO4003C\""},
+      {"Top\tlayer", "\"Top\tlayer\""},
+      {"FR4", "FR4"},
+      {"Alumina_99", "Alumina_99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tstak stak;
+    stak.DielectricList.push_back(Layer(500, 1, "Air"));
+    stak.DielectricList.push_back(Layer(203, 3.55, c.name));
+    TextLines lines;
+    interchange::WriteSon(stak, lines, 13);
+    EXPECT_EQ(lines[kFixedLines.size() + 6], std::string("203 3.55 1 0 0 0 2 ") + c.written);
+    Tstak back;
+    interchange::ImportSon(back, lines, "back.son");
+    ASSERT_EQ(back.DielectricCount(), 2);
+    EXPECT_EQ(back.DielectricList[1]->name, c.name);
+  }
+}
+
+TEST(WriteSon, LeftOutEntriesAreNamedAndNoLineIsShifted) {
+  struct Case {
+    const char* type;
+    const char* crossSection;
+    int version;
+    const char* metLine;  // "" when the metal is left out
+    const char* note;
+  };
+  const Case cases[] = {
+      {"RoughMetal", "THK", 13, "MET \"R\" 1 RUF THK 58000000 5 0 0 0", ""},
+      {"RoughMetal", "", 13, "", "R (RoughMetal without cross-section)"},
+      {"RoughMetal", "T K", 13, "", "R (RoughMetal, cross-section \"T K\" is not one word)"},
+      {"RoughMetal", "THK", 12, "", "R (RoughMetal)"},
+      {"General", "", 13, "", "R (General)"},
+      {"Normal", "", 13, "MET \"R\" 1 NOR 58000000 0 5", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " \"" + c.crossSection + "\" " + std::to_string(c.version));
+    Tstak stak;
+    auto m = model::TMetal::CreateFromScratch();
+    m->MetalName = "R";
+    m->SonMetalType = c.type;
+    m->crossSection = c.crossSection;
+    m->sigma = 5.8e7;
+    m->thickness = 5;
+    m->currentRatio = 0;
+    stak.MetalList.push_back(std::move(m));
+    auto via = model::TVia::CreateFromScratch();
+    via->MetalName = "V";
+    via->SonMetalType = "Surface";
+    if (c.version == 12) via->SonMetalType = "Volume";
+    stak.ViaList.push_back(std::move(via));
+    TextLines lines;
+    const std::string note = interchange::WriteSon(stak, lines, c.version);
+    std::string metLine;
+    for (std::string_view line : lines) {
+      if (line.substr(0, 7) == "MET \"R\"") metLine = std::string(line);
+    }
+    EXPECT_EQ(metLine, c.metLine);
+    const std::string start(c.version == 12 ? interchange::kSon12LeftOutNote
+                                            : interchange::kSon13LeftOutNote);
+    std::string expected = c.note;
+    if (c.version != 12) expected += std::string(expected.empty() ? "" : ", ") + "V (Surface)";
+    EXPECT_EQ(note, expected.empty() ? "" : start + expected);
   }
 }
 
