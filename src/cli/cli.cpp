@@ -147,6 +147,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // of other systems broke the command line; subcommands inherit this when added.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("stakwise-cli ") + STAKWISE_VERSION);
 
   std::string input, output;
   auto* convert = app.add_subcommand("convert", "Convert INPUT to OUTPUT, format by extension");
@@ -195,6 +196,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << '\n';
+    return 0;
   } catch (const CLI::ParseError& e) {
     err << "stakwise-cli: " << e.what() << "\n" << app.help();
     return 2;
@@ -222,6 +226,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (&table != &tables[0]) out << '\n';
         PrintTable(table, out);
       }
+      // A full disk or a closed pipe shows only when the text is pushed out.
+      if (!out.flush()) throw std::runtime_error("Cannot write the tables to standard output");
     } else if (*render) {
       const std::string problem = RenderUsageProblem(output, look);
       if (!problem.empty()) throw UsageError(problem);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #else
 #include <dlfcn.h>
+
+#include <csignal>
 #endif
 
 namespace cli {
@@ -66,6 +68,8 @@ void SetBinaryStandardStreams() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void FailWritesPastTheFileSizeLimit() {}
+
 #else
 
 SharedLibrary::SharedLibrary(const std::string& path) {
@@ -94,6 +98,10 @@ std::string ModuleFileName(std::string_view base) {
 }
 
 void SetBinaryStandardStreams() {}
+
+void FailWritesPastTheFileSizeLimit() {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 #endif
 

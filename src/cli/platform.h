@@ -39,4 +39,8 @@ std::string ModuleFileName(std::string_view base);
 // into CR LF), so the tool prints the same bytes on every system.
 void SetBinaryStandardStreams();
 
+// A write past the file-size limit fails like any other instead of killing the process (POSIX
+// sends SIGXFSZ), so the tool reports it and leaves no temporary file behind.
+void FailWritesPastTheFileSizeLimit();
+
 }  // namespace cli

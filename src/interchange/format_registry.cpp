@@ -77,7 +77,7 @@ void WriteStak(model::Tstak& stak, const WriteOptions& options, WriteResult& res
 }
 
 void WriteSonProject(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
-  WriteSon(stak, result.lines, options.sonVersion, options.cells);
+  result.message = WriteSon(stak, result.lines, options.sonVersion, options.cells);
   result.encoding = kSonFileEncoding;
 }
 

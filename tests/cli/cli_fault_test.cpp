@@ -6,7 +6,13 @@
 #include <sstream>
 
 #if defined(__unix__)
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "cli/cli.h"
@@ -230,3 +236,94 @@ TEST(CliFaults, BinaryGarbageNeverCrashesAReader) {
     }
   }
 }
+
+#if defined(__unix__)
+namespace {
+
+struct ProcessResult {
+  bool exited = false;  // false: killed by a signal
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string DrainPipe(int fd) {
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Starts the real executable with the default action of SIGXFSZ (killing the process), no
+// file larger than `fileLimit` bytes (0: no limit) and, when `fullOutput`, /dev/full as its
+// standard output.
+ProcessResult RunExecutable(const std::vector<std::string>& args, rlim_t fileLimit,
+                            bool fullOutput) {
+  std::vector<std::string> argv = {STAKWISE_CLI_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (fileLimit > 0) {
+      rlimit limit{fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int outFd = fullOutput ? open("/dev/full", O_WRONLY) : outPipe[1];
+    dup2(outFd, 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  ProcessResult r;
+  r.out = DrainPipe(outPipe[0]);
+  r.err = DrainPipe(errPipe[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.exited = WIFEXITED(wstatus);
+  r.status = r.exited ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+  return r;
+}
+
+}  // namespace
+
+TEST(CliFaults, TheExecutableReportsLimitsFullOutputAndItsVersion) {
+  TempDir dir;
+  const std::string target = dir.file("out.stak");
+  WriteBytes(target, kOld);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    rlim_t fileLimit;
+    bool fullOutput;
+    int status;
+    std::string outStart;
+    std::string inErr;
+  } cases[] = {
+      {"version", {"--version"}, 0, false, 0, "stakwise-cli 0.", ""},
+      {"file-size limit", {"convert", kExample, target}, 64, false, 1, "", "write error"},
+      {"full standard output", {"show", kExample}, 0, true, 1, "", "standard output"},
+  };
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = write_faults::Names(dir.file(""));
+    ProcessResult r = RunExecutable(c.args, c.fileLimit, c.fullOutput);
+    ASSERT_TRUE(r.exited) << "killed by signal " << -r.status;
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.outStart)) << r.out;
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(target), kOld);
+    EXPECT_EQ(write_faults::Names(dir.file("")), before);  // no temporary file left behind
+  }
+}
+#endif

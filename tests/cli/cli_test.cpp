@@ -6,6 +6,7 @@
 
 #include "cli/cli_render.h"
 #include "drawing/cross_section.h"
+#include "interchange/write_son.h"
 #include "model/text_file.h"
 #include "render_fixture.h"
 #include "test_support.h"
@@ -232,6 +233,22 @@ TEST(CliInterchange, WritesEveryExportFormat) {
     EXPECT_EQ(bytes.substr(0, c.start.size()), c.start);
     EXPECT_NE(bytes.find(c.contains), std::string::npos) << bytes;
   }
+}
+
+TEST(CliInterchange, SonnetExportNamesWhatItLeavesOut) {
+  TempDir dir;
+  const std::string in = dir.file("rough.stak");
+  WriteBytes(in,
+             "DIEL 10 2 1 0 0 0 \"d\"\r\n"
+             "MATERIAL \"Rough\" 0 0 0 0 1 \"RoughMetal\" 58000000 5 0 2\r\n"
+             "MATERIAL \"Plain\" 0 0 0 0 1 \"Normal\" 58000000 5 0 2\r\n");
+  Result r = RunCli({"convert", in, dir.file("out.son")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, std::string(interchange::kSon13LeftOutNote) +
+                       "Rough (RoughMetal without cross-section)\n");
+  const std::string bytes = ReadBytes(dir.file("out.son"));
+  EXPECT_EQ(bytes.find("\"Rough\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\r\nMET \"Plain\" 1 NOR 58000000 0 5\r\n"), std::string::npos) << bytes;
 }
 
 TEST(CliInterchange, FailuresWriteNothing) {
