@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/str_util.h"
 
@@ -76,6 +77,20 @@ double AnnotationHeight(const Tstak& stak, const TDielectric& d, const TMetal& m
   if (std::fabs(dt - mt) < 1e-9) return 1;
   if (mt < dt) return 0.5;
   return 1.25;
+}
+
+// The metals drawn on level i. The bottom face is both level N-1 and "GND" (number N); the
+// metals of either are drawn there together, in metal-list order.
+std::vector<TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
+  const int n = stak.DielectricCount();
+  if (i != n - 1) return stak.DielectricList[static_cast<size_t>(i)]->MetalsOnLevel;
+  std::vector<TMetal*> metals;
+  for (const auto& metal : stak.MetalList) {
+    if (metal->SonLevel.empty()) continue;
+    const int k = stak.LayerStringToNumber(metal->SonLevel);
+    if (k == n - 1 || k == n) metals.push_back(metal.get());
+  }
+  return metals;
 }
 
 std::string MetalLossText(const TMetal& metal, int metalLoss) {
@@ -187,9 +202,10 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
   const int count = stak.DielectricCount();
   for (int i = 0; i < count; ++i) {
     const TDielectric& d = *stak.DielectricList[static_cast<size_t>(i)];
-    const int n = d.GetMetalCountOnLevel();
+    const std::vector<TMetal*> metals = MetalsDrawnOnLevel(stak, i);
+    const int n = static_cast<int>(metals.size());
     for (int k = 0; k < n; ++k) {
-      TMetal* metal = d.GetMetalOnLevel(k);
+      TMetal* metal = metals[static_cast<size_t>(k)];
       if (metal == nullptr) continue;
       const StakObject object = static_cast<const TMetal*>(metal);
       const bool selected = options.selectedObject == object;
@@ -260,23 +276,20 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
       } else {
         const TDielectric& d = *stak.DielectricList[static_cast<size_t>(u)];
         yu = out.Y(d.zmin);
-        nu = d.GetMetalCountOnLevel();
+        nu = static_cast<int>(MetalsDrawnOnLevel(stak, u).size());
       }
-      int yl, nl;
-      if (l == count) {
-        yl = out.Y(0);
-        nl = 0;
-      } else {
-        // Ends on the lowest top face among the metals of its lower level.
-        const TDielectric& d = *stak.DielectricList[static_cast<size_t>(l)];
-        nl = d.GetMetalCountOnLevel();
-        double s = 0;
-        for (int k = 0; k < nl; ++k) {
-          const double t = d.MetalsOnLevel[static_cast<size_t>(k)]->displayThickness;
-          s = k == 0 ? t : std::min(s, t);
-        }
-        yl = out.Y(d.zmin + s);
+      // Ends on the lowest top face among the metals of its lower level; "GND" is the bottom
+      // face, where the metals of level N-1 lie too.
+      const int lowerLevel = std::min(l, count - 1);
+      const TDielectric& d = *stak.DielectricList[static_cast<size_t>(lowerLevel)];
+      const std::vector<TMetal*> lowerMetals = MetalsDrawnOnLevel(stak, lowerLevel);
+      const int nl = static_cast<int>(lowerMetals.size());
+      double s = 0;
+      for (int k = 0; k < nl; ++k) {
+        const double t = lowerMetals[static_cast<size_t>(k)]->displayThickness;
+        s = k == 0 ? t : std::min(s, t);
       }
+      const int yl = out.Y(d.zmin + s);
       const int labelRow = l - u == 1 ? TruncatedMiddle(yu, yl) - 7 : yu + 5;
 
       const StakObject object = &via;

@@ -480,6 +480,52 @@ TEST(DrawStackup, ViaEndsOnTheLowestMetalTopOfItsLowerLevel) {
   }
 }
 
+TEST(DrawStackup, MetalsOnTheBottomFaceAreDrawnLikeOthers) {
+  // Two dielectrics: the bottom face is level 1 and "GND" alike.
+  const struct {
+    std::vector<const char*> levels;
+    const char* type;
+    std::vector<drawing::Slot> slots;
+  } cases[] = {
+      {{"GND"}, "Normal", {{220, 600}}},
+      {{"GND"}, "ThickMetalModel", {{220, 600}}},
+      {{"1", "GND"}, "Normal", {{220, 320}, {500, 600}}},
+      {{"GND", "1"}, "ThickMetalModel", {{220, 320}, {500, 600}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.levels[0]) + " " + c.type);
+    StackBuilder b;
+    b.Diel(10);
+    b.Diel(10);
+    std::vector<model::TMetal*> metals;
+    for (size_t k = 0; k < c.levels.size(); ++k) {
+      auto& metal = b.Metal(c.levels[k], 2, "BOT" + std::to_string(k), c.type);
+      metal.sigma = 5.8e7;
+      metals.push_back(&metal);
+    }
+    auto& via = b.Via("0", "GND");
+    const Scene scene = b.Draw(kSemi, 1000);
+    const bool thick = std::string(c.type) == "ThickMetalModel";
+    const int base = HeightToY(0, 10, 1000);
+    const int top = thick ? HeightToY(1, 10, 1000) : base;  // 2 um of a 10 um layer drawn 5
+    for (size_t k = 0; k < metals.size(); ++k) {
+      const auto r = RectanglesOf(scene, Obj(*metals[k]));
+      ASSERT_EQ(r.size(), 1u);
+      const std::array expected =
+          thick ? std::array{c.slots[k].x1, base, c.slots[k].x2, top}
+                : std::array{c.slots[k].x1, base - 2, c.slots[k].x2, base + 2};
+      EXPECT_EQ((std::array{r[0].x1, r[0].y1, r[0].x2, r[0].y2}), expected);
+      EXPECT_EQ(LabelsWithText(scene, " BOT" + std::to_string(k) + " ").size(), 1u);
+    }
+    // The loss text as on any level: only for a metal alone on its level.
+    EXPECT_EQ(LabelsWithText(scene, "9 mOhm/sq").size(), metals.size() == 1 ? 1u : 0u);
+    // A via down to "GND" ends on the metals there, as on any other level.
+    const auto v = RectanglesOf(scene, Obj(via));
+    ASSERT_EQ(v.size(), metals.size() == 1 ? 1u : 2u);
+    EXPECT_EQ(v[0].y1, top);
+  }
+}
+
 TEST(DrawStackup, InvalidViasAreSkipped) {
   const struct {
     const char* from;
