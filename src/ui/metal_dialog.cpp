@@ -147,15 +147,20 @@ void TMetalDialog::initValues(model::TMetal* aMetal, model::Tstak* aStak) {
     resistance->setText(GeneralText(1e9 / (aMetal->sigma * aMetal->thickness)));
   }
 
+  // Every level a metal may lie on has its item, the two faces of the stack included, so an
+  // unchanged dialog leaves the level as it was.
   LayerBox->clear();
   LayerBox->addItem(QStringLiteral("(none)"));
+  LayerBox->addItem(QStringLiteral("TOP"));
   const int count = aStak ? aStak->DielectricCount() : 0;
   for (int i = 0; i < count; ++i) {
     LayerBox->addItem(QString::number(i) + QStringLiteral(":  ") +
                       QString::fromStdString(aStak->GetDielectric(i)->name));
   }
-  const int item = aStak ? aStak->LayerStringToNumber(aMetal->SonLevel) + 1 : -1;
-  LayerBox->setCurrentIndex(item >= 0 && item < LayerBox->count() ? item : -1);
+  LayerBox->addItem(QStringLiteral("GND"));
+  // An empty or unreadable level (number -2) selects nothing.
+  const int item = aStak ? aStak->LayerStringToNumber(aMetal->SonLevel) + 2 : -1;
+  LayerBox->setCurrentIndex(item >= 1 && item < LayerBox->count() ? item : -1);
 
   Meshing->setEditText(QString::fromStdString(aMetal->filltype));
   MetalModelChange();
@@ -257,7 +262,15 @@ void TMetalDialog::btnOKClick() {
   theMetal->MetalName = TypedName(materialname->text());
   theMetal->color = ColorButton->value();
   const int item = LayerBox->currentIndex();
-  theMetal->SonLevel = item <= 0 ? std::string() : std::to_string(item - 1);
+  if (item <= 0) {
+    theMetal->SonLevel.clear();
+  } else if (item == 1) {
+    theMetal->SonLevel = "TOP";
+  } else if (item == LayerBox->count() - 1) {
+    theMetal->SonLevel = "GND";
+  } else {
+    theMetal->SonLevel = std::to_string(item - 2);
+  }
   const QString fill = Meshing->currentText();
   if (fill == QStringLiteral("Default") || fill == QStringLiteral("Conformal") ||
       fill == QStringLiteral("Staircase")) {
