@@ -59,6 +59,11 @@ QLabel* PlaceLabel(QWidget* parent, const QString& caption, int x, int y) {
 QLineEdit* PlaceEdit(QWidget* parent, int x, int y, int w, int h) {
   auto* edit = new QLineEdit(parent);
   edit->setGeometry(x, y, w, h);
+  // A text set by the program shows from its start; setText leaves the cursor at the end,
+  // which scrolls a long value (and a disabled field can never be scrolled back).
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+    if (!edit->hasFocus()) edit->setCursorPosition(0);
+  });
   return edit;
 }
 

@@ -52,6 +52,23 @@ TEST_F(MetalDialogTest, OpensWithConductivityAndSheetResistance) {
   EXPECT_EQ(dialog.windowTitle(), "Metal Properties");
 }
 
+TEST_F(MetalDialogTest, FieldsShowTheStartOfTheirText) {
+  metal.sigma = 5.8e7;
+  metal.thickness = 35;
+  metal.MetalName = "Copper_with_a_rather_long_material_name";
+  dialog.initValues(&metal, &stak);
+  ASSERT_TRUE(dialog.resistance->text().startsWith("0.4926"));
+  ASSERT_FALSE(dialog.resistance->isEnabled());
+  for (QLineEdit* edit : {dialog.resistance, dialog.sigma, dialog.thickness, dialog.materialname}) {
+    EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+  }
+  // A value written by a conversion shows its start too.
+  dialog.sigma->setText("4.1E7");
+  Leave(dialog.sigma);
+  ASSERT_GT(dialog.resistance->text().size(), 10);
+  EXPECT_EQ(dialog.resistance->cursorPosition(), 0);
+}
+
 TEST_F(MetalDialogTest, LeavingAFieldKeepsConductivityAndResistanceInStep) {
   dialog.initValues(&metal, &stak);
   struct Case {
