@@ -205,10 +205,13 @@ void TStakForm::Split1Execute() {
   model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
   auto choice = App().SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
   if (!choice) return;
-  model::SplitResult result =
-      model::SplitDielectric(aStak, CurrentRow(DielectricGrid) - 1, *choice, splitMetal);
+  const int index = CurrentRow(DielectricGrid) - 1;
+  model::SplitResult result = model::SplitDielectric(aStak, index, *choice, splitMetal);
   if (!result.error.empty()) Prompts().Error(this, Qt(result.error));
   RefreshAll();
+  // The split layer moved one row down under its new upper part: its row becomes current
+  // again, so the table and the cross-section's highlight show the same layer.
+  if (result.split) SetCurrentRow(DielectricGrid, index + 2);
 }
 
 void TStakForm::Merge1Execute() {

@@ -237,6 +237,13 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "FR4_2");
   EXPECT_EQ(doc->aStak.GetDielectric(3)->tane, 0.02);
   EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "3");
+  // The table's current row and the cross-section's highlight show the same layer.
+  auto sameLayerShown = [doc](int index) {
+    const model::TDielectric* layer = doc->aStak.GetDielectric(index);
+    EXPECT_EQ(doc->CurrentDielectric(), layer);
+    EXPECT_TRUE(doc->PreviewForm->selectedObject == drawing::StakObject(layer));
+  };
+  sameLayerShown(3);
 
   // By value: the failures leave the stack-up as it was.
   struct Case {
@@ -290,6 +297,7 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   EXPECT_EQ(doc->aStak.GetDielectric(4)->thickness, 15);
   EXPECT_EQ(doc->aStak.GetDielectric(5)->thickness, 35);  // as thick as the metal
   EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "5");
+  sameLayerShown(5);
 
   // A metal without a usable level splits nothing.
   doc->aStak.MetalList[0]->SonLevel = "GND";
