@@ -21,19 +21,19 @@ cat > "$config/Veltrano/stakfile.conf" <<'CONF'
 [Window]
 xpos=0
 ypos=0
-xsize=1600
+xsize=1780
 ysize=1000
 stak_xpos=0
 stak_ypos=0
-stak_xsize=690
+stak_xsize=884
 stak_ysize=900
-preview_xpos=690
+preview_xpos=884
 preview_ypos=0
-preview_xsize=905
+preview_xsize=890
 preview_ysize=900
 CONF
 
-XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" xvfb-run -a -s "-screen 0 1600x1000x24" \
+XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" xvfb-run -a -s "-screen 0 1780x1000x24" \
   bash -c '
     "$0" "$1" &
     pid=$!

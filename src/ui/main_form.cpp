@@ -13,11 +13,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 #include "interchange/format_registry.h"
+#include "interchange/write_son.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
@@ -299,7 +302,10 @@ void TMainForm::FormShow() {
     }
     if (s->MaxDisplayHeight < 1e-8) s->MaxDisplayHeight = 5.0;
   }
-  if (!arguments_.isEmpty()) OpenDocument(arguments_.first());
+  // The file opens once the frame is on screen, so a reader's message box shows above it.
+  if (!arguments_.isEmpty()) {
+    QTimer::singleShot(0, this, [this] { OpenDocument(arguments_.first()); });
+  }
 }
 
 void TMainForm::WriteSettings() {
@@ -328,7 +334,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
   WriteSettings();
   auto docs = Documents();
-  for (auto it = docs.rbegin(); it != docs.rend(); ++it) (*it)->close();
+  for (auto it = docs.rbegin(); it != docs.rend(); ++it) (*it)->CloseAnswered();
   event->accept();
 }
 
@@ -350,8 +356,17 @@ void TMainForm::FilesDropped(const QStringList& paths) {
 }
 
 void TMainForm::FileNew1Execute() {
-  OpenDocument(QStringLiteral("unnamed") + QString::number(MdiArea->subWindowList().size() + 1) +
-               QStringLiteral(".stak"));
+  // Numbered after the child windows, skipping names that an open document already has.
+  auto name = [](qsizetype number) {
+    return QStringLiteral("unnamed") + QString::number(number) + QStringLiteral(".stak");
+  };
+  qsizetype number = MdiArea->subWindowList().size() + 1;
+  const auto docs = Documents();
+  while (std::any_of(docs.begin(), docs.end(),
+                     [&](const TStakForm* doc) { return doc->filename == name(number); })) {
+    ++number;
+  }
+  OpenDocument(name(number));
 }
 
 void TMainForm::FileOpen1Execute() {
@@ -399,6 +414,16 @@ void TMainForm::FileExport1Execute() {
   const auto choices = interchange::DialogChoices(interchange::FileDialog::Export);
   if (choice->filterIndex < 1 || choice->filterIndex > static_cast<int>(choices.size())) return;
   const interchange::DialogChoice& entry = choices[static_cast<size_t>(choice->filterIndex - 1)];
+  // The export gives the file its own extension after the dialog checked the typed name, so
+  // the name it really writes is asked about here.
+  const QString written = QString::fromStdString(
+      interchange::ReplaceExtension(choice->path.toStdString(), entry.format->extensions.front()));
+  if (written != choice->path && QFileInfo::exists(written) &&
+      Prompts().YesNoCancel(
+          this, QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to "
+                                                               "replace it?")) != Answer::Yes) {
+    return;
+  }
   doc->Export(*entry.format, entry.variant, choice->path);
 }
 

@@ -122,7 +122,7 @@ TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
 
   if (area) area->addSubWindow(this);
   setGeometry(400, 0, 884, 662);
-  if (!isMinimized()) registry::ReadPlacement(this, QStringLiteral("preview_"));
+  if (!isMinimized()) registry::ReadPlacement(this, QStringLiteral("preview_"), QSize(884, 662));
 }
 
 TPreviewForm::~TPreviewForm() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QWidget>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace ui::registry {
@@ -86,7 +87,7 @@ void Key::WriteString(const QString& name, const QString& value) {
   settings_.setValue(name, value);
 }
 
-void ReadPlacement(QWidget* window, const QString& prefix) {
+void ReadPlacement(QWidget* window, const QString& prefix, QSize minimum) {
   Key key(QStringLiteral("Window"));
   auto x = key.ReadInteger(prefix + "xpos");
   if (!x) return;
@@ -96,10 +97,10 @@ void ReadPlacement(QWidget* window, const QString& prefix) {
   window->move(window->x(), *y);
   auto h = key.ReadInteger(prefix + "ysize");
   if (!h) return;
-  window->resize(window->width(), *h);
+  window->resize(window->width(), std::max(*h, minimum.height()));
   auto w = key.ReadInteger(prefix + "xsize");
   if (!w) return;
-  window->resize(*w, window->height());
+  window->resize(std::max(*w, minimum.width()), window->height());
 }
 
 void WritePlacement(const QWidget* window, const QString& prefix, bool always) {

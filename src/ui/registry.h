@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSettings>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -36,8 +37,8 @@ class Key {
 };
 
 // Reads "<prefix>xpos", "ypos", "ysize", "xsize" in that order and applies each at once; the
-// first missing value ends the reading.
-void ReadPlacement(QWidget* window, const QString& prefix);
+// first missing value ends the reading. A stored size below `minimum` is raised to it.
+void ReadPlacement(QWidget* window, const QString& prefix, QSize minimum = QSize());
 // Writes left, top, width and height, unless the window is minimized or maximized (or
 // `always` is set).
 void WritePlacement(const QWidget* window, const QString& prefix, bool always = false);

@@ -145,7 +145,8 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setWidget(PageControl1);
   resize(884, 662);
   if (area) area->addSubWindow(this);
-  registry::ReadPlacement(this, QStringLiteral("stak_"));
+  // A window last closed as a thin tile opens at its usable default size instead.
+  registry::ReadPlacement(this, QStringLiteral("stak_"), QSize(884, 662));
   PageControl1->setCurrentWidget(DielectricsSheet);
   RefreshTables();
   ExistChanges = false;
@@ -429,18 +430,18 @@ bool TStakForm::FormCloseQuery() {
     }
     QApplication::processEvents();
     // A save that did not happen keeps the window and its changes.
-    if (!saved) return false;
-    ExistChanges = false;
-    return true;
+    return saved;
   }
-  if (answer == Answer::No) {
-    ExistChanges = false;
-    return true;
-  }
-  return false;
+  return answer == Answer::No;
+}
+
+void TStakForm::CloseAnswered() {
+  closeAnswered_ = true;
+  if (!close()) closeAnswered_ = false;
 }
 
 void TStakForm::FormClose() {
+  ExistChanges = false;
   registry::WritePlacement(this, QStringLiteral("stak_"));
   if (PreviewForm) {
     TPreviewForm* preview = PreviewForm;
@@ -452,7 +453,7 @@ void TStakForm::FormClose() {
 }
 
 void TStakForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
+  if (!closeAnswered_ && !FormCloseQuery()) {
     event->ignore();
     return;
   }

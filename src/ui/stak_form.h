@@ -120,8 +120,11 @@ class TStakForm : public QMdiSubWindow {
   // variant is the export entry's (the Sonnet version). The text written stays in ImportMemo.
   void Export(const interchange::Format& format, int variant, const QString& Filename);
 
-  // The save question; true when the window may close.
+  // The save question; true when the window may close. The changed flag stays until the
+  // window really closes, since a later refusal (of another document) may keep it open.
   bool FormCloseQuery();
+  // Closes the window whose save question was already answered, without asking again.
+  void CloseAnswered();
 
   // Editing commands.
   void Edit1Execute();
@@ -165,6 +168,7 @@ class TStakForm : public QMdiSubWindow {
   StakGrids grids_;
   StakTextPanes panes_;
   std::unique_ptr<StakActions> actions_;
+  bool closeAnswered_ = false;
   model::TextLines importText_;
   model::TextLines stakText_;
 };

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,87 @@ TEST_F(EditorTest, NewNamesCountEveryChildWindow) {
   EXPECT_EQ(docs[1]->PreviewForm->windowTitle(), "unnamed3.stak - stackup preview");
   // The cross-section window, created last, is the active child.
   EXPECT_EQ(frame->MdiArea->activeSubWindow(), docs[1]->PreviewForm);
+}
+
+TEST_F(EditorTest, NewWindowsGetAUsableSizeAndAFreeName) {
+  Start();
+  frame->FileNew1->trigger();
+  frame->FileNew1->trigger();
+  // Tiled one above the other, each window is a thin strip; the closed one's size is kept.
+  frame->WindowTileHorizontal2->trigger();
+  TStakForm* first = frame->Documents()[0];
+  ASSERT_LT(first->height(), 662);
+  ASSERT_TRUE(first->close());
+  QApplication::processEvents();
+  // Two child windows are left, but unnamed3.stak is still open.
+  frame->FileNew1->trigger();
+  auto docs = frame->Documents();
+  ASSERT_EQ(docs.size(), 2);
+  EXPECT_EQ(docs[0]->filename, "unnamed3.stak");
+  EXPECT_EQ(docs[1]->filename, "unnamed4.stak");
+  for (QMdiSubWindow* window :
+       {static_cast<QMdiSubWindow*>(docs[1]), static_cast<QMdiSubWindow*>(docs[1]->PreviewForm)}) {
+    EXPECT_GE(window->width(), 884);
+    EXPECT_GE(window->height(), 662);
+  }
+}
+
+TEST_F(EditorTest, ExitAnsweredNoThenCancelKeepsEveryChange) {
+  Start();
+  TStakForm* a = frame->OpenDocument(files.filePath("a.stak"));
+  TStakForm* b = frame->OpenDocument(files.filePath("b.stak"));
+  a->ExistChanges = true;
+  b->ExistChanges = true;
+  prompts.answers = {Answer::No, Answer::Cancel};
+  EXPECT_FALSE(frame->close());
+  EXPECT_EQ(prompts.Texts("yesnocancel").size(), 2);
+  EXPECT_TRUE(a->ExistChanges);
+  EXPECT_TRUE(b->ExistChanges);
+  // Closing the first one later still asks.
+  prompts.answers = {Answer::Cancel};
+  EXPECT_FALSE(a->close());
+  EXPECT_EQ(prompts.Texts("yesnocancel").size(), 3);
+  // Exit answered for both closes them without asking a second time.
+  prompts.answers = {Answer::No, Answer::No};
+  EXPECT_TRUE(frame->close());
+  EXPECT_EQ(prompts.Texts("yesnocancel").size(), 5);
+  EXPECT_TRUE(frame->Documents().isEmpty());
+}
+
+TEST_F(EditorTest, ExportAsksBeforeOverwritingTheNameItWrites) {
+  Start();
+  frame->OpenDocument(kExample);
+  struct Case {
+    QString typed;
+    int entry;
+    QString written;
+    bool exists;
+    Answer answer;
+    bool asked;
+    bool replaced;
+  } cases[] = {
+      {"x", 1, "x.son", true, Answer::No, true, false},
+      {"x", 1, "x.son", true, Answer::Yes, true, true},
+      {"map.txt", 3, "map.lay", true, Answer::Cancel, true, false},
+      {"sum", 5, "sum.html", false, Answer::No, false, true},
+      {"y.lyr", 4, "y.lyr", true, Answer::No, false, true},  // the dialog itself asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    const QString written = files.filePath(c.written);
+    QFile::remove(written);
+    if (c.exists) test_support::WriteBytes(written.toStdString(), "old");
+    prompts.asked.clear();
+    prompts.answers = {c.answer};
+    prompts.files.push_back({files.filePath(c.typed), c.entry});
+    frame->FileExport1->trigger();
+    const QStringList asked = prompts.Texts("yesnocancel");
+    EXPECT_EQ(asked, c.asked ? QStringList({c.written + " already exists.\nDo you want to "
+                                                        "replace it?"})
+                             : QStringList());
+    EXPECT_EQ(test_support::ReadBytes(written.toStdString()) != "old", c.replaced);
+    EXPECT_EQ(QFile::exists(written), c.exists || c.replaced);
+  }
 }
 
 TEST_F(EditorTest, CommandsAreEnabledOnlyWithChildWindows) {
@@ -286,6 +368,17 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   prompts.files.push_back({files.filePath("board.SLM"), 1});
   frame->FileImport1->trigger();
   EXPECT_EQ(frame->Documents().size(), 3);
+}
+
+TEST_F(EditorTest, CommandLineFileOpensOnceTheFrameIsShown) {
+  Start({QStringLiteral(STAKWISE_TEST_DATA "/son/v12_mil_crlf.son")}, false);
+  frame->show();
+  // Nothing is read, and no message shown, before the frame is on screen.
+  EXPECT_TRUE(frame->Documents().isEmpty());
+  EXPECT_TRUE(prompts.Texts("information").isEmpty());
+  QApplication::processEvents();
+  ASSERT_EQ(frame->Documents().size(), 1);
+  EXPECT_EQ(prompts.Texts("information").size(), 1);
 }
 
 TEST_F(EditorTest, CommandLineAndDroppedFilesOpenTheFirstOnly) {

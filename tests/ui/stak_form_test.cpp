@@ -241,14 +241,14 @@ TEST_F(EditorTest, StoredPlacementIsRestoredValueByValue) {
     store.setValue("Window/preview_ypos", 80);
     store.setValue("Window/stak_xpos", 5);
     store.setValue("Window/stak_ypos", 6);
-    store.setValue("Window/stak_ysize", 300);
-    store.setValue("Window/stak_xsize", 400);
+    store.setValue("Window/stak_ysize", 700);
+    store.setValue("Window/stak_xsize", 1000);
   }
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
   EXPECT_EQ(doc->PreviewForm->pos(), QPoint(70, 80));
   EXPECT_EQ(doc->PreviewForm->size(), QSize(884, 662));
-  EXPECT_EQ(doc->geometry(), QRect(5, 6, 400, 300));
+  EXPECT_EQ(doc->geometry(), QRect(5, 6, 1000, 700));
 }
 
 TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextArea) {
