@@ -1,0 +1,129 @@
+#include "model/document.h"
+
+#include <utility>
+
+#include "model/stak_file.h"
+
+namespace model {
+
+Document::Document(std::string fileName) : fileName_(std::move(fileName)) {
+  history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
+  saved_ = 0;
+}
+
+void Document::ReadStakFile(const std::string& path) {
+  TextFile file = ReadTextFile(path);
+  encoding_ = file.encoding;
+  stakText_ = std::move(file.lines);
+  ReadStakText(stak_, stakText_);
+  stak_.SetDependencies();
+  // Opening a file is where undo starts, not a step of its own.
+  history_.clear();
+  history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
+  current_ = 0;
+  saved_.reset();
+}
+
+std::string Document::ImportFile(const std::string& path, const ImportReader& reader,
+                                 bool keepStakText) {
+  TextFile file = ReadTextFile(path);
+  if (!keepStakText) stakText_.clear();
+  importText_ = std::move(file.lines);
+  std::string note;
+  try {
+    note = reader(stak_, importText_);
+  } catch (...) {
+    stak_.SetDependencies();
+    if (!SameStoredFields(TakeSnapshot(stak_), history_[current_].snapshot)) {
+      PushStep("Import", {});
+    }
+    throw;
+  }
+  stak_.SetDependencies();
+  PushStep("Import", {});
+  return note;
+}
+
+void Document::MarkSaved() {
+  saved_ = current_;
+  ExistChanges = false;
+}
+
+bool Document::NeedsName() const {
+  return fileName_.find("unnamed") != std::string::npos ||
+         fileName_.find(".stak") == std::string::npos;
+}
+
+void Document::SaveAs(const std::string& path) {
+  Refresh();
+  encoding_ = WriteTextFile(path, stakText_, encoding_);
+  fileName_ = path;
+  MarkSaved();
+}
+
+void Document::Refresh() {
+  stak_.SetDependencies();
+  BuildStakText(stak_, stakText_);
+  // Writing may repair vias; the step keeps what is shown.
+  history_[current_].snapshot = TakeSnapshot(stak_);
+  history_[current_].stakText = stakText_;
+}
+
+EditResult Document::Apply(const std::string& stepName, const EditOperation& operation) {
+  EditResult result = operation(stak_);
+  stak_.SetDependencies();
+  StakSnapshot after = TakeSnapshot(stak_);
+  if (SameStoredFields(after, history_[current_].snapshot)) {
+    result.changed = false;
+    return result;
+  }
+  BuildStakText(stak_, stakText_);
+  PushStep(stepName, result.entry);
+  result.changed = true;
+  return result;
+}
+
+void Document::PushStep(std::string name, EntryRef entry) {
+  history_.resize(current_ + 1);
+  if (saved_ && *saved_ > current_) saved_.reset();  // the saved state could only be redone
+  history_.push_back({TakeSnapshot(stak_), stakText_, std::move(name), entry});
+  ++current_;
+  if (history_.size() > kUndoLimit + 1) {
+    history_.erase(history_.begin());
+    --current_;
+    if (saved_) saved_ = *saved_ == 0 ? std::nullopt : std::optional<size_t>(*saved_ - 1);
+  }
+  ExistChanges = true;
+}
+
+std::string Document::UndoName() const {
+  return CanUndo() ? history_[current_].name : std::string();
+}
+
+std::string Document::RedoName() const {
+  return CanRedo() ? history_[current_ + 1].name : std::string();
+}
+
+void Document::Restore(const State& state) {
+  RestoreSnapshot(stak_, state.snapshot);
+  stakText_ = state.stakText;
+  stak_.SetDependencies();
+  ExistChanges = !AtSavedState();
+}
+
+EntryRef Document::Undo() {
+  if (!CanUndo()) return {};
+  const EntryRef entry = history_[current_].entry;
+  --current_;
+  Restore(history_[current_]);
+  return entry;
+}
+
+EntryRef Document::Redo() {
+  if (!CanRedo()) return {};
+  ++current_;
+  Restore(history_[current_]);
+  return history_[current_].entry;
+}
+
+}  // namespace model

@@ -1,0 +1,102 @@
+// One open stack-up: the stack-up itself, its file name, the encoding it was read with, the
+// changed flag, the native text and the text of the last import or export. Loading, saving and
+// every edit go through it; each edit is one undo step.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/stak.h"
+#include "model/stak_edits.h"
+#include "model/stak_snapshot.h"
+#include "model/text_file.h"
+
+namespace model {
+
+// Walks an imported file's text into the stack-up; returns the note for the user (or empty).
+using ImportReader = std::function<std::string(Tstak& stak, const TextLines& text)>;
+// One edit of the stack-up (see stak_edits.h and split_merge.h).
+using EditOperation = std::function<EditResult(Tstak& stak)>;
+
+class Document {
+ public:
+  // Steps kept for undo; the oldest go first.
+  static constexpr size_t kUndoLimit = 1000;
+
+  explicit Document(std::string fileName = {});
+
+  // Unsaved changes. Set by every edit (and, by the window's rule, by every refresh of its
+  // tables); cleared by a load, a save, and an undo or redo back to the state last saved.
+  bool ExistChanges = false;
+
+  const Tstak& Stak() const { return stak_; }
+  // For the display settings and derived data only; entries change through Apply.
+  Tstak& StakForDisplay() { return stak_; }
+
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+  TextEncoding Encoding() const { return encoding_; }
+  // The native text: as read until the first refresh, then as built from the stack-up.
+  const TextLines& StakText() const { return stakText_; }
+  // The text of the last import or export; exports build theirs here.
+  const TextLines& ImportText() const { return importText_; }
+  TextLines& ImportText() { return importText_; }
+
+  // Reads a native file into a fresh document; its text is kept as read. Throws FileError.
+  void ReadStakFile(const std::string& path);
+  // Reads a file and hands its text to the reader, as one undo step "Import"; the native text
+  // is emptied unless `keepStakText`. What was read before a failure stays (the failure is
+  // thrown on). Returns the reader's note.
+  std::string ImportFile(const std::string& path, const ImportReader& reader, bool keepStakText);
+  // The present state is the one on disk: the changed flag clears.
+  void MarkSaved();
+
+  // A made-up name ("unnamed") or one without ".stak" is saved under a name the user chooses.
+  bool NeedsName() const;
+  // Builds the native text and writes it. On success the document is named `path` and is in
+  // its saved state; on failure (FileError) name, flag and steps stay as they were.
+  void SaveAs(const std::string& path);
+
+  // Recomputes the derived data and rebuilds the native text, as every refresh does.
+  void Refresh();
+
+  // Applies an edit. A change of any stored field becomes one undo step named `stepName`,
+  // drops the steps that could be redone and sets the changed flag.
+  EditResult Apply(const std::string& stepName, const EditOperation& operation);
+
+  bool CanUndo() const { return current_ > 0; }
+  bool CanRedo() const { return current_ + 1 < history_.size(); }
+  // Name of the step that Undo (Redo) would take back (do again); empty when none.
+  std::string UndoName() const;
+  std::string RedoName() const;
+  // Restores the stack-up and the native text of the step before (after); returns the entry
+  // that step was about. The changed flag clears exactly at the state last saved.
+  EntryRef Undo();
+  EntryRef Redo();
+  bool AtSavedState() const { return saved_ && *saved_ == current_; }
+  size_t StepCount() const { return history_.size() - 1; }
+
+ private:
+  struct State {
+    StakSnapshot snapshot;
+    TextLines stakText;
+    std::string name;  // of the step that led here
+    EntryRef entry;
+  };
+  void Restore(const State& state);
+  void PushStep(std::string name, EntryRef entry);
+
+  Tstak stak_;
+  std::string fileName_;
+  TextEncoding encoding_ = TextEncoding::Windows1252;
+  TextLines stakText_;
+  TextLines importText_;
+  std::vector<State> history_;
+  size_t current_ = 0;
+  std::optional<size_t> saved_;
+};
+
+}  // namespace model

@@ -1,0 +1,349 @@
+// The document core: edit operations, undo and redo of the native text and every stored field,
+// the changed flag around the saved state, loading, importing and saving.
+#include "model/document.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/split_merge.h"
+#include "model/stak_file.h"
+#include "test_support.h"
+
+using namespace model;
+
+namespace {
+
+std::string Text(const Document& doc) {
+  return doc.StakText().Joined("\n");
+}
+
+TDielectric Layer(double thickness, double erel, const std::string& name) {
+  TDielectric d;
+  d.thickness = thickness;
+  d.erel = erel;
+  d.name = name;
+  return d;
+}
+
+// Applies one edit that must change the document.
+void Step(Document& doc, const std::string& name, const EditOperation& op) {
+  const EditResult result = doc.Apply(name, op);
+  ASSERT_TRUE(result.changed) << name;
+  ASSERT_TRUE(result.error.empty()) << result.error;
+  ASSERT_EQ(doc.UndoName(), name);
+}
+
+}  // namespace
+
+TEST(DocumentSession, UndoGivesBackEveryEarlierTextAndRedoTheFinalOne) {
+  Document doc("unnamed1.stak");
+  std::vector<std::string> texts{Text(doc)};
+  std::vector<std::string> names;
+  auto step = [&](const std::string& name, const EditOperation& op) {
+    Step(doc, name, op);
+    texts.push_back(Text(doc));
+    names.push_back(name);
+  };
+  step("Add dielectric below",
+       [](Tstak& s) { return InsertDielectric(s, 0, Layer(100, 4.4, "FR4")); });
+  step("Add dielectric below",
+       [](Tstak& s) { return InsertDielectric(s, 1, Layer(30, 3.0, "Core")); });
+  step("Add dielectric above",
+       [](Tstak& s) { return InsertDielectric(s, 0, Layer(5, 1.0, "Air")); });
+  step("Add new metal here", [](Tstak& s) {
+    TMetal m;
+    m.SonLevel = "1";
+    m.LayerName = "M1";
+    m.thickness = 35;
+    m.color = NewMetalColor(s);
+    return AddMetal(s, m);
+  });
+  step("Add new via here", [](Tstak& s) {
+    TVia v;
+    v.SonLevel = s.LayerNumberToString(1);
+    v.SonToLevel = s.LayerNumberToString(0);
+    v.LayerName = "V1";
+    v.color = NewViaColor(s);
+    return AddVia(s, v);
+  });
+  step("Split dielectric", [](Tstak& s) {
+    const SplitResult r = SplitDielectric(s, 1, {SplitMode::Equal, {}}, nullptr);
+    return EditResult{r.split, r.error, {EntryKind::Dielectric, 1}};
+  });
+  step("Merge dielectrics", [](Tstak& s) {
+    const MergeResult r = MergeDielectrics(s, 2, 3, [](const std::string&) { return true; });
+    return EditResult{r.outcome == MergeOutcome::Merged, r.error, {EntryKind::Dielectric, 2}};
+  });
+  step("Edit eps_r", [](Tstak& s) { return SetCell(s, 0, CellField::DielectricErel, "2.2"); });
+  step("Delete metal", [](Tstak& s) { return RemoveMetal(s, 0); });
+  ASSERT_EQ(doc.StepCount(), 9u);
+
+  for (size_t i = texts.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(doc.CanUndo());
+    EXPECT_EQ(doc.UndoName(), names[i - 1]);
+    doc.Undo();
+    EXPECT_EQ(Text(doc), texts[i - 1]) << "after undoing " << names[i - 1];
+    EXPECT_EQ(BuildStakText(doc.StakForDisplay()).Joined("\n"), texts[i - 1]);
+  }
+  EXPECT_FALSE(doc.CanUndo());
+  for (size_t i = 1; i < texts.size(); ++i) {
+    ASSERT_TRUE(doc.CanRedo());
+    EXPECT_EQ(doc.RedoName(), names[i - 1]);
+    doc.Redo();
+    EXPECT_EQ(Text(doc), texts[i]);
+  }
+  EXPECT_FALSE(doc.CanRedo());
+  EXPECT_EQ(Text(doc), texts.back());
+}
+
+TEST(DocumentUndo, RestoresFieldsTheNativeTextDoesNotCarry) {
+  // An unplaced metal is written as a MATERIAL line without its layer name, fill type and
+  // subsection limits; the table still shows them, so undo must give them back.
+  Document doc;
+  TMetal m;
+  m.LayerName = "M7";
+  m.filltype = "Staircase";
+  m.xmax = 40;
+  m.son_index = 3;
+  Step(doc, "Add metal", [&](Tstak& s) { return AddMetal(s, m); });
+  Step(doc, "Edit thickness",
+       [](Tstak& s) { return SetCell(s, 0, CellField::MetalThickness, "2"); });
+  doc.Undo();
+  const TMetal& back = *doc.Stak().GetMetal(0);
+  EXPECT_TRUE(SameStoredFields(back, m));
+  EXPECT_EQ(back.LayerName, "M7");
+  EXPECT_EQ(back.filltype, "Staircase");
+  EXPECT_EQ(back.xmax, 40);
+  EXPECT_EQ(back.son_index, 3);
+}
+
+TEST(DocumentUndo, TheTextAsReadComesBackAfterUndoingTheFirstEdit) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("board.stak");
+  test_support::WriteBytes(path, "a line of free text\r\nDIEL 10 4 1 0 0 0 \"FR4\"\r\nNOPE 1\r\n");
+  Document doc(path);
+  doc.ReadStakFile(path);
+  doc.MarkSaved();
+  const std::string asRead = Text(doc);
+  EXPECT_EQ(asRead, "a line of free text\nDIEL 10 4 1 0 0 0 \"FR4\"\nNOPE 1\n");
+  Step(doc, "Edit thickness",
+       [](Tstak& s) { return SetCell(s, 0, CellField::DielectricThickness, "12"); });
+  EXPECT_EQ(Text(doc), "DIEL 12 4 1 0 0 0 \"FR4\"\n");
+  EXPECT_TRUE(doc.ExistChanges);
+  doc.Undo();
+  EXPECT_EQ(Text(doc), asRead);
+  EXPECT_FALSE(doc.ExistChanges);
+}
+
+TEST(DocumentUndo, ChangedFlagClearsExactlyAtTheSavedState) {
+  test_support::TempDir dir;
+  Document doc(dir.file("a.stak"));
+  auto add = [&](double t) {
+    Step(doc, "Add dielectric below",
+         [t](Tstak& s) { return InsertDielectric(s, 0, Layer(t, 1, "d")); });
+  };
+  add(1);
+  add(2);
+  doc.SaveAs(dir.file("a.stak"));
+  EXPECT_FALSE(doc.ExistChanges);
+  add(3);
+  EXPECT_TRUE(doc.ExistChanges);
+  doc.Undo();
+  EXPECT_FALSE(doc.ExistChanges);
+  doc.Undo();
+  EXPECT_TRUE(doc.ExistChanges);
+  doc.Redo();
+  EXPECT_FALSE(doc.ExistChanges);
+  doc.Redo();
+  EXPECT_TRUE(doc.ExistChanges);
+  // A new edit after undoing past the save drops the saved state for good.
+  doc.Undo();
+  doc.Undo();
+  add(4);
+  doc.Undo();
+  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_FALSE(doc.CanRedo() && doc.AtSavedState());
+}
+
+TEST(DocumentUndo, EditsThatChangeNothingAreNoSteps) {
+  Document doc;
+  Step(doc, "Add dielectric below",
+       [](Tstak& s) { return InsertDielectric(s, 0, Layer(100, 4.4, "FR4")); });
+  const TDielectric same = *doc.Stak().GetDielectric(0);
+  struct Case {
+    const char* what;
+    EditOperation op;
+    std::string error;
+  } cases[] = {
+      {"replace by an equal copy", [&](Tstak& s) { return ReplaceDielectric(s, 0, same); }, ""},
+      {"insert past the end", [](Tstak& s) { return InsertDielectric(s, 5, Layer(1, 1, "x")); },
+       ""},
+      {"remove a missing metal", [](Tstak& s) { return RemoveMetal(s, 0); }, ""},
+      {"move the only layer's metal", [](Tstak& s) { return MoveVia(s, 0, 1); }, ""},
+      {"a bad number in a cell",
+       [](Tstak& s) { return SetCell(s, 0, CellField::DielectricErel, "4,4"); },
+       "Property error: Cannot convert \"4,4\""},
+      {"the cell's own text",
+       [](Tstak& s) { return SetCell(s, 0, CellField::DielectricErel, "4.4"); }, ""},
+      {"a split thicker than the layer",
+       [](Tstak& s) {
+         const SplitResult r = SplitDielectric(s, 0, {SplitMode::Value, "100"}, nullptr);
+         return EditResult{r.split, r.error, {}};
+       },
+       "Split failed: specified split thickness larger than layer height"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditResult r = doc.Apply("step", c.op);
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(doc.StepCount(), 1u);
+    EXPECT_EQ(doc.UndoName(), "Add dielectric below");
+  }
+}
+
+TEST(DocumentUndo, KeepsTheNewestStepsUpToItsLimit) {
+  Document doc;
+  Step(doc, "Add metal", [](Tstak& s) { return AddMetal(s, TMetal()); });
+  const size_t extra = 5;
+  for (size_t i = 1; i < Document::kUndoLimit + extra; ++i) {
+    const std::string t = std::to_string(i);
+    Step(doc, "Edit thickness",
+         [&t](Tstak& s) { return SetCell(s, 0, CellField::MetalThickness, t); });
+  }
+  EXPECT_EQ(doc.StepCount(), Document::kUndoLimit);
+  while (doc.CanUndo()) doc.Undo();
+  EXPECT_EQ(doc.Stak().GetMetal(0)->thickness, static_cast<double>(extra - 1));
+  // The saved (empty) state fell off the end: nothing left is unchanged.
+  EXPECT_TRUE(doc.ExistChanges);
+}
+
+TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("p.son");
+  test_support::WriteBytes(path, "line 1\nline 2\n");
+  Document doc(path);
+  const std::string note = doc.ImportFile(
+      path,
+      [](Tstak& s, const TextLines& text) {
+        for (size_t i = 0; i < text.size(); ++i)
+          s.DielectricList.push_back(std::make_unique<TDielectric>());
+        return std::string("map your metals");
+      },
+      true);
+  doc.MarkSaved();
+  EXPECT_EQ(note, "map your metals");
+  EXPECT_EQ(doc.ImportText().size(), 2u);
+  EXPECT_EQ(doc.Stak().DielectricCount(), 2);
+  EXPECT_EQ(doc.UndoName(), "Import");
+  EXPECT_FALSE(doc.ExistChanges);
+  doc.Undo();
+  EXPECT_EQ(doc.Stak().DielectricCount(), 0);
+  EXPECT_TRUE(doc.ExistChanges);
+  doc.Redo();
+  EXPECT_FALSE(doc.ExistChanges);
+
+  Document failing(path);
+  EXPECT_THROW(failing.ImportFile(
+                   path,
+                   [](Tstak& s, const TextLines&) -> std::string {
+                     s.DielectricList.push_back(std::make_unique<TDielectric>());
+                     throw std::runtime_error("bad count");
+                   },
+                   true),
+               std::runtime_error);
+  EXPECT_EQ(failing.Stak().DielectricCount(), 1);
+  EXPECT_TRUE(failing.CanUndo());
+  EXPECT_THROW(failing.ImportFile(dir.file("missing.son"), nullptr, true), FileError);
+}
+
+TEST(DocumentSave, FailedWriteKeepsNameFlagAndSteps) {
+  test_support::TempDir dir;
+  Document doc("unnamed1.stak");
+  EXPECT_TRUE(doc.NeedsName());
+  Step(doc, "Add metal", [](Tstak& s) { return AddMetal(s, TMetal()); });
+  test_support::WriteBytes(dir.file("file"), "x");
+  EXPECT_THROW(doc.SaveAs(dir.file("file") + "/under.stak"), FileError);
+  EXPECT_EQ(doc.FileName(), "unnamed1.stak");
+  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_FALSE(doc.AtSavedState());
+  doc.SaveAs(dir.file("board.stak"));
+  EXPECT_EQ(doc.FileName(), dir.file("board.stak"));
+  EXPECT_FALSE(doc.NeedsName());
+  EXPECT_EQ(test_support::ReadBytes(dir.file("board.stak")),
+            "MATERIAL \"NewMetal\" 0 0 0 0 1 \"ThickMetalModel\" INF 0 0 2\r\n");
+}
+
+TEST(StakEdits, CellsAreCheckedLikeTheirDialogs) {
+  struct Case {
+    CellField field;
+    std::string text;
+    std::string error;  // empty: accepted
+    std::string shown;  // CellEditText afterwards
+  } cases[] = {
+      {CellField::DielectricThickness, "12.5", "", "12.5"},
+      {CellField::DielectricThickness, "", "", "0"},
+      {CellField::DielectricThickness, "1e-3", "", "0.001"},
+      {CellField::DielectricErel, "abc", "Property error: Cannot convert \"abc\"", "4.4"},
+      {CellField::DielectricSigma, "inf", "", "INF"},
+      {CellField::DielectricMrel, "1.5", "", "1.5"},
+      {CellField::DielectricTane, "0.02", "", "0.02"},
+      {CellField::DielectricTanm, "x1", "Property error: Cannot convert \"x1\"", "0"},
+      {CellField::DielectricName, "my \"core\" layer", "", "my__core__layer"},
+      {CellField::MetalThickness, "35", "", "35"},
+      {CellField::MetalThickness, "35µm", "Property error: Cannot convert \"35µm\"", "0"},
+      {CellField::MetalSigma, "5.8e7", "", "58000000"},
+      {CellField::MetalSigma, "1 2", "Property error: Cannot convert \"1 2\"", "INF"},
+      {CellField::ViaSigma, "2e3", "", "2000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Tstak s;
+    InsertDielectric(s, 0, Layer(1, 4.4, "FR4"));
+    AddMetal(s, TMetal());
+    TVia via;
+    via.sigma = 1e20;
+    AddVia(s, via);
+    const EditResult r = SetCell(s, 0, c.field, c.text);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.changed, c.error.empty());
+    EXPECT_EQ(CellEditText(s, 0, c.field), c.shown);
+  }
+}
+
+TEST(StakEdits, EditableCellsByTableAndColumn) {
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 0), std::nullopt);  // the index
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 1), CellField::DielectricThickness);
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 2), CellField::DielectricName);
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 5), std::nullopt);  // resistivity
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 8), CellField::DielectricTanm);
+  EXPECT_EQ(EditableCell(EntryKind::Dielectric, 9), std::nullopt);
+  EXPECT_EQ(EditableCell(EntryKind::Metal, 5), CellField::MetalThickness);
+  EXPECT_EQ(EditableCell(EntryKind::Metal, 6), std::nullopt);  // sheet resistance
+  EXPECT_EQ(EditableCell(EntryKind::Metal, 7), CellField::MetalSigma);
+  EXPECT_EQ(EditableCell(EntryKind::Via, 6), CellField::ViaSigma);
+  EXPECT_EQ(EditableCell(EntryKind::Via, 2), std::nullopt);
+}
+
+TEST(StakEdits, MoveAndRemoveStayInsideTheLists) {
+  Tstak s;
+  TMetal a, b;
+  a.MetalName = "a";
+  b.MetalName = "b";
+  AddMetal(s, a);
+  AddMetal(s, b);
+  EXPECT_FALSE(MoveMetal(s, 0, -1).changed);
+  EXPECT_FALSE(MoveMetal(s, 1, 1).changed);
+  EXPECT_FALSE(MoveMetal(s, 2, -1).changed);
+  const EditResult moved = MoveMetal(s, 0, 1);
+  EXPECT_TRUE(moved.changed);
+  EXPECT_EQ(moved.entry, (EntryRef{EntryKind::Metal, 1}));
+  EXPECT_EQ(s.GetMetal(0)->MetalName, "b");
+  EXPECT_FALSE(RemoveMetal(s, -1).changed);
+  EXPECT_FALSE(RemoveMetal(s, 2).changed);
+  EXPECT_TRUE(RemoveMetal(s, 1).changed);
+  EXPECT_EQ(s.MetalCount(), 1);
+}
