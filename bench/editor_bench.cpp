@@ -10,6 +10,7 @@
 
 #include "bench_stacks.h"
 #include "editor_start.h"
+#include "model/document.h"
 #include "model/stak_file.h"
 #include "model/text_file.h"
 
@@ -37,7 +38,13 @@ void BM_RefreshAll(benchmark::State& state) {
   for (auto _ : state) {
     if (state.range(0)) {
       state.PauseTiming();
-      for (auto& d : doc->aStak.DielectricList) d->erel += flip ? 1 : -1;
+      doc->document.Apply("Edit eps_r", [flip](model::Tstak& s) {
+        for (int i = 0; i < s.DielectricCount(); ++i) {
+          const double erel = s.GetDielectric(i)->erel + (flip ? 1 : -1);
+          model::SetCell(s, i, model::CellField::DielectricErel, model::FloatToGeneral(erel));
+        }
+        return model::EditResult{true, {}, {}};
+      });
       flip = !flip;
       state.ResumeTiming();
     }

@@ -11,36 +11,54 @@ Document::Document(std::string fileName) : fileName_(std::move(fileName)) {
   saved_ = 0;
 }
 
-void Document::ReadStakFile(const std::string& path) {
-  TextFile file = ReadTextFile(path);
-  encoding_ = file.encoding;
-  stakText_ = std::move(file.lines);
-  ReadStakText(stak_, stakText_);
-  stak_.SetDependencies();
-  // Opening a file is where undo starts, not a step of its own.
-  history_.clear();
-  history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
-  current_ = 0;
-  saved_.reset();
-}
-
-std::string Document::ImportFile(const std::string& path, const ImportReader& reader,
-                                 bool keepStakText) {
-  TextFile file = ReadTextFile(path);
-  if (!keepStakText) stakText_.clear();
-  importText_ = std::move(file.lines);
-  std::string note;
-  try {
-    note = reader(stak_, importText_);
-  } catch (...) {
+void Document::Load(bool native, const FileReader& read) {
+  LoadedFile file;
+  auto take = [&] {
     stak_.SetDependencies();
+    if (native) {
+      if (!file.text.empty()) {
+        encoding_ = file.encoding;
+        stakText_ = std::move(file.text);
+      }
+      // Opening a file is where undo starts, not a step of its own.
+      history_.clear();
+      history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
+      current_ = 0;
+      saved_.reset();
+      return;
+    }
+    if (!file.text.empty()) {
+      stakText_.clear();
+      importText_ = std::move(file.text);
+    }
     if (!SameStoredFields(TakeSnapshot(stak_), history_[current_].snapshot)) {
       PushStep("Import", {});
     }
+  };
+  try {
+    read(stak_, file);
+  } catch (...) {
+    take();
     throw;
   }
-  stak_.SetDependencies();
-  PushStep("Import", {});
+  take();
+}
+
+void Document::ReadStakFile(const std::string& path) {
+  Load(true, [&path](Tstak& stak, LoadedFile& file) {
+    TextFile read = ReadTextFile(path);
+    file.encoding = read.encoding;
+    file.text = std::move(read.lines);
+    ReadStakText(stak, file.text);
+  });
+}
+
+std::string Document::ImportFile(const std::string& path, const ImportReader& reader) {
+  std::string note;
+  Load(false, [&](Tstak& stak, LoadedFile& file) {
+    file.text = ReadTextFile(path).lines;
+    note = reader(stak, file.text);
+  });
   return note;
 }
 

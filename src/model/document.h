@@ -16,6 +16,13 @@
 
 namespace model {
 
+// A file's text as a reader leaves it for the document.
+struct LoadedFile {
+  TextLines text;
+  TextEncoding encoding = TextEncoding::Windows1252;
+};
+// Reads a file into the stack-up and hands back its text, also when it fails half way.
+using FileReader = std::function<void(Tstak& stak, LoadedFile& file)>;
 // Walks an imported file's text into the stack-up; returns the note for the user (or empty).
 using ImportReader = std::function<std::string(Tstak& stak, const TextLines& text)>;
 // One edit of the stack-up (see stak_edits.h and split_merge.h).
@@ -45,12 +52,15 @@ class Document {
   const TextLines& ImportText() const { return importText_; }
   TextLines& ImportText() { return importText_; }
 
-  // Reads a native file into a fresh document; its text is kept as read. Throws FileError.
+  // Reads a file into a fresh document. A native file's text becomes the native text as read
+  // and undo starts there; any other file is an import: one undo step "Import", its text the
+  // import text and the native text emptied. What was read before a failure stays (the
+  // failure is thrown on).
+  void Load(bool native, const FileReader& read);
+  // Load of a native file by the native reader. Throws FileError.
   void ReadStakFile(const std::string& path);
-  // Reads a file and hands its text to the reader, as one undo step "Import"; the native text
-  // is emptied unless `keepStakText`. What was read before a failure stays (the failure is
-  // thrown on). Returns the reader's note.
-  std::string ImportFile(const std::string& path, const ImportReader& reader, bool keepStakText);
+  // Load of another file: its text read here and walked by the reader. Returns the note.
+  std::string ImportFile(const std::string& path, const ImportReader& reader);
   // The present state is the one on disk: the changed flag clears.
   void MarkSaved();
 

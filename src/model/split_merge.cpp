@@ -10,7 +10,7 @@ int SplitLayerOfMetal(const Tstak& stak, const TMetal& metal) {
   return level >= 0 && level < stak.DielectricCount() ? level : -1;
 }
 
-TMetal* SplitMetalOf(const TDielectric& layer, TMetal* chosen) {
+const TMetal* SplitMetalOf(const TDielectric& layer, const TMetal* chosen) {
   if (layer.GetMetalCountOnLevel() == 0) return nullptr;
   return chosen ? chosen : layer.GetMetalOnLevel(0);
 }

@@ -22,7 +22,7 @@ int SplitLayerOfMetal(const Tstak& stak, const TMetal& metal);
 
 // The metal a split at the metal follows: `chosen` (a split started from a metal) or the first
 // metal on the layer's bottom; nullptr when the layer's bottom holds none. Needs SetDependencies.
-TMetal* SplitMetalOf(const TDielectric& layer, TMetal* chosen);
+const TMetal* SplitMetalOf(const TDielectric& layer, const TMetal* chosen);
 
 // A split at the metal needs a thick metal thinner than the layer.
 bool CanSplitAtMetal(const TDielectric& layer, const TMetal* metal);

@@ -7,18 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/findings.h"
 #include "model/stak.h"
 
 namespace model {
 
-enum class EntryKind { None, Dielectric, Metal, Via };
-
-// One entry by its list and position.
-struct EntryRef {
-  EntryKind kind = EntryKind::None;
-  int index = -1;
-  bool operator==(const EntryRef&) const = default;
-};
+// The kind of entry an edit is about (an entry by its list and position is EntryRef).
+using EntryKind = EntryRef::Kind;
 
 struct EditResult {
   bool changed = false;

@@ -67,9 +67,17 @@ bool TDielectricDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TDielectricDialog::initFromDielectric(model::TDielectric* aDielectric) {
-  if (!aDielectric) return;
-  theDielectric = aDielectric;
+std::optional<model::TDielectric> TDielectricDialog::Edit(const model::TDielectric& dielectric) {
+  initFromDielectric(dielectric);
+  if (Prompts().ExecDialog(this) != QDialog::Accepted) return std::nullopt;
+  return edited_;
+}
+
+void TDielectricDialog::initFromDielectric(const model::TDielectric& dielectric) {
+  edited_ = dielectric;
+  edited_->MetalsOnLevel.clear();  // the copy is no layer of the stack-up
+  theDielectric = &*edited_;
+  const model::TDielectric* aDielectric = theDielectric;
   materialname->setText(QString::fromStdString(aDielectric->name));
   thickness->setText(GeneralText(aDielectric->thickness));
   erel->setText(GeneralText(aDielectric->erel));

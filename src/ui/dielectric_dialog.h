@@ -2,16 +2,15 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+
+#include "model/stak.h"
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-namespace model {
-class TDielectric;
-}
 
 namespace ui {
 
@@ -21,8 +20,13 @@ class TDielectricDialog : public QDialog {
  public:
   explicit TDielectricDialog(QWidget* parent = nullptr);
 
-  // Loads the controls from the layer; nullptr leaves the dialog as it is.
-  void initFromDielectric(model::TDielectric* aDielectric);
+  // Shows the dialog on a copy of the layer; the edited copy on OK, nothing on Cancel.
+  std::optional<model::TDielectric> Edit(const model::TDielectric& dielectric);
+
+  // Loads the controls and the working copy from the layer.
+  void initFromDielectric(const model::TDielectric& dielectric);
+  // The working copy: the layer as loaded, with what OK stored.
+  const model::TDielectric& Edited() const { return *edited_; }
 
   // Leaving the conductivity or resistivity field brings the other one in step.
   void sigmaChange();
@@ -51,7 +55,8 @@ class TDielectricDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  model::TDielectric* theDielectric = nullptr;
+  std::optional<model::TDielectric> edited_;
+  model::TDielectric* theDielectric = nullptr;  // the working copy, once loaded
 };
 
 }  // namespace ui

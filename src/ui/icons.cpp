@@ -236,6 +236,30 @@ void Draw(QPainter& p, int index) {
       p.drawRect(QRectF(10, 14, 6, 14));
       DrawPlus(p, QPointF(24, 8), QColor(0, 140, 0));
       break;
+    case kIconUndo:
+    case kIconRedo: {
+      // A half turn ending in an arrow head, to the left for undo and mirrored for redo.
+      if (index == kIconRedo) {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+      }
+      QPainterPath turn;
+      turn.moveTo(24, 26);
+      turn.cubicTo(31, 20, 27, 8, 16, 8);
+      turn.lineTo(9, 8);
+      p.setPen(QPen(QColor(30, 80, 160), 3.5, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(turn);
+      QPainterPath head;
+      head.moveTo(3, 8);
+      head.lineTo(11, 2);
+      head.lineTo(11, 14);
+      head.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(30, 80, 160));
+      p.drawPath(head);
+      break;
+    }
     default:
       break;
   }

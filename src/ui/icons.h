@@ -34,7 +34,9 @@ enum IconIndex {
   kIconHelp = 24,
   kIconAddMetal = 25,
   kIconAddVia = 26,
-  kIconCount = 27
+  kIconUndo = 27,
+  kIconRedo = 28,
+  kIconCount = 29
 };
 
 // The picture with both sizes, so a toolbar's icon size picks the list.

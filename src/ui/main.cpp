@@ -1,6 +1,8 @@
 // The editor's start: the frame and the seven dialogs that live for the whole program.
 #include <QApplication>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "ui/about_box.h"
@@ -57,14 +59,33 @@ int main(int argc, char** argv) {
     QTimer::singleShot(500, shown, [&, shown] {
       // Property dialogs show the first entry of the open document.
       if (ui::TStakForm* doc = frame.GetActiveDocument()) {
-        model::Tstak& stak = doc->aStak;
-        if (shown == &metal && stak.GetMetal(0)) metal.initValues(stak.GetMetal(0), &stak);
-        if (shown == &via && stak.GetVia(0)) via.initValues(stak.GetVia(0), &stak);
+        const model::Tstak& stak = doc->aStak;
+        if (shown == &metal && stak.GetMetal(0)) metal.initValues(*stak.GetMetal(0), stak);
+        if (shown == &via && stak.GetVia(0)) via.initValues(*stak.GetVia(0), stak);
         if (shown == &dielectric && stak.GetDielectric(0)) {
-          dielectric.initFromDielectric(stak.GetDielectric(0));
+          dielectric.initFromDielectric(*stak.GetDielectric(0));
         }
       }
       shown->show();
+    });
+  }
+  // For screenshots of undo: "edit" types a thickness into the first dielectric's cell and
+  // opens the Edit menu; "undo" does the same edit and undoes it again.
+  if (dialog == QLatin1String("edit") || dialog == QLatin1String("undo")) {
+    QTimer::singleShot(500, &frame, [&frame, dialog] {
+      ui::TStakForm* doc = frame.GetActiveDocument();
+      if (!doc || !doc->aStak.GetDielectric(0)) return;
+      doc->CellEdited(model::EntryKind::Dielectric, 1, 1,
+                      QString::number(doc->aStak.GetDielectric(0)->thickness * 2));
+      if (dialog == QLatin1String("undo")) {
+        doc->Undo1Execute();
+        return;
+      }
+      frame.UpdateActions();
+      for (QAction* menu : frame.menuBar()->actions()) {
+        if (menu->text() != QLatin1String("&Edit") || !menu->menu()) continue;
+        frame.menuBar()->setActiveAction(menu);
+      }
     });
   }
   const int status = app.exec();

@@ -99,6 +99,13 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
              QStringLiteral("Close current file without saving"), [this] { FileClose1Execute(); });
   FileExit1 = action(-1, QStringLiteral("E&xit"), QStringLiteral("Exit|Quits the application"),
                      [this] { close(); });
+  EditUndo1 = action(kIconUndo, QStringLiteral("&Undo"), QStringLiteral("Undo the last change"),
+                     [this] { EditUndo1Execute(); });
+  EditUndo1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+  EditRedo1 = action(kIconRedo, QStringLiteral("&Redo"),
+                     QStringLiteral("Redo the change undone last"), [this] { EditRedo1Execute(); });
+  EditRedo1->setShortcuts(
+      {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
   WindowCascade2 = action(kIconCascade, QStringLiteral("&Cascade"), QStringLiteral("Cascade"),
                           [this] { MdiArea->cascadeSubWindows(); });
   WindowTileHorizontal2 = action(kIconTileHorizontal, QStringLiteral("Tile &Horizontally"),
@@ -149,6 +156,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   file->addAction(acPreferences);
   file->addSeparator();
   file->addActions({FileClose1, FileExit1});
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  edit->addActions({EditUndo1, EditRedo1});
   QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
   window->addActions({WindowCascade2, WindowTileHorizontal2, WindowTileVertical2, WindowClose1});
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -432,6 +441,14 @@ void TMainForm::FileClose1Execute() {
   if (TStakForm* doc = GetActiveDocument()) doc->close();
 }
 
+void TMainForm::EditUndo1Execute() {
+  if (TStakForm* doc = GetActiveDocument()) doc->Undo1Execute();
+}
+
+void TMainForm::EditRedo1Execute() {
+  if (TStakForm* doc = GetActiveDocument()) doc->Redo1Execute();
+}
+
 void TMainForm::acPreferencesExecute() {
   TSettingsDialog* s = App().SettingsDialog;
   if (!s) return;
@@ -470,6 +487,17 @@ void TMainForm::UpdateActions() {
   const bool active = MdiArea->activeSubWindow() != nullptr;
   if (WindowClose1->isEnabled() != active) WindowClose1->setEnabled(active);
   for (TStakForm* doc : Documents()) doc->UpdateActions();
+  const TStakForm* doc = children ? GetActiveDocument() : nullptr;
+  const QString undo = doc ? QString::fromStdString(doc->document.UndoName()) : QString();
+  const QString redo = doc ? QString::fromStdString(doc->document.RedoName()) : QString();
+  const QString undoText =
+      undo.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + undo;
+  const QString redoText =
+      redo.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + redo;
+  if (EditUndo1->text() != undoText) EditUndo1->setText(undoText);
+  if (EditRedo1->text() != redoText) EditRedo1->setText(redoText);
+  if (EditUndo1->isEnabled() != !undo.isEmpty()) EditUndo1->setEnabled(!undo.isEmpty());
+  if (EditRedo1->isEnabled() != !redo.isEmpty()) EditRedo1->setEnabled(!redo.isEmpty());
 }
 
 }  // namespace ui

@@ -34,6 +34,9 @@ class TMainForm : public QMainWindow {
   QAction* acPreferences;
   QAction* FileClose1;
   QAction* FileExit1;
+  // Undo and redo of the active document; captions name its step.
+  QAction* EditUndo1;
+  QAction* EditRedo1;
   QAction* WindowCascade2;
   QAction* WindowTileHorizontal2;
   QAction* WindowTileVertical2;
@@ -67,6 +70,8 @@ class TMainForm : public QMainWindow {
   void FileSaveAs1Execute();
   void FileExport1Execute();
   void FileClose1Execute();
+  void EditUndo1Execute();
+  void EditRedo1Execute();
   void acPreferencesExecute();
   void acFixedHeightExecute();
   void acProportionalViewExecute();

@@ -124,9 +124,18 @@ QString& TMetalDialog::SelectedMapping() {
   }
 }
 
-void TMetalDialog::initValues(model::TMetal* aMetal, model::Tstak* aStak) {
-  if (!aMetal) return;
-  theMetal = aMetal;
+std::optional<model::TMetal> TMetalDialog::Edit(const model::TMetal& metal,
+                                                const model::Tstak& stak) {
+  initValues(metal, stak);
+  if (Prompts().ExecDialog(this) != QDialog::Accepted) return std::nullopt;
+  return edited_;
+}
+
+void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& stak) {
+  edited_ = metal;
+  theMetal = &*edited_;
+  const model::TMetal* aMetal = theMetal;
+  const model::Tstak* aStak = &stak;
   CadenceLayer = QString::fromStdString(aMetal->LayerName);
   DXFLayer = QString::fromStdString(aMetal->DXFLayer);
   GDSLayer = QString::fromStdString(aMetal->GDSLayer);

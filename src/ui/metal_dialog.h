@@ -4,6 +4,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
+
+#include "model/stak.h"
 
 class QComboBox;
 class QGroupBox;
@@ -12,11 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-
-namespace model {
-class TMetal;
-class Tstak;
-}  // namespace model
 
 namespace ui {
 
@@ -28,9 +26,14 @@ class TMetalDialog : public QDialog {
  public:
   explicit TMetalDialog(QWidget* parent = nullptr);
 
-  // Loads the controls from the metal and the level list from the stack-up; nullptr metal
-  // leaves the dialog as it is.
-  void initValues(model::TMetal* aMetal, model::Tstak* aStak);
+  // Shows the dialog on a copy of the metal; the edited copy on OK, nothing on Cancel.
+  std::optional<model::TMetal> Edit(const model::TMetal& metal, const model::Tstak& stak);
+
+  // Loads the controls and the working copy from the metal and the level list from the
+  // stack-up.
+  void initValues(const model::TMetal& metal, const model::Tstak& stak);
+  // The working copy: the metal as loaded, with what OK stored.
+  const model::TMetal& Edited() const { return *edited_; }
 
   void sigmaChange();
   void resistanceChange();
@@ -69,7 +72,8 @@ class TMetalDialog : public QDialog {
  private:
   QString& SelectedMapping();
 
-  model::TMetal* theMetal = nullptr;
+  std::optional<model::TMetal> edited_;
+  model::TMetal* theMetal = nullptr;  // the working copy, once loaded
   QString CadenceLayer;
   QString GDSLayer;
   QString DXFLayer;

@@ -17,8 +17,10 @@ void AddToolButton(QToolBar* bar, QAction* command, const QString& caption) {
   item->setStatusTip(command->statusTip());
   item->setEnabled(command->isEnabled());
   QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
-  QObject::connect(command, &QAction::changed, item,
-                   [item, command] { item->setEnabled(command->isEnabled()); });
+  QObject::connect(command, &QAction::changed, item, [item, command] {
+    item->setEnabled(command->isEnabled());
+    item->setToolTip(command->toolTip());
+  });
   bar->addAction(item);
 }
 
@@ -51,6 +53,8 @@ StakActions::StakActions(QWidget* owner) {
                   QStringLiteral("Split into two dielectric layers"));
   Merge1 = action(kIconMerge, QStringLiteral("Merge dielectrics"),
                   QStringLiteral("Merge multiple dielectric layers, calculates effective epsilon"));
+  Undo1 = action(kIconUndo, UndoCaption({}), QStringLiteral("Undo the last change"));
+  Redo1 = action(kIconRedo, RedoCaption({}), QStringLiteral("Redo the change undone last"));
 
   auto toolbar = [] {
     auto* bar = new QToolBar;
@@ -74,6 +78,11 @@ StakActions::StakActions(QWidget* owner) {
     bar->addSeparator();
     AddToolButton(bar, MoveUp1, QStringLiteral("&Move up"));
     AddToolButton(bar, MoveDown1, QStringLiteral("M&ove down"));
+  }
+  for (QToolBar* bar : {ActionToolBar3, ActionToolBar1, ActionToolBar2}) {
+    bar->addSeparator();
+    AddToolButton(bar, Undo1, QStringLiteral("Undo"));
+    AddToolButton(bar, Redo1, QStringLiteral("Redo"));
   }
 
   PopupMenu1 = new QMenu(owner);
@@ -121,6 +130,26 @@ void StakActions::Update(const StakActionState& s) {
                      s.tab == Tab::Metals);
   Merge1->setEnabled(dielectrics && s.selectionTop != s.selectionBottom &&
                      s.selectionBottom <= s.dielectricCount);
+  const QString undo = UndoCaption(s.undoStep);
+  if (Undo1->text() != undo) {
+    Undo1->setText(undo);
+    Undo1->setToolTip(undo);
+  }
+  Undo1->setEnabled(!s.undoStep.isEmpty());
+  const QString redo = RedoCaption(s.redoStep);
+  if (Redo1->text() != redo) {
+    Redo1->setText(redo);
+    Redo1->setToolTip(redo);
+  }
+  Redo1->setEnabled(!s.redoStep.isEmpty());
+}
+
+QString StakActions::UndoCaption(const QString& step) {
+  return step.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + step;
+}
+
+QString StakActions::RedoCaption(const QString& step) {
+  return step.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + step;
 }
 
 void StakActions::SetIconSize(int pixels) {

@@ -2,6 +2,8 @@
 // three table tabs, the tab control's context menu, and the rules that enable the commands.
 #pragma once
 
+#include <QString>
+
 class QAction;
 class QMenu;
 class QToolBar;
@@ -21,6 +23,9 @@ struct StakActionState {
   int viaRow = 1;
   int selectionTop = 1;
   int selectionBottom = 1;
+  // Names of the steps undo and redo would take; empty when there is none.
+  QString undoStep;
+  QString redoStep;
 };
 
 class StakActions {
@@ -40,6 +45,8 @@ class StakActions {
   QAction* MoveDown1;
   QAction* Split1;
   QAction* Merge1;
+  QAction* Undo1;
+  QAction* Redo1;
 
   QToolBar* ActionToolBar1;  // Metals
   QToolBar* ActionToolBar2;  // Vias
@@ -48,6 +55,9 @@ class StakActions {
 
   // Rule E: the current row of the active table holds an entry (one dielectric row selected).
   static bool RuleE(const StakActionState& s);
+  // "Undo <step name>" ("Redo ..."), or the bare word when there is no step.
+  static QString UndoCaption(const QString& step);
+  static QString RedoCaption(const QString& step);
   void Update(const StakActionState& s);
   void SetIconSize(int pixels);
 };

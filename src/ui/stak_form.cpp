@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -15,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "interchange/write_son.h"
 #include "model/stak_file.h"
@@ -53,7 +57,7 @@ void TStakForm::Guard(F&& command) {
 
 TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("MDI Child"));
+  SetTitle(QStringLiteral("MDI Child"));
   setWindowIcon(AppIcon());
 
   actions_ = std::make_unique<StakActions>(this);
@@ -69,6 +73,8 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   MoveDown1 = actions_->MoveDown1;
   Split1 = actions_->Split1;
   Merge1 = actions_->Merge1;
+  Undo1 = actions_->Undo1;
+  Redo1 = actions_->Redo1;
   ActionToolBar1 = actions_->ActionToolBar1;
   ActionToolBar2 = actions_->ActionToolBar2;
   ActionToolBar3 = actions_->ActionToolBar3;
@@ -86,6 +92,8 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
       {MoveDown1, &TStakForm::MoveDown1Execute},
       {Split1, &TStakForm::Split1Execute},
       {Merge1, &TStakForm::Merge1Execute},
+      {Undo1, &TStakForm::Undo1Execute},
+      {Redo1, &TStakForm::Redo1Execute},
   };
   for (const auto& [a, handler] : handlers) {
     connect(a, &QAction::triggered, this, [this, handler] { Guard([&] { (this->*handler)(); }); });
@@ -141,6 +149,18 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   wire(DielectricGrid, &TStakForm::DielectricGridClick, &TStakForm::DielectricGridDblClick);
   wire(MetalGrid, &TStakForm::MetalGridClick, &TStakForm::MetalGridDblClick);
   wire(ViaGrid, &TStakForm::ViaGridClick, &TStakForm::ViaGridDblClick);
+  grids_.SetCellEditing(
+      [this](model::EntryKind table, int row, int column) -> std::optional<QString> {
+        const auto field = model::EditableCell(table, column);
+        const int count = table == model::EntryKind::Dielectric ? aStak.DielectricCount()
+                          : table == model::EntryKind::Metal    ? aStak.MetalCount()
+                                                                : aStak.ViaCount();
+        if (!field || row < 1 || row > count) return std::nullopt;
+        return Qt(model::CellEditText(aStak, row - 1, *field));
+      },
+      [this](model::EntryKind table, int row, int column, const QString& text) {
+        Guard([&] { CellEdited(table, row, column, text); });
+      });
 
   setWidget(PageControl1);
   resize(884, 662);
@@ -187,8 +207,8 @@ void TStakForm::RefreshTables() {
 }
 
 void TStakForm::BuildStakText() {
-  model::BuildStakText(aStak, stakText_);
-  SetMemo(StakMemo, stakText_);
+  document.Refresh();
+  SetMemo(StakMemo, document.StakText());
 }
 
 void TStakForm::ClearStaleSelection() {
@@ -214,12 +234,32 @@ void TStakForm::ClearStaleSelection() {
 }
 
 void TStakForm::RefreshAll() {
-  aStak.SetDependencies();
+  document.Refresh();
+  ShowDocument();
+}
+
+void TStakForm::ShowDocument() {
+  document.StakForDisplay().SetDependencies();
   RefreshTables();
-  BuildStakText();
+  SetMemo(StakMemo, document.StakText());
   ClearStaleSelection();
   if (PreviewForm) PreviewForm->DrawStackup();
   UpdateActions();
+}
+
+void TStakForm::SetTitle(const QString& name) {
+  // A literal "[*]" in a name is doubled so that only the marker is replaced.
+  setWindowTitle(QString(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+                 QStringLiteral("[*]"));
+  SyncModifiedMarker();
+}
+
+void TStakForm::SyncModifiedMarker() {
+  if (isWindowModified() != ExistChanges) setWindowModified(ExistChanges);
+}
+
+void TStakForm::ShowStatus(const QString& text) {
+  if (auto* frame = qobject_cast<QMainWindow*>(window())) frame->statusBar()->showMessage(text);
 }
 
 int TStakForm::CurrentRow(const QTableWidget* grid) const {
@@ -238,13 +278,13 @@ bool TStakForm::OneDielectricRowSelected() const {
   return grids_.OneDielectricRowSelected();
 }
 
-model::TDielectric* TStakForm::CurrentDielectric() const {
+const model::TDielectric* TStakForm::CurrentDielectric() const {
   return aStak.GetDielectric(CurrentRow(DielectricGrid) - 1);
 }
-model::TMetal* TStakForm::CurrentMetal() const {
+const model::TMetal* TStakForm::CurrentMetal() const {
   return aStak.GetMetal(CurrentRow(MetalGrid) - 1);
 }
-model::TVia* TStakForm::CurrentVia() const {
+const model::TVia* TStakForm::CurrentVia() const {
   return aStak.GetVia(CurrentRow(ViaGrid) - 1);
 }
 
@@ -298,26 +338,33 @@ void TStakForm::ViaGridClick() {
 }
 
 void TStakForm::DielectricGridDblClick() {
-  model::TDielectric* d = CurrentDielectric();
+  const int i = CurrentRow(DielectricGrid) - 1;
+  const model::TDielectric* d = aStak.GetDielectric(i);
   if (!d) return;
-  App().DielectricDialog->initFromDielectric(d);
-  Prompts().ExecDialog(App().DielectricDialog);
+  if (auto edited = App().DielectricDialog->Edit(*d)) {
+    ApplyEdit("Edit dielectric",
+              [&](model::Tstak& s) { return model::ReplaceDielectric(s, i, *edited); });
+  }
   RefreshAll();
 }
 
 void TStakForm::MetalGridDblClick() {
-  model::TMetal* m = CurrentMetal();
+  const int i = CurrentRow(MetalGrid) - 1;
+  const model::TMetal* m = aStak.GetMetal(i);
   if (!m) return;
-  App().MetalDialog->initValues(m, &aStak);
-  Prompts().ExecDialog(App().MetalDialog);
+  if (auto edited = App().MetalDialog->Edit(*m, aStak)) {
+    ApplyEdit("Edit metal", [&](model::Tstak& s) { return model::ReplaceMetal(s, i, *edited); });
+  }
   RefreshAll();
 }
 
 void TStakForm::ViaGridDblClick() {
-  model::TVia* v = CurrentVia();
+  const int i = CurrentRow(ViaGrid) - 1;
+  const model::TVia* v = aStak.GetVia(i);
   if (!v) return;
-  App().ViaDialog->initValues(v, &aStak);
-  Prompts().ExecDialog(App().ViaDialog);
+  if (auto edited = App().ViaDialog->Edit(*v, aStak)) {
+    ApplyEdit("Edit via", [&](model::Tstak& s) { return model::ReplaceVia(s, i, *edited); });
+  }
   RefreshAll();
 }
 
@@ -325,15 +372,16 @@ void TStakForm::ViaGridDblClick() {
 
 void TStakForm::LoadFile(const QString& aFilename) {
   filename = aFilename;
-  setWindowTitle(aFilename);
+  document.SetFileName(Std(aFilename));
+  SetTitle(aFilename);
   auto finish = [this] {
     if (PreviewForm) {
-      PreviewForm->aStak = &aStak;
+      PreviewForm->aStak = &document.StakForDisplay();
       PreviewForm->SetDisplaySettings();
     }
-    aStak.SetDependencies();
+    document.StakForDisplay().SetDependencies();
     RefreshTables();
-    ExistChanges = false;
+    document.MarkSaved();
     if (PreviewForm) PreviewForm->DrawStackup();
     UpdateActions();
   };
@@ -341,20 +389,27 @@ void TStakForm::LoadFile(const QString& aFilename) {
   const interchange::Format* format = interchange::ChooseReader(Std(aFilename));
   // The file's text goes to its view also when the reader stops half way.
   auto showText = [&] {
-    if (!format || read.text.empty()) return;
-    if (format->native) {
-      fileEncoding = read.encoding;
-      stakText_ = std::move(read.text);
-      SetMemo(StakMemo, stakText_);
-    } else {
-      stakText_.clear();
-      SetMemo(StakMemo, stakText_);
-      importText_ = std::move(read.text);
-      SetMemo(ImportMemo, importText_);
-    }
+    if (!format) return;
+    SetMemo(StakMemo, document.StakText());
+    if (!format->native) SetMemo(ImportMemo, document.ImportText());
   };
   try {
-    if (format && QFileInfo::exists(aFilename)) format->read(Std(aFilename), aStak, read, true);
+    if (format && QFileInfo::exists(aFilename)) {
+      const std::string path = Std(aFilename);
+      document.Load(format->native, [&](model::Tstak& stak, model::LoadedFile& file) {
+        auto hand = [&] {
+          file.text = std::move(read.text);
+          file.encoding = read.encoding;
+        };
+        try {
+          format->read(path, stak, read, true);
+        } catch (...) {
+          hand();
+          throw;
+        }
+        hand();
+      });
+    }
   } catch (...) {
     // What was read stays and is shown; the caller reports the error.
     showText();
@@ -367,25 +422,36 @@ void TStakForm::LoadFile(const QString& aFilename) {
 }
 
 bool TStakForm::SaveStakFile() {
-  if (filename.contains(QStringLiteral("unnamed")) || !filename.contains(QStringLiteral(".stak"))) {
-    return SaveStakFileAs();
-  }
-  BuildStakText();
-  fileEncoding = model::WriteTextFile(Std(filename), stakText_, fileEncoding);
-  ExistChanges = false;
+  document.SetFileName(Std(filename));
+  if (document.NeedsName()) return SaveStakFileAs();
+  document.SaveAs(document.FileName());
+  SetMemo(StakMemo, document.StakText());
+  SyncModifiedMarker();
   return true;
 }
 
+namespace {
+
+// The save dialog starts in the document's folder with its name, as a native file.
+QString SaveAsPreset(const QString& filename) {
+  const QFileInfo info(filename);
+  QString name = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+  if (!name.endsWith(QStringLiteral(".stak"))) name += QStringLiteral(".stak");
+  return filename.contains(QLatin1Char('/')) ? info.dir().filePath(name) : name;
+}
+
+}  // namespace
+
 bool TStakForm::SaveStakFileAs() {
   BuildStakText();
-  auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1, QString(),
+  auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1, SaveAsPreset(filename),
                                    QStringLiteral("stak"));
   if (!choice) return false;
-  fileEncoding = model::WriteTextFile(Std(choice->path), stakText_, fileEncoding);
+  document.SaveAs(Std(choice->path));
+  SetMemo(StakMemo, document.StakText());
   filename = choice->path;
-  setWindowTitle(filename);
+  SetTitle(filename);
   if (PreviewForm) PreviewForm->setWindowTitle(filename + QStringLiteral(" - stackup preview"));
-  ExistChanges = false;
   return true;
 }
 
@@ -397,18 +463,18 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
     options.cells = {Std(s->CellSizeX()), Std(s->CellSizeY()), Std(s->NumCellsX()),
                      Std(s->NumCellsY())};
   }
-  options.nativeEncoding = fileEncoding;
+  options.nativeEncoding = document.Encoding();
   options.shownPath = name;
   interchange::WriteResult result;
   try {
-    format.write(aStak, options, result);
+    format.write(document.StakForDisplay(), options, result);
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;
   }
   // The view shows the text built, also when writing it fails.
-  importText_ = result.lines;
-  SetMemo(ImportMemo, importText_);
+  document.ImportText() = result.lines;
+  SetMemo(ImportMemo, document.ImportText());
   interchange::WriteResultFile(name, result);
   if (!result.message.empty()) Prompts().Information(this, Qt(result.message));
   if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));
@@ -476,11 +542,14 @@ StakActionState TStakForm::ActionState() const {
   s.viaRow = CurrentRow(ViaGrid);
   s.selectionTop = SelectionTop();
   s.selectionBottom = SelectionBottom();
+  s.undoStep = Qt(document.UndoName());
+  s.redoStep = Qt(document.RedoName());
   return s;
 }
 
 void TStakForm::UpdateActions() {
   actions_->Update(ActionState());
+  SyncModifiedMarker();
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 
 #include "drawing/drawing_item.h"
 #include "interchange/format_registry.h"
+#include "model/document.h"
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
@@ -40,12 +41,13 @@ class TStakForm : public QMdiSubWindow {
   explicit TStakForm(QMdiArea* area = nullptr);
   ~TStakForm() override;
 
-  model::Tstak aStak;
+  // The stack-up with its file name, encoding, changed flag, texts and undo steps; every
+  // load, save and edit goes through it.
+  model::Document document;
+  const model::Tstak& aStak = document.Stak();
   QString filename;
   TPreviewForm* PreviewForm = nullptr;
-  bool ExistChanges = false;
-  // Encoding of the native file last read, used again when saving.
-  model::TextEncoding fileEncoding = model::TextEncoding::Windows1252;
+  bool& ExistChanges = document.ExistChanges;
 
   QTabWidget* PageControl1;
   QWidget* DielectricsSheet;
@@ -78,15 +80,19 @@ class TStakForm : public QMdiSubWindow {
   QAction* MoveDown1;
   QAction* Split1;
   QAction* Merge1;
+  QAction* Undo1;
+  QAction* Redo1;
 
   // The texts behind the two text views.
-  const model::TextLines& importText() const { return importText_; }
-  const model::TextLines& stakText() const { return stakText_; }
+  const model::TextLines& importText() const { return document.ImportText(); }
+  const model::TextLines& stakText() const { return document.StakText(); }
 
   void setLargeIcons();
   void setSmallIcons();
   void RefreshAll();
   void RefreshTables();
+  // Shows the document as it stands: tables, native text, drawing and command states.
+  void ShowDocument();
   // Rebuilds the native file text from the model into StakMemo.
   void BuildStakText();
 
@@ -97,9 +103,9 @@ class TStakForm : public QMdiSubWindow {
   int SelectionTop() const;
   int SelectionBottom() const;
   bool OneDielectricRowSelected() const;
-  model::TDielectric* CurrentDielectric() const;
-  model::TMetal* CurrentMetal() const;
-  model::TVia* CurrentVia() const;
+  const model::TDielectric* CurrentDielectric() const;
+  const model::TMetal* CurrentMetal() const;
+  const model::TVia* CurrentVia() const;
   // Makes the entry's row current and its tab active, as a click on that row would.
   void SelectEntry(const drawing::StakObject& entry);
 
@@ -145,6 +151,13 @@ class TStakForm : public QMdiSubWindow {
   void CloneVia(const model::TVia& aSource);
   void MoveMetal(int delta);
   void MoveVia(int delta);
+  void Undo1Execute();
+  void Redo1Execute();
+  // A value typed into a table cell (row counted from 1): checked as its dialog checks it, one
+  // undo step; a bad value leaves "Property error: ..." in the frame's status bar.
+  void CellEdited(model::EntryKind table, int row, int column, const QString& text);
+  // Applies one edit to the document as an undo step named `step`.
+  model::EditResult ApplyEdit(const std::string& step, const model::EditOperation& operation);
   // Enabling rules, run when the interface is idle.
   void UpdateActions();
 
@@ -156,11 +169,17 @@ class TStakForm : public QMdiSubWindow {
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
   void FormClose();
   StakActionState ActionState() const;
-  void InsertDielectricAt(int position);
+  void InsertDielectricAt(int position, const std::string& step);
   // Opens the dialog on a new entry; OK appends it, Cancel drops it; then refreshes.
-  void EditNewMetal(std::unique_ptr<model::TMetal> metal);
-  void EditNewVia(std::unique_ptr<model::TVia> via);
+  void EditNewMetal(const model::TMetal& metal, const std::string& step);
+  void EditNewVia(const model::TVia& via, const std::string& step);
   void ClearStaleSelection();
+  // Makes the entry a step was about current on its table and shows that table.
+  void ShowStepEntry(const model::EntryRef& entry);
+  // The title carries the file name and the modified marker, which follows the changed flag.
+  void SetTitle(const QString& name);
+  void SyncModifiedMarker();
+  void ShowStatus(const QString& text);
   // Runs a command; a failure is shown in an error box instead of escaping the event loop.
   template <typename F>
   void Guard(F&& command);
@@ -169,8 +188,6 @@ class TStakForm : public QMdiSubWindow {
   StakTextPanes panes_;
   std::unique_ptr<StakActions> actions_;
   bool closeAnswered_ = false;
-  model::TextLines importText_;
-  model::TextLines stakText_;
 };
 
 }  // namespace ui

@@ -1,12 +1,15 @@
 // The editing commands of the document window: add, clone, delete, edit, insert dielectrics,
-// add here, reorder, split and merge.
+// add here, reorder, split, merge, typed cells, undo and redo. Each change is a model operation
+// that the document applies as one undo step.
 #include <QApplication>
 #include <QDialog>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <algorithm>
 #include <string>
 
 #include "model/split_merge.h"
+#include "model/stak_edits.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
 #include "ui/metal_dialog.h"
@@ -22,12 +25,8 @@ namespace {
 QString Qt(const std::string& text) {
   return QString::fromStdString(text);
 }
-
-int MetalColor(const model::Tstak& stak) {
-  return (stak.MetalCount() + 1) % 54;
-}
-int ViaColor(const model::Tstak& stak) {
-  return (stak.ViaCount() + 37) % 54;
+std::string Std(const QString& text) {
+  return text.toStdString();
 }
 
 }  // namespace
@@ -45,32 +44,35 @@ void TStakForm::Add1Execute() {
   if (tab == ViasSheet) AddVia();
 }
 
-void TStakForm::EditNewMetal(std::unique_ptr<model::TMetal> metal) {
-  App().MetalDialog->initValues(metal.get(), &aStak);
-  if (Prompts().ExecDialog(App().MetalDialog) == QDialog::Accepted) {
-    aStak.MetalList.push_back(std::move(metal));
+model::EditResult TStakForm::ApplyEdit(const std::string& step,
+                                       const model::EditOperation& operation) {
+  return document.Apply(step, operation);
+}
+
+void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step) {
+  if (auto edited = App().MetalDialog->Edit(metal, aStak)) {
+    ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
   RefreshAll();
 }
 
-void TStakForm::EditNewVia(std::unique_ptr<model::TVia> via) {
-  App().ViaDialog->initValues(via.get(), &aStak);
-  if (Prompts().ExecDialog(App().ViaDialog) == QDialog::Accepted) {
-    aStak.ViaList.push_back(std::move(via));
+void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
+  if (auto edited = App().ViaDialog->Edit(via, aStak)) {
+    ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
   RefreshAll();
 }
 
 void TStakForm::AddMetal() {
-  auto metal = model::TMetal::CreateFromScratch();
-  metal->color = MetalColor(aStak);
-  EditNewMetal(std::move(metal));
+  model::TMetal metal;
+  metal.color = model::NewMetalColor(aStak);
+  EditNewMetal(metal, "Add metal");
 }
 
 void TStakForm::AddVia() {
-  auto via = model::TVia::CreateFromScratch();
-  via->color = ViaColor(aStak);
-  EditNewVia(std::move(via));
+  model::TVia via;
+  via.color = model::NewViaColor(aStak);
+  EditNewVia(via, "Add via");
 }
 
 void TStakForm::AddCloneExecute() {
@@ -83,69 +85,71 @@ void TStakForm::AddCloneExecute() {
 }
 
 void TStakForm::CloneMetal(const model::TMetal& aSource) {
-  auto copy = aSource.Clone();
-  copy->color = MetalColor(aStak);
-  EditNewMetal(std::move(copy));
+  model::TMetal copy = *aSource.Clone();
+  copy.color = model::NewMetalColor(aStak);
+  EditNewMetal(copy, "Clone metal");
 }
 
 void TStakForm::CloneVia(const model::TVia& aSource) {
-  auto copy = aSource.Clone();
-  copy->color = ViaColor(aStak);
-  EditNewVia(std::move(copy));
+  model::TVia copy = *aSource.Clone();
+  copy.color = model::NewViaColor(aStak);
+  EditNewVia(copy, "Clone via");
 }
 
 void TStakForm::Delete1Execute() {
   QWidget* tab = PageControl1->currentWidget();
   if (tab == DielectricsSheet) {
     if (OneDielectricRowSelected()) {
-      aStak.RemoveDielectric(CurrentRow(DielectricGrid) - 1);
+      const int i = CurrentRow(DielectricGrid) - 1;
+      ApplyEdit("Delete dielectric",
+                [i](model::Tstak& s) { return model::RemoveDielectric(s, i); });
     } else {
       Prompts().Error(this, QStringLiteral("Select only one layer to delete"));
     }
   } else if (tab == MetalsSheet) {
     const int i = CurrentRow(MetalGrid) - 1;
-    if (i < aStak.MetalCount()) aStak.MetalList.erase(aStak.MetalList.begin() + i);
+    ApplyEdit("Delete metal", [i](model::Tstak& s) { return model::RemoveMetal(s, i); });
   } else if (tab == ViasSheet) {
     const int i = CurrentRow(ViaGrid) - 1;
-    if (i < aStak.ViaCount()) aStak.ViaList.erase(aStak.ViaList.begin() + i);
+    ApplyEdit("Delete via", [i](model::Tstak& s) { return model::RemoveVia(s, i); });
   }
   RefreshAll();
 }
 
-void TStakForm::InsertDielectricAt(int position) {
-  auto dielectric = model::TDielectric::CreateFromScratch();
-  App().DielectricDialog->initFromDielectric(dielectric.get());
-  if (Prompts().ExecDialog(App().DielectricDialog) == QDialog::Accepted) {
+void TStakForm::InsertDielectricAt(int position, const std::string& step) {
+  if (auto edited = App().DielectricDialog->Edit(model::TDielectric())) {
     // A position past the end is refused and the new layer dropped.
-    aStak.InsertDielectric(position, std::move(dielectric));
+    ApplyEdit(step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
   }
   RefreshAll();
 }
 
 void TStakForm::AddDielectricAbove() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) - 1 : 0);
+  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) - 1 : 0,
+                     "Add dielectric above");
 }
 
 void TStakForm::AddDielectricBelow() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) : 0);
+  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) : 0,
+                     "Add dielectric below");
 }
 
 void TStakForm::AddMetalHereExecute() {
   const int row = CurrentRow(DielectricGrid);
-  auto metal = model::TMetal::CreateFromScratch();
-  metal->color = MetalColor(aStak);
+  model::TMetal metal;
+  metal.color = model::NewMetalColor(aStak);
   // Always a decimal level, also on the lowest layer.
-  metal->SonLevel = std::to_string(row - 1);
-  EditNewMetal(std::move(metal));
+  metal.SonLevel = std::to_string(row - 1);
+  EditNewMetal(metal, "Add new metal here");
 }
 
 void TStakForm::AddViaHereExecute() {
   const int row = CurrentRow(DielectricGrid);
-  auto via = model::TVia::CreateFromScratch();
-  via->color = ViaColor(aStak);
-  via->SonLevel = aStak.LayerNumberToString(row - 1);
-  via->SonToLevel = aStak.LayerNumberToString(row - 2);
-  EditNewVia(std::move(via));
+  model::TVia via;
+  via.color = model::NewViaColor(aStak);
+  via.SonLevel = aStak.LayerNumberToString(row - 1);
+  via.SonToLevel = aStak.LayerNumberToString(row - 2);
+  EditNewVia(via, "Add new via here");
 }
 
 void TStakForm::MoveUp1Execute() {
@@ -158,38 +162,24 @@ void TStakForm::MoveDown1Execute() {
   if (PageControl1->currentWidget() == ViasSheet) MoveVia(1);
 }
 
-namespace {
-
-template <typename List>
-bool MoveInList(List& list, int r, int delta) {
-  const int n = static_cast<int>(list.size());
-  if (r <= n && r + delta <= n && r > 0 && r + delta > 0) {
-    std::swap(list[static_cast<size_t>(r - 1)], list[static_cast<size_t>(r - 1 + delta)]);
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void TStakForm::MoveMetal(int delta) {
   const int r = CurrentRow(MetalGrid);
-  if (MoveInList(aStak.MetalList, r, delta)) {
-    SetCurrentRow(MetalGrid, r + delta);
-  }
+  const auto moved = ApplyEdit(delta < 0 ? "Move metal up" : "Move metal down",
+                               [&](model::Tstak& s) { return model::MoveMetal(s, r - 1, delta); });
+  if (moved.changed) SetCurrentRow(MetalGrid, r + delta);
   RefreshAll();
 }
 
 void TStakForm::MoveVia(int delta) {
   const int r = CurrentRow(ViaGrid);
-  if (MoveInList(aStak.ViaList, r, delta)) {
-    SetCurrentRow(ViaGrid, r + delta);
-  }
+  const auto moved = ApplyEdit(delta < 0 ? "Move via up" : "Move via down",
+                               [&](model::Tstak& s) { return model::MoveVia(s, r - 1, delta); });
+  if (moved.changed) SetCurrentRow(ViaGrid, r + delta);
   RefreshAll();
 }
 
 void TStakForm::Split1Execute() {
-  model::TMetal* metal = nullptr;
+  const model::TMetal* metal = nullptr;
   if (PageControl1->currentWidget() == MetalsSheet) {
     metal = CurrentMetal();
     if (!metal) return;
@@ -199,35 +189,98 @@ void TStakForm::Split1Execute() {
     PageControl1->setCurrentWidget(DielectricsSheet);
     QApplication::processEvents();
   }
-  model::TDielectric* layer = CurrentDielectric();
+  const model::TDielectric* layer = CurrentDielectric();
   if (!layer) return;
-  aStak.SetDependencies();
-  model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
+  document.StakForDisplay().SetDependencies();
+  const model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
   auto choice = App().SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
   if (!choice) return;
   const int index = CurrentRow(DielectricGrid) - 1;
-  model::SplitResult result = model::SplitDielectric(aStak, index, *choice, splitMetal);
+  const model::EditResult result = ApplyEdit("Split dielectric", [&](model::Tstak& s) {
+    const model::SplitResult split = model::SplitDielectric(s, index, *choice, splitMetal);
+    return model::EditResult{split.split, split.error, {model::EntryKind::Dielectric, index}};
+  });
   if (!result.error.empty()) Prompts().Error(this, Qt(result.error));
   RefreshAll();
   // The split layer moved one row down under its new upper part: its row becomes current
   // again, so the table and the cross-section's highlight show the same layer.
-  if (result.split) SetCurrentRow(DielectricGrid, index + 2);
+  if (result.changed) SetCurrentRow(DielectricGrid, index + 2);
 }
 
 void TStakForm::Merge1Execute() {
   const int first = SelectionTop() - 1;
   const int last = SelectionBottom() - 1;
   if (first >= last) return;
-  aStak.SetDependencies();
-  model::MergeResult result =
-      model::MergeDielectrics(aStak, first, last, [this](const std::string& question) {
-        return Prompts().OkAbort(this, Qt(question)) == Answer::Ok;
-      });
+  document.StakForDisplay().SetDependencies();
+  model::MergeResult result;
+  ApplyEdit("Merge dielectrics", [&](model::Tstak& s) {
+    result = model::MergeDielectrics(s, first, last, [this](const std::string& question) {
+      return Prompts().OkAbort(this, Qt(question)) == Answer::Ok;
+    });
+    return model::EditResult{result.outcome == model::MergeOutcome::Merged,
+                             result.error,
+                             {model::EntryKind::Dielectric, first}};
+  });
   if (result.outcome == model::MergeOutcome::Refused) {
     Prompts().Error(this, Qt(result.error));
     return;
   }
   if (result.outcome == model::MergeOutcome::Merged) RefreshAll();
+}
+
+void TStakForm::Undo1Execute() {
+  if (!document.CanUndo()) return;
+  const model::EntryRef entry = document.Undo();
+  ShowDocument();
+  // Back at the state last saved, the document is unchanged again.
+  ExistChanges = !document.AtSavedState();
+  ShowStepEntry(entry);
+  UpdateActions();
+}
+
+void TStakForm::Redo1Execute() {
+  if (!document.CanRedo()) return;
+  const model::EntryRef entry = document.Redo();
+  ShowDocument();
+  ExistChanges = !document.AtSavedState();
+  ShowStepEntry(entry);
+  UpdateActions();
+}
+
+void TStakForm::ShowStepEntry(const model::EntryRef& entry) {
+  struct Target {
+    QTableWidget* grid;
+    QWidget* sheet;
+    int count;
+  };
+  Target target{};
+  switch (entry.kind) {
+    case model::EntryKind::Dielectric:
+      target = {DielectricGrid, DielectricsSheet, aStak.DielectricCount()};
+      break;
+    case model::EntryKind::Metal:
+      target = {MetalGrid, MetalsSheet, aStak.MetalCount()};
+      break;
+    case model::EntryKind::Via:
+      target = {ViaGrid, ViasSheet, aStak.ViaCount()};
+      break;
+    case model::EntryKind::None:
+      return;
+  }
+  PageControl1->setCurrentWidget(target.sheet);
+  // An entry the step removed again leaves the row next to where it stood.
+  SetCurrentRow(target.grid, std::clamp(entry.index + 1, 1, std::max(target.count, 1)));
+}
+
+void TStakForm::CellEdited(model::EntryKind table, int row, int column, const QString& text) {
+  const std::optional<model::CellField> field = model::EditableCell(table, column);
+  if (!field) return;
+  const model::EditResult result = ApplyEdit(model::CellStepName(*field), [&](model::Tstak& s) {
+    return model::SetCell(s, row - 1, *field, Std(text));
+  });
+  if (!result.error.empty()) ShowStatus(Qt(result.error));
+  // The cell shows the stored value again: the new one, or the old one after an error.
+  RefreshAll();
 }
 
 }  // namespace ui

@@ -1,11 +1,51 @@
 #include "ui/stak_grids.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
+
+namespace {
+
+// Edits a cell in a line of its own and hands the text on instead of storing it in the table:
+// the document decides, and the table is refilled from it.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(model::EntryKind table, StakGrids::CellText text, StakGrids::CellCommit commit,
+               QObject* parent)
+      : QStyledItemDelegate(parent),
+        table_(table),
+        text_(std::move(text)),
+        commit_(std::move(commit)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex& index) const override {
+    if (!text_(table_, index.row() + 1, index.column())) return nullptr;
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    return editor;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto text = text_(table_, index.row() + 1, index.column())) {
+      static_cast<QLineEdit*>(editor)->setText(*text);
+    }
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    commit_(table_, index.row() + 1, index.column(), static_cast<QLineEdit*>(editor)->text());
+  }
+
+ private:
+  model::EntryKind table_;
+  StakGrids::CellText text_;
+  StakGrids::CellCommit commit_;
+};
+
+}  // namespace
 
 StakGrids::StakGrids() {
   DielectricGrid = MakeGrid(10, true);
@@ -98,6 +138,17 @@ int StakGrids::SelectionBottom() const {
 
 bool StakGrids::OneDielectricRowSelected() const {
   return SelectionTop() == SelectionBottom();
+}
+
+void StakGrids::SetCellEditing(CellText text, CellCommit commit) {
+  const std::pair<QTableWidget*, model::EntryKind> grids[] = {
+      {DielectricGrid, model::EntryKind::Dielectric},
+      {MetalGrid, model::EntryKind::Metal},
+      {ViaGrid, model::EntryKind::Via}};
+  for (const auto& [grid, kind] : grids) {
+    grid->setItemDelegate(new CellDelegate(kind, text, commit, grid));
+    grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  }
 }
 
 }  // namespace ui

@@ -2,6 +2,11 @@
 // from the model's cell texts, and the current row and selection the commands act on.
 #pragma once
 
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "model/stak_edits.h"
 #include "model/stak_tables.h"
 
 class QTableWidget;
@@ -26,6 +31,14 @@ class StakGrids {
   int SelectionTop() const;
   int SelectionBottom() const;
   bool OneDielectricRowSelected() const;
+
+  // Typing into a cell (F2 or any text key; a double-click stays the dialog's). `text` gives
+  // the value to start from, or nothing where a cell cannot be typed into; `commit` receives
+  // what was typed. Rows count from 1 as in the tables.
+  using CellText = std::function<std::optional<QString>(model::EntryKind, int row, int column)>;
+  using CellCommit =
+      std::function<void(model::EntryKind, int row, int column, const QString& text)>;
+  void SetCellEditing(CellText text, CellCommit commit);
 
  private:
   static QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);

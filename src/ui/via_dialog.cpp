@@ -179,10 +179,18 @@ QString& TViaDialog::SelectedMapping() {
   }
 }
 
-void TViaDialog::initValues(model::TVia* aVia, model::Tstak* aStak) {
-  if (!aVia) return;
-  theVia = aVia;
-  theStak = aStak;
+std::optional<model::TVia> TViaDialog::Edit(const model::TVia& via, const model::Tstak& stak) {
+  initValues(via, stak);
+  if (Prompts().ExecDialog(this) != QDialog::Accepted) return std::nullopt;
+  return edited_;
+}
+
+void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
+  edited_ = via;
+  theVia = &*edited_;
+  theStak = &stak;
+  const model::TVia* aVia = theVia;
+  const model::Tstak* aStak = theStak;
   CadenceLayer = QString::fromStdString(aVia->LayerName);
   DXFLayer = QString::fromStdString(aVia->DXFLayer);
   GDSLayer = QString::fromStdString(aVia->GDSLayer);
@@ -228,8 +236,16 @@ void TViaDialog::initValues(model::TVia* aVia, model::Tstak* aStak) {
 
 void TViaDialog::evaluateLayers() {
   if (!theVia) return;
-  theVia->SonLevel = LevelOfItem(LayerBox);
-  theVia->SonToLevel = LevelOfItem(LayerToBox);
+  theVia->SonLevel = ChosenFromLevel();
+  theVia->SonToLevel = ChosenToLevel();
+}
+
+std::string TViaDialog::ChosenFromLevel() const {
+  return LevelOfItem(LayerBox);
+}
+
+std::string TViaDialog::ChosenToLevel() const {
+  return LevelOfItem(LayerToBox);
 }
 
 void TViaDialog::ShowTypeFields() {
@@ -281,15 +297,16 @@ void TViaDialog::SigmaRightButtonClick() {
                              "vias."));
     return;
   }
-  // The chosen levels go into the via now and stay there even if the dialog is cancelled.
-  evaluateLayers();
+  // The prefill reads the levels the lists show; nothing is stored before OK.
   TViaCalculator* calculator = App().ViaCalculator;
-  if (!calculator || !theVia || !theStak) return;
+  if (!calculator || !theStak) return;
 
   QString length;
-  if (!theVia->SonLevel.empty() && !theVia->SonToLevel.empty()) {
-    const int a = theStak->LayerStringToNumber(theVia->SonLevel);
-    const int b = theStak->LayerStringToNumber(theVia->SonToLevel);
+  const std::string from = ChosenFromLevel();
+  const std::string to = ChosenToLevel();
+  if (!from.empty() && !to.empty()) {
+    const int a = theStak->LayerStringToNumber(from);
+    const int b = theStak->LayerStringToNumber(to);
     const model::TDielectric* layer = theStak->GetDielectric(std::max(a, b));
     if (std::abs(a - b) == 1 && layer) {
       const int metals = layer->GetMetalCountOnLevel();

@@ -4,6 +4,10 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
+#include <string>
+
+#include "model/stak.h"
 
 class QComboBox;
 class QGroupBox;
@@ -13,11 +17,6 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
-
-namespace model {
-class TVia;
-class Tstak;
-}  // namespace model
 
 namespace ui {
 
@@ -29,11 +28,19 @@ class TViaDialog : public QDialog {
  public:
   explicit TViaDialog(QWidget* parent = nullptr);
 
-  // Loads the controls from the via and the level lists from the stack-up (whose derived data
-  // must be current); nullptr via leaves the dialog as it is.
-  void initValues(model::TVia* aVia, model::Tstak* aStak);
-  // Writes the two chosen levels into the via.
+  // Shows the dialog on a copy of the via; the edited copy on OK, nothing on Cancel.
+  std::optional<model::TVia> Edit(const model::TVia& via, const model::Tstak& stak);
+
+  // Loads the controls and the working copy from the via and the level lists from the
+  // stack-up (whose derived data must be current; it must outlive the dialog's use).
+  void initValues(const model::TVia& via, const model::Tstak& stak);
+  // The working copy: the via as loaded, with what OK stored.
+  const model::TVia& Edited() const { return *edited_; }
+  // Writes the two chosen levels into the working copy.
   void evaluateLayers();
+  // The level texts the two lists show now.
+  std::string ChosenFromLevel() const;
+  std::string ChosenToLevel() const;
 
   void btnOKClick();
   void btnSolidClick();
@@ -76,8 +83,9 @@ class TViaDialog : public QDialog {
   QString& SelectedMapping();
   void ShowTypeFields();
 
-  model::TVia* theVia = nullptr;
-  model::Tstak* theStak = nullptr;
+  std::optional<model::TVia> edited_;
+  model::TVia* theVia = nullptr;  // the working copy, once loaded
+  const model::Tstak* theStak = nullptr;
   QString CadenceLayer;
   QString GDSLayer;
   QString DXFLayer;

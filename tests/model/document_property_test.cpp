@@ -129,7 +129,7 @@ std::string RandomEdit(random_stak::Draw& draw, const Tstak& now, EditOperation&
       const bool fromMetal = draw.Chance(50);
       op = [i, choice, fromMetal](Tstak& s) {
         TDielectric* layer = s.GetDielectric(i);
-        TMetal* metal = layer ? SplitMetalOf(*layer, fromMetal ? s.GetMetal(0) : nullptr) : nullptr;
+        const TMetal* metal = layer ? SplitMetalOf(*layer, fromMetal ? s.GetMetal(0) : nullptr) : nullptr;
         if (metal && SplitLayerOfMetal(s, *metal) != i) metal = nullptr;
         const SplitResult r = SplitDielectric(s, i, choice, metal);
         return EditResult{r.split, r.error, {EntryKind::Dielectric, i}};

@@ -226,14 +226,11 @@ TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
   const std::string path = dir.file("p.son");
   test_support::WriteBytes(path, "line 1\nline 2\n");
   Document doc(path);
-  const std::string note = doc.ImportFile(
-      path,
-      [](Tstak& s, const TextLines& text) {
-        for (size_t i = 0; i < text.size(); ++i)
-          s.DielectricList.push_back(std::make_unique<TDielectric>());
-        return std::string("map your metals");
-      },
-      true);
+  const std::string note = doc.ImportFile(path, [](Tstak& s, const TextLines& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+      s.DielectricList.push_back(std::make_unique<TDielectric>());
+    return std::string("map your metals");
+  });
   doc.MarkSaved();
   EXPECT_EQ(note, "map your metals");
   EXPECT_EQ(doc.ImportText().size(), 2u);
@@ -247,17 +244,16 @@ TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
   EXPECT_FALSE(doc.ExistChanges);
 
   Document failing(path);
-  EXPECT_THROW(failing.ImportFile(
-                   path,
-                   [](Tstak& s, const TextLines&) -> std::string {
-                     s.DielectricList.push_back(std::make_unique<TDielectric>());
-                     throw std::runtime_error("bad count");
-                   },
-                   true),
+  EXPECT_THROW(failing.ImportFile(path,
+                                  [](Tstak& s, const TextLines&) -> std::string {
+                                    s.DielectricList.push_back(std::make_unique<TDielectric>());
+                                    throw std::runtime_error("bad count");
+                                  }),
                std::runtime_error);
   EXPECT_EQ(failing.Stak().DielectricCount(), 1);
   EXPECT_TRUE(failing.CanUndo());
-  EXPECT_THROW(failing.ImportFile(dir.file("missing.son"), nullptr, true), FileError);
+  EXPECT_EQ(failing.ImportText().size(), 2u);  // the text stays shown after a failure
+  EXPECT_THROW(failing.ImportFile(dir.file("missing.son"), nullptr), FileError);
 }
 
 TEST(DocumentSave, FailedWriteKeepsNameFlagAndSteps) {

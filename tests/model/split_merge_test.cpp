@@ -146,7 +146,7 @@ TEST(Split, AtThickMetalGivesLowerLayerTheMetalThickness) {
   Tstak stak = StackOf({{100}, {40}});
   TMetal* thick = AddMetal(stak, "0", "ThickMetalModel", 30);
   stak.SetDependencies();
-  TMetal* metal = SplitMetalOf(*stak.GetDielectric(0), nullptr);
+  const TMetal* metal = SplitMetalOf(*stak.GetDielectric(0), nullptr);
   ASSERT_EQ(metal, thick);
   ASSERT_TRUE(CanSplitAtMetal(*stak.GetDielectric(0), metal));
 
@@ -179,7 +179,7 @@ TEST(Split, MetalSplitOfferedOnlyForAThinnerThickMetal) {
     std::vector<TMetal*> metals;
     for (const auto& [type, t] : c.metals) metals.push_back(AddMetal(stak, "0", type, t));
     stak.SetDependencies();
-    TMetal* metal =
+    const TMetal* metal =
         SplitMetalOf(*stak.GetDielectric(0), c.chosen >= 0 ? metals[c.chosen] : nullptr);
     EXPECT_EQ(CanSplitAtMetal(*stak.GetDielectric(0), metal), c.allowed);
     if (!c.allowed) {

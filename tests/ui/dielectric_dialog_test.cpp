@@ -26,7 +26,7 @@ TEST_F(DielectricDialogTest, OpensWithConductivityAndResistivityPair) {
   for (const Case& c : {Case{0.01, "0.01", "10000"}, Case{0, "0", "INF"}, Case{1e20, "INF", "0"},
                         Case{2e-5, "2E-5", "5000000"}}) {
     layer.sigma = c.sigma;
-    dialog.initFromDielectric(&layer);
+    dialog.initFromDielectric(layer);
     EXPECT_EQ(dialog.sigma->text(), c.sigmaText);
     EXPECT_EQ(dialog.rho->text(), c.rhoText);
   }
@@ -36,7 +36,7 @@ TEST_F(DielectricDialogTest, OpensWithConductivityAndResistivityPair) {
   layer.tane = 0.02;
   layer.mrel = 1;
   layer.tanm = 0;
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   EXPECT_EQ(dialog.windowTitle(), "Dielectric Properties");
   EXPECT_EQ(dialog.materialname->text(), "FR4");
   EXPECT_EQ(dialog.thickness->text(), "1.5E-5");
@@ -47,7 +47,7 @@ TEST_F(DielectricDialogTest, OpensWithConductivityAndResistivityPair) {
 }
 
 TEST_F(DielectricDialogTest, LeavingOneConductivityFieldUpdatesTheOther) {
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   const std::pair<const char*, const char*> sigmaToRho[] = {
       {"inf", "0"}, {"0.5", "200"}, {"0", "INF"}, {"-3", "INF"}, {"abc", "invalid"}, {"", "INF"}};
   for (const auto& [typed, shown] : sigmaToRho) {
@@ -71,7 +71,7 @@ TEST_F(DielectricDialogTest, LeavingOneConductivityFieldUpdatesTheOther) {
 }
 
 TEST_F(DielectricDialogTest, OkStoresEveryFieldAndNameWithUnderscores) {
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   dialog.materialname->setText("Rogers 4003 \"C\"");
   dialog.thickness->setText("203");
   dialog.erel->setText("3.55");
@@ -83,19 +83,19 @@ TEST_F(DielectricDialogTest, OkStoresEveryFieldAndNameWithUnderscores) {
   dialog.btnOK->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(prompts.asked.empty());
-  EXPECT_EQ(layer.name, "Rogers_4003__C_");
-  EXPECT_DOUBLE_EQ(layer.thickness, 203);
-  EXPECT_DOUBLE_EQ(layer.erel, 3.55);
-  EXPECT_DOUBLE_EQ(layer.mrel, 0);
-  EXPECT_DOUBLE_EQ(layer.tane, 0.0027);
-  EXPECT_DOUBLE_EQ(layer.sigma, 1e20);
-  EXPECT_EQ(layer.GetAsString(), "DIEL 203 3.55 0 0.0027 0 1E20 \"Rogers_4003__C_\"");
+  EXPECT_EQ(dialog.Edited().name, "Rogers_4003__C_");
+  EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 203);
+  EXPECT_DOUBLE_EQ(dialog.Edited().erel, 3.55);
+  EXPECT_DOUBLE_EQ(dialog.Edited().mrel, 0);
+  EXPECT_DOUBLE_EQ(dialog.Edited().tane, 0.0027);
+  EXPECT_DOUBLE_EQ(dialog.Edited().sigma, 1e20);
+  EXPECT_EQ(dialog.Edited().GetAsString(), "DIEL 203 3.55 0 0.0027 0 1E20 \"Rogers_4003__C_\"");
 }
 
 TEST_F(DielectricDialogTest, BadNumberReportsTheFirstInParseOrderAndStoresNothing) {
   layer.name = "core";
   layer.thickness = 10;
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   dialog.setResult(QDialog::Rejected);
   dialog.materialname->setText("changed");
   dialog.sigma->setText("abc");
@@ -103,33 +103,33 @@ TEST_F(DielectricDialogTest, BadNumberReportsTheFirstInParseOrderAndStoresNothin
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"1,5\""});
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_EQ(layer.name, "core");
-  EXPECT_DOUBLE_EQ(layer.thickness, 10);
+  EXPECT_EQ(dialog.Edited().name, "core");
+  EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 10);
 
   dialog.tanm->setText("0");
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message").last(), "Property error: Cannot convert \"abc\"");
-  EXPECT_EQ(layer.name, "core");
+  EXPECT_EQ(dialog.Edited().name, "core");
 }
 
 TEST_F(DielectricDialogTest, CancelWritesNothing) {
   layer.name = "core";
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   dialog.materialname->setText("other");
   dialog.Button2->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_EQ(layer.name, "core");
+  EXPECT_EQ(dialog.Edited().name, "core");
 }
 
 TEST_F(DielectricDialogTest, RadioChoiceIsKeptBetweenUses) {
-  dialog.initFromDielectric(&layer);
+  dialog.initFromDielectric(layer);
   EXPECT_TRUE(dialog.sigma->isEnabled());
   EXPECT_FALSE(dialog.rho->isEnabled());
   dialog.ResistivityButton->click();
   EXPECT_FALSE(dialog.sigma->isEnabled());
   EXPECT_TRUE(dialog.rho->isEnabled());
   model::TDielectric other;
-  dialog.initFromDielectric(&other);
+  dialog.initFromDielectric(other);
   EXPECT_TRUE(dialog.ResistivityButton->isChecked());
   EXPECT_TRUE(dialog.rho->isEnabled());
   dialog.ConductivityButton->click();

@@ -52,8 +52,7 @@ void SelectDielectricRows(TStakForm* doc, int topRow, int bottomRow) {
 // A document holding the given native lines, with its tables filled.
 TStakForm* Document(ui::TMainForm& frame, std::initializer_list<std::string_view> lines) {
   TStakForm* doc = frame.OpenDocument("unnamed1.stak");
-  for (auto line : lines) doc->aStak.ParseStakString(line);
-  doc->RefreshAll();
+  editor_test::AddLines(doc, lines);
   doc->ExistChanges = false;
   return doc;
 }
@@ -70,7 +69,8 @@ std::vector<std::string> Levels(const model::Tstak& stak) {
 TEST_F(EditorTest, NewEntriesTakeTheColourRules) {
   Start();
   TStakForm* doc = Document(*frame, {});
-  for (int i = 0; i < 53; ++i) doc->aStak.MetalList.push_back(model::TMetal::CreateFromScratch());
+  for (int i = 0; i < 53; ++i)
+    editor_test::AddLines(doc, {"MATERIAL \"m\" 0 0 0 0 1 \"Normal\" INF 0 0 2"});
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
   prompts.onDialog = Accept;
   doc->Add1->trigger();
@@ -81,7 +81,8 @@ TEST_F(EditorTest, NewEntriesTakeTheColourRules) {
   doc->Add1->trigger();
   ASSERT_EQ(doc->aStak.ViaCount(), 1);
   EXPECT_EQ(doc->aStak.ViaList[0]->color, 37);
-  for (int i = 0; i < 16; ++i) doc->aStak.ViaList.push_back(model::TVia::CreateFromScratch());
+  for (int i = 0; i < 16; ++i)
+    editor_test::AddLines(doc, {"VMATERIAL \"v\" 0 0 0 1 \"Volume\" INF 10 100 \"Solid\""});
   doc->Add1->trigger();
   EXPECT_EQ(doc->aStak.ViaList.back()->color, 0);  // the eighteenth via
 }
@@ -149,8 +150,7 @@ TEST_F(EditorTest, AddHereTakesTheLevelsOfTheCurrentLayer) {
   } cases[] = {{6, 4, "3", "3", "2"}, {2, 1, "0", "0", "TOP"}, {1, 1, "0", "GND", "TOP"}};
   for (const auto& c : cases) {
     TStakForm* doc = Document(*frame, {});
-    for (int i = 0; i < c.dielectrics; ++i) doc->aStak.ParseStakString("DIEL 1 1 1 0 0 0 \"d\"");
-    doc->RefreshAll();
+    for (int i = 0; i < c.dielectrics; ++i) editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"d\""});
     doc->SetCurrentRow(doc->DielectricGrid, c.row);
     doc->AddMetalHere->trigger();
     doc->AddViaHere->trigger();
@@ -300,8 +300,11 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   sameLayerShown(5);
 
   // A metal without a usable level splits nothing.
-  doc->aStak.MetalList[0]->SonLevel = "GND";
-  doc->RefreshAll();
+  editor_test::ChangeDocument(doc, [](model::Tstak& s) {
+    model::TMetal m = *s.GetMetal(0);
+    m.SonLevel = "GND";
+    return model::ReplaceMetal(s, 0, m);
+  });
   prompts.dialogsShown.clear();
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
   doc->Split1->trigger();
@@ -432,5 +435,5 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
   EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1 ()");
   EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL ");
-  EXPECT_EQ(model::BuildStakText(reloaded->aStak).Joined(), saved.lines.Joined());
+  EXPECT_EQ(model::BuildStakText(reloaded->document.StakForDisplay()).Joined(), saved.lines.Joined());
 }

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
+#include "model/document.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
@@ -70,5 +73,19 @@ class EditorTest : public ::testing::Test {
   ui::ScriptedPrompts prompts;
   std::unique_ptr<ui::TMainForm> frame;
 };
+
+// Changes the document through one model operation, as a command does, and shows it.
+inline void ChangeDocument(ui::TStakForm* doc, const model::EditOperation& operation) {
+  doc->document.Apply("Test change", operation);
+  doc->RefreshAll();
+}
+
+// Reads native lines into the document as one change.
+inline void AddLines(ui::TStakForm* doc, std::initializer_list<std::string_view> lines) {
+  ChangeDocument(doc, [&lines](model::Tstak& s) {
+    for (std::string_view line : lines) s.ParseStakString(line);
+    return model::EditResult{true, {}, {}};
+  });
+}
 
 }  // namespace editor_test

@@ -85,8 +85,7 @@ TEST_F(EditorTest, FailedSavesAndExportsNameTheFileAndKeepTheChanges) {
       const QString qtarget = QString::fromStdString(target);
 
       TStakForm* doc = frame->OpenDocument(kExample);
-      doc->aStak.ParseStakString("DIEL 5 2 1 0 0 0 \"unsaved\"");
-      doc->RefreshAll();
+      editor_test::AddLines(doc, {"DIEL 5 2 1 0 0 0 \"unsaved\""});
       ASSERT_TRUE(doc->ExistChanges);
       // A plain save writes to the document's own name.
       if (write.filter == 0) doc->filename = qtarget;

@@ -309,8 +309,10 @@ TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
 
   // Yes saves.
   doc = frame->OpenDocument(path);
-  doc->aStak.DielectricList[0]->name = "Vacuum";
-  doc->ExistChanges = true;
+  editor_test::ChangeDocument(doc, [](model::Tstak& s) {
+    return model::SetCell(s, 0, model::CellField::DielectricName, "Vacuum");
+  });
+  EXPECT_TRUE(doc->ExistChanges);
   prompts.answers = {Answer::Yes};
   EXPECT_TRUE(doc->close());
   EXPECT_TRUE(

@@ -45,7 +45,7 @@ TEST_F(MetalDialogTest, OpensWithConductivityAndSheetResistance) {
                         Case{4.1e7, 35, "4.1000E7", "0.696864111498258"}}) {
     metal.sigma = c.sigma;
     metal.thickness = c.thickness;
-    dialog.initValues(&metal, &stak);
+    dialog.initValues(metal, stak);
     EXPECT_EQ(dialog.sigma->text(), c.sigmaText);
     EXPECT_EQ(dialog.resistance->text(), c.resistanceText);
   }
@@ -56,7 +56,7 @@ TEST_F(MetalDialogTest, FieldsShowTheStartOfTheirText) {
   metal.sigma = 5.8e7;
   metal.thickness = 35;
   metal.MetalName = "Copper_with_a_rather_long_material_name";
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   ASSERT_TRUE(dialog.resistance->text().startsWith("0.4926"));
   ASSERT_FALSE(dialog.resistance->isEnabled());
   for (QLineEdit* edit : {dialog.resistance, dialog.sigma, dialog.thickness, dialog.materialname}) {
@@ -70,7 +70,7 @@ TEST_F(MetalDialogTest, FieldsShowTheStartOfTheirText) {
 }
 
 TEST_F(MetalDialogTest, LeavingAFieldKeepsConductivityAndResistanceInStep) {
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   struct Case {
     QLineEdit* typedInto;
     const char* thickness;
@@ -126,7 +126,7 @@ TEST_F(MetalDialogTest, LevelListAndStoredLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     metal.SonLevel = c.level;
-    dialog.initValues(&metal, &stak);
+    dialog.initValues(metal, stak);
     ASSERT_EQ(dialog.LayerBox->count(), 6);
     EXPECT_EQ(dialog.LayerBox->itemText(0), "(none)");
     EXPECT_EQ(dialog.LayerBox->itemText(1), "TOP");
@@ -135,13 +135,13 @@ TEST_F(MetalDialogTest, LevelListAndStoredLevel) {
     EXPECT_EQ(dialog.LayerBox->currentIndex(), c.selected);
     dialog.LayerBox->setCurrentIndex(c.choose);
     dialog.btnOK->click();
-    EXPECT_EQ(metal.SonLevel, c.stored);
+    EXPECT_EQ(dialog.Edited().SonLevel, c.stored);
   }
 }
 
 TEST_F(MetalDialogTest, LayerMappingsShareOneFieldAndFallBackToGds) {
   metal.MetalName = "NewMetal";
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   dialog.LayerName->setText("M1 top");
   Leave(dialog.LayerName);
   EXPECT_EQ(dialog.materialname->text(), "M1 top");  // a new metal takes its layer name
@@ -150,33 +150,33 @@ TEST_F(MetalDialogTest, LayerMappingsShareOneFieldAndFallBackToGds) {
   EXPECT_EQ(dialog.LayerName->text(), "");
   dialog.LayerName->setText("Metal \"1\" dxf");
   dialog.btnOK->click();
-  EXPECT_EQ(metal.LayerName, "M1_top");
-  EXPECT_EQ(metal.MetalName, "M1_top");
-  EXPECT_EQ(metal.DXFLayer, "Metal _1_ dxf");  // blanks stay: the file quotes the mapping
-  EXPECT_EQ(metal.GDSLayer, "");
+  EXPECT_EQ(dialog.Edited().LayerName, "M1_top");
+  EXPECT_EQ(dialog.Edited().MetalName, "M1_top");
+  EXPECT_EQ(dialog.Edited().DXFLayer, "Metal _1_ dxf");  // blanks stay: the file quotes the mapping
+  EXPECT_EQ(dialog.Edited().GDSLayer, "");
 
   model::TMetal fresh;
   dialog.LayerChoiceBox->setCurrentIndex(1);
-  dialog.initValues(&fresh, &stak);
+  dialog.initValues(fresh, stak);
   EXPECT_EQ(dialog.LayerChoiceBox->currentIndex(), 1);  // kept from the last use
   dialog.LayerName->setText("31;0");
   Leave(dialog.LayerName);
   EXPECT_EQ(dialog.materialname->text(), "NewMetal");
   dialog.btnOK->click();
-  EXPECT_EQ(fresh.LayerName, "GDS31;0");
-  EXPECT_EQ(fresh.GDSLayer, "31;0");
+  EXPECT_EQ(dialog.Edited().LayerName, "GDS31;0");
+  EXPECT_EQ(dialog.Edited().GDSLayer, "31;0");
 
   model::TMetal dxfOnly;
   dxfOnly.DXFLayer = "COPPER";
-  dialog.initValues(&dxfOnly, &stak);
+  dialog.initValues(dxfOnly, stak);
   dialog.btnOK->click();
-  EXPECT_EQ(dxfOnly.LayerName, "COPPER");
+  EXPECT_EQ(dialog.Edited().LayerName, "COPPER");
 }
 
 TEST_F(MetalDialogTest, OkStoresModelFillTypeColourAndNumbers) {
   metal.filltype = "Staircase";
   metal.SonMetalType = "ThickMetalModel";
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   EXPECT_TRUE(dialog.CurrentRatio->isHidden());
   EXPECT_TRUE(dialog.LabelCR->isHidden());
   dialog.MetalModel->setEditText("Normal");
@@ -189,40 +189,40 @@ TEST_F(MetalDialogTest, OkStoresModelFillTypeColourAndNumbers) {
   dialog.ColorButton->setValue(12);
   dialog.btnOK->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(metal.filltype, "Staircase");  // not one of the three exact names
-  EXPECT_EQ(metal.SonMetalType, "Normal");
-  EXPECT_DOUBLE_EQ(metal.thickness, 2.5);
-  EXPECT_DOUBLE_EQ(metal.sigma, 4.1e7);
-  EXPECT_DOUBLE_EQ(metal.currentRatio, 0.5);
-  EXPECT_EQ(metal.color, 12);
+  EXPECT_EQ(dialog.Edited().filltype, "Staircase");  // not one of the three exact names
+  EXPECT_EQ(dialog.Edited().SonMetalType, "Normal");
+  EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 2.5);
+  EXPECT_DOUBLE_EQ(dialog.Edited().sigma, 4.1e7);
+  EXPECT_DOUBLE_EQ(dialog.Edited().currentRatio, 0.5);
+  EXPECT_EQ(dialog.Edited().color, 12);
 
   dialog.Meshing->setEditText("Conformal");
   dialog.btnOK->click();
-  EXPECT_EQ(metal.filltype, "Conformal");
+  EXPECT_EQ(dialog.Edited().filltype, "Conformal");
 }
 
 TEST_F(MetalDialogTest, BadNumberEvenInHiddenCurrentRatioStoresNothing) {
   metal.SonMetalType = "ThickMetalModel";
   metal.MetalName = "Cu";
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   dialog.setResult(QDialog::Rejected);
   dialog.materialname->setText("Gold");
   dialog.CurrentRatio->setText("1..2");
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"1..2\""});
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_EQ(metal.MetalName, "Cu");
+  EXPECT_EQ(dialog.Edited().MetalName, "Cu");
 
   dialog.CurrentRatio->setText("0");
   dialog.sigma->setText("invalid");
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message").last(), "Property error: Cannot convert \"invalid\"");
-  EXPECT_EQ(metal.MetalName, "Cu");
+  EXPECT_EQ(dialog.Edited().MetalName, "Cu");
 }
 
 TEST_F(MetalDialogTest, ColourIndexWrapsAndShowsItsSwatch) {
   metal.color = 60;
-  dialog.initValues(&metal, &stak);
+  dialog.initValues(metal, stak);
   EXPECT_EQ(dialog.ColorButton->value(), 6);
   EXPECT_EQ(dialog.Pattern->index(), 6);
   EXPECT_EQ(dialog.Pattern->image(), ui::PatternSwatch(6));

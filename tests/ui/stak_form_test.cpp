@@ -61,7 +61,8 @@ TEST_F(EditorTest, NewDocumentShowsHeadersIntroAndAsksNothing) {
 TEST_F(EditorTest, LoadedDocumentFillsTablesAndHidesUnusedMappingColumns) {
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
-  EXPECT_EQ(doc->windowTitle(), kExample);
+  EXPECT_EQ(doc->windowTitle(), kExample + "[*]");
+  EXPECT_FALSE(doc->isWindowModified());
   EXPECT_EQ(Cell(doc->DielectricGrid, 2, 2), "Prepreg_2116");
   EXPECT_EQ(Cell(doc->MetalGrid, 1, 0), "TOP_COPPER");
   EXPECT_FALSE(doc->MetalGrid->isColumnHidden(0));
@@ -72,8 +73,7 @@ TEST_F(EditorTest, LoadedDocumentFillsTablesAndHidesUnusedMappingColumns) {
   EXPECT_FALSE(doc->ExistChanges);
 
   TStakForm* plain = frame->OpenDocument(files.filePath("plain.stak"));
-  plain->aStak.ParseStakString("METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"");
-  plain->RefreshAll();
+  editor_test::AddLines(plain, {"METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
   EXPECT_TRUE(plain->MetalGrid->isColumnHidden(0));
   EXPECT_TRUE(plain->ViaGrid->isColumnHidden(1));
   EXPECT_TRUE(plain->ExistChanges);
@@ -102,8 +102,7 @@ TEST_F(EditorTest, ReaderIsChosenByCaseSensitiveName) {
 TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
   Start();
   TStakForm* doc = frame->OpenDocument("unnamed1.stak");
-  doc->aStak.ParseStakString("DIEL 1 1 1 0 0 0 \"50Ω_line\"");
-  doc->RefreshAll();
+  editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"50Ω_line\""});
   prompts.files.push_back({});  // cancelled
   EXPECT_FALSE(doc->SaveStakFile());
   EXPECT_TRUE(doc->ExistChanges);
@@ -302,20 +301,27 @@ TEST_F(EditorTest, MaterialFileTextFollowsEveryRefreshLineByLine) {
   ASSERT_GE(doc->aStak.DielectricList.size(), 2u);
   ASSERT_FALSE(doc->aStak.MetalList.empty());
   auto expected = [doc] {
-    return QString::fromStdString(model::BuildStakText(doc->aStak).Joined("\n")).chopped(1);
+    return QString::fromStdString(model::BuildStakText(doc->document.StakForDisplay()).Joined("\n"))
+        .chopped(1);
   };
   doc->RefreshAll();
   EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
   // One changed line, then several, then a line fewer, then none.
-  doc->aStak.DielectricList[0]->erel = 7.25;
-  doc->RefreshAll();
+  editor_test::ChangeDocument(doc, [](model::Tstak& s) {
+    return model::SetCell(s, 0, model::CellField::DielectricErel, "7.25");
+  });
   EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
   EXPECT_TRUE(doc->StakMemo->toPlainText().contains("7.25"));
-  for (auto& d : doc->aStak.DielectricList) d->thickness += 1;
-  doc->RefreshAll();
+  editor_test::ChangeDocument(doc, [](model::Tstak& s) {
+    for (int i = 0; i < s.DielectricCount(); ++i) {
+      const double t = s.GetDielectric(i)->thickness + 1;
+      model::SetCell(s, i, model::CellField::DielectricThickness, model::FloatToGeneral(t));
+    }
+    return model::EditResult{true, {}, {}};
+  });
   EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
-  doc->aStak.MetalList.pop_back();
-  doc->RefreshAll();
+  editor_test::ChangeDocument(
+      doc, [](model::Tstak& s) { return model::RemoveMetal(s, s.MetalCount() - 1); });
   EXPECT_EQ(doc->StakMemo->toPlainText(), expected());
   doc->RefreshAll();
   EXPECT_EQ(doc->StakMemo->toPlainText(), expected());

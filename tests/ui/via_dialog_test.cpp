@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <optional>
 
 #include "dialog_test_support.h"
 #include "model/stak.h"
@@ -85,7 +86,7 @@ TEST_F(ViaDialogTest, ViaTypeChosenOnOpeningAndStoredOnOk) {
     SCOPED_TRACE(std::string(c.type) + "/" + c.voltype);
     via.SonMetalType = c.type;
     via.voltype = c.voltype;
-    dialog.initValues(&via, &stak);
+    dialog.initValues(via, stak);
     QRadioButton* checked = dialog.*(c.button);
     EXPECT_TRUE(checked->isChecked());
     const bool wall = checked == dialog.btnWallthickness;
@@ -97,10 +98,10 @@ TEST_F(ViaDialogTest, ViaTypeChosenOnOpeningAndStoredOnOk) {
     EXPECT_EQ(dialog.Fillfactor->isHidden(), !array);
     EXPECT_EQ(dialog.LabelPercent->isHidden(), !array);
     dialog.btnOK->click();
-    EXPECT_EQ(via.SonMetalType, c.storedType);
-    EXPECT_EQ(via.voltype, c.storedVoltype);
+    EXPECT_EQ(dialog.Edited().SonMetalType, c.storedType);
+    EXPECT_EQ(dialog.Edited().voltype, c.storedVoltype);
   }
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   dialog.btnSolid->click();
   EXPECT_TRUE(dialog.Fillfactor->isHidden());
   EXPECT_FALSE(dialog.btnArray->isChecked());
@@ -112,7 +113,7 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   AddMetal("TM2", "3", "ThickMetalModel", 5);   // fills dielectric 3: its top is level 2
   AddMetal("thin", "0", "ThickMetalModel", 3);  // thinner than dielectric 0
   stak.SetDependencies();
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   const QStringList expected = {
       "", "TOP", "0  (thin )", "1  (M1 TM  bot )", "2  (TM2  top )", "3  (TM2  bot )", "GND"};
   for (QComboBox* box : {dialog.LayerBox, dialog.LayerToBox}) {
@@ -133,7 +134,7 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   m->thickness = 1;
   other.MetalList.push_back(std::move(m));
   other.SetDependencies();
-  dialog.initValues(&via, &other);
+  dialog.initValues(via, other);
   EXPECT_EQ(dialog.LayerBox->itemText(2), "0  ()");
   EXPECT_EQ(dialog.LayerBox->itemText(3), "1  (NewMetal )");
 }
@@ -153,13 +154,13 @@ TEST_F(ViaDialogTest, LevelsSelectedAndStored) {
     SCOPED_TRACE(c.level);
     via.SonLevel = c.level;
     via.SonToLevel = "TOP";
-    dialog.initValues(&via, &stak);
+    dialog.initValues(via, stak);
     EXPECT_EQ(dialog.LayerBox->currentIndex(), c.selected);
     EXPECT_EQ(dialog.LayerToBox->currentIndex(), 1);
     dialog.LayerBox->setCurrentIndex(c.choose);
     dialog.btnOK->click();
-    EXPECT_EQ(via.SonLevel, c.stored);
-    EXPECT_EQ(via.SonToLevel, "TOP");
+    EXPECT_EQ(dialog.Edited().SonLevel, c.stored);
+    EXPECT_EQ(dialog.Edited().SonToLevel, "TOP");
   }
 }
 
@@ -167,7 +168,7 @@ TEST_F(ViaDialogTest, OkStoresNumbersNamesAndMappings) {
   via.MetalName = "NewVia";
   via.color = 40;
   dialog.LayerChoiceBox->setCurrentIndex(0);
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   EXPECT_EQ(dialog.windowTitle(), "Via Properties");
   EXPECT_EQ(dialog.Sigma->text(), "INF");
   EXPECT_EQ(dialog.thickness->text(), "10");
@@ -184,28 +185,28 @@ TEST_F(ViaDialogTest, OkStoresNumbersNamesAndMappings) {
   dialog.LayerName->setText("50;2");
   dialog.btnOK->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(via.LayerName, "via_12");
-  EXPECT_EQ(via.MetalName, "via_12");
-  EXPECT_EQ(via.GDSLayer, "50;2");
-  EXPECT_DOUBLE_EQ(via.fillfactor, 35);
-  EXPECT_DOUBLE_EQ(via.sigma, 5.8e7);
-  EXPECT_DOUBLE_EQ(via.thickness, 0);
-  EXPECT_EQ(via.color, 40);
+  EXPECT_EQ(dialog.Edited().LayerName, "via_12");
+  EXPECT_EQ(dialog.Edited().MetalName, "via_12");
+  EXPECT_EQ(dialog.Edited().GDSLayer, "50;2");
+  EXPECT_DOUBLE_EQ(dialog.Edited().fillfactor, 35);
+  EXPECT_DOUBLE_EQ(dialog.Edited().sigma, 5.8e7);
+  EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 0);
+  EXPECT_EQ(dialog.Edited().color, 40);
 
   model::TVia gdsOnly;
-  dialog.initValues(&gdsOnly, &stak);
+  dialog.initValues(gdsOnly, stak);
   EXPECT_EQ(dialog.Sigma->text(), "INF");
   dialog.LayerName->setText("17;0");
   dialog.btnOK->click();
-  EXPECT_EQ(gdsOnly.LayerName, "GDS17;0");
-  EXPECT_EQ(gdsOnly.MetalName, "NewVia");
+  EXPECT_EQ(dialog.Edited().LayerName, "GDS17;0");
+  EXPECT_EQ(dialog.Edited().MetalName, "NewVia");
 
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   dialog.CurrentRatio->setText("a");
   dialog.materialname->setText("changed");
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"a\""});
-  EXPECT_EQ(via.MetalName, "via_12");
+  EXPECT_EQ(dialog.Edited().MetalName, "NewVia");  // the copy stays as loaded
 }
 
 TEST_F(ViaDialogTest, CalculatorPrefillsTheViaLength) {
@@ -235,7 +236,7 @@ TEST_F(ViaDialogTest, CalculatorPrefillsTheViaLength) {
     via.SonToLevel = c.to;
     via.SonMetalType = "Volume";
     via.voltype = "Solid";
-    dialog.initValues(&via, &stak);
+    dialog.initValues(via, stak);
     AnswerCalculator({}, false);
     dialog.SigmaRightButton->click();
     EXPECT_EQ(prefilledLength, c.length);
@@ -263,7 +264,7 @@ TEST_F(ViaDialogTest, CalculatorResultGoesIntoConductivity) {
   via.SonToLevel = "3";
   via.sigma = 1000;
   via.SonMetalType = "Array";
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.join(' ').toStdString());
     dialog.Sigma->setText("1.0000E3");
@@ -294,26 +295,54 @@ TEST_F(ViaDialogTest, CalculatorShowClearsAllButTheLength) {
   EXPECT_EQ(calculator.windowTitle(), "Via Calculator");
 }
 
-TEST_F(ViaDialogTest, CalculatorRefusedForWallViasAndLevelsStoredAtOnce) {
+TEST_F(ViaDialogTest, CalculatorRefusedForWallViasAndNothingStoredBeforeOk) {
   via.SonMetalType = "Normal";
   via.SonLevel = "1";
   via.SonToLevel = "2";
-  dialog.initValues(&via, &stak);
+  dialog.initValues(via, stak);
   dialog.SigmaRightButton->click();
   EXPECT_EQ(prompts.Texts("information"),
             QStringList{"Via conductivity calculator is only available for solid or array vias."});
   EXPECT_TRUE(prompts.dialogsShown.empty());
 
+  // The prefill follows the levels the lists show, without storing them.
   dialog.btnSolidClick();
-  dialog.LayerBox->setCurrentIndex(1);
-  dialog.LayerToBox->setCurrentIndex(6);
+  dialog.LayerBox->setCurrentIndex(4);    // level 2
+  dialog.LayerToBox->setCurrentIndex(5);  // level 3
   AnswerCalculator({}, false);
   dialog.SigmaRightButton->click();
   ASSERT_EQ(prompts.dialogsShown.size(), 1u);
-  dialog.Button2->click();
-  EXPECT_EQ(via.SonLevel, "TOP");  // kept although the via dialog was cancelled
-  EXPECT_EQ(via.SonToLevel, "GND");
-  EXPECT_EQ(via.SonMetalType, "Normal");
+  EXPECT_EQ(prefilledLength, "5");
+  EXPECT_EQ(dialog.Edited().SonLevel, "1");
+  EXPECT_EQ(dialog.Edited().SonToLevel, "2");
+  EXPECT_EQ(dialog.Edited().SonMetalType, "Normal");
+}
+
+TEST_F(ViaDialogTest, EditHandsBackTheEditedCopyOnlyOnOk) {
+  via.SonLevel = "1";
+  via.SonToLevel = "2";
+  via.MetalName = "W";
+  prompts.onDialog = [this](QDialog* d) {
+    if (d != &dialog) return static_cast<int>(QDialog::Rejected);
+    dialog.materialname->setText("Tungsten plug");
+    dialog.LayerBox->setCurrentIndex(1);  // TOP
+    dialog.btnOKClick();
+    return dialog.result();
+  };
+  const std::optional<model::TVia> edited = dialog.Edit(via, stak);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(edited->MetalName, "Tungsten_plug");
+  EXPECT_EQ(edited->SonLevel, "TOP");
+  EXPECT_EQ(via.MetalName, "W");
+  EXPECT_EQ(via.SonLevel, "1");
+
+  prompts.onDialog = [this](QDialog*) {
+    dialog.materialname->setText("Other");
+    dialog.reject();
+    return dialog.result();
+  };
+  EXPECT_FALSE(dialog.Edit(via, stak).has_value());
+  EXPECT_EQ(via.MetalName, "W");
 }
 
 }  // namespace
