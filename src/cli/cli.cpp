@@ -5,7 +5,9 @@
 #include <exception>
 #include <filesystem>
 
+#include "cli/cli_check.h"
 #include "cli/cli_render.h"
+#include "interchange/carried_fields.h"
 #include "interchange/format_registry.h"
 #include "model/physical_z.h"
 #include "model/stak_tables.h"
@@ -33,6 +35,21 @@ void ReadInput(const std::string& path, Input& input) {
   }
   format->read(path, input.stak, input.read, false);
   input.stak.SetDependencies();
+}
+
+// A file for check and diff: its reader's notes and what its format carries come along.
+void LoadForCheck(const std::string& path, LoadedFile& file) {
+  const interchange::Format* format = interchange::ChooseReader(path);
+  if (!format) {
+    throw std::runtime_error("No reader takes \"" + path + "\": the name must contain one of " +
+                             interchange::ReadableExtensions());
+  }
+  interchange::ReadResult read;
+  format->read(path, file.stak, read, false);
+  file.stak.SetDependencies();
+  file.report = std::move(read.report);
+  file.message = std::move(read.message);
+  file.carried = interchange::CarriedFieldsOf(format->id);
 }
 
 // The options of a Sonnet project output.
@@ -190,6 +207,26 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::IsMember({"conductivity", "resistance"}, CLI::ignore_case))
       ->capture_default_str();
 
+  auto* check = app.add_subcommand(
+      "check", "Check stack-ups for wrong values; print what the readers skipped or defaulted");
+  std::vector<std::string> checked;
+  check->add_option("FILE", checked, readable)->required();
+  bool strict = false;
+  check->add_flag("--strict", strict, "exit status 1 also when only warnings are found");
+  std::string checkFormat = "text";
+  check->add_option("--format", checkFormat, "output as text lines or a JSON array")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+
+  auto* diff = app.add_subcommand("diff", "Compare two stack-ups value by value");
+  std::string diffA, diffB;
+  diff->add_option("A", diffA, readable)->required();
+  diff->add_option("B", diffB, readable)->required();
+  double tolerance = 1e-6;
+  diff->add_option("--tol", tolerance, "relative tolerance of numbers")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -203,6 +240,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "stakwise-cli: " << e.what() << "\n" << app.help();
     return 2;
   }
+
+  if (*check) {
+    return RunCheck(checked, strict, checkFormat == "json" ? CheckFormat::Json : CheckFormat::Text,
+                    LoadForCheck, out, err);
+  }
+  if (*diff) return RunDiff(diffA, diffB, tolerance, LoadForCheck, out, err);
 
   try {
     Input in;

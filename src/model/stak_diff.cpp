@@ -169,10 +169,8 @@ struct Differ {
   void Placement(const std::string& label, const T& x, const T& y, bool levels) {
     if (both(&CarriedFields::layerNames)) Word(label, "layer name", x.LayerName, y.LayerName);
     if (levels) Word(label, "level", x.SonLevel, y.SonLevel);
-    if (both(&CarriedFields::mappings)) {
-      Word(label, "GDSII mapping", x.GDSLayer, y.GDSLayer);
-      Word(label, "DXF mapping", x.DXFLayer, y.DXFLayer);
-    }
+    if (both(&CarriedFields::gdsMappings)) Word(label, "GDSII mapping", x.GDSLayer, y.GDSLayer);
+    if (both(&CarriedFields::dxfMappings)) Word(label, "DXF mapping", x.DXFLayer, y.DXFLayer);
   }
 
   void Range(const std::string& label, const std::optional<ZRange>& x,
@@ -186,9 +184,11 @@ struct Differ {
     for (const CarriedFields* c : {&ca, &cb}) {
       if (!c->layerNames) NotCompared("layer names (not carried by " + c->format + ")");
       if (!c->levels) NotCompared("levels (not carried by " + c->format + ")");
-      if (!c->mappings) NotCompared("GDSII/DXF mappings (not carried by " + c->format + ")");
+      if (!c->gdsMappings) NotCompared("GDSII mappings (not carried by " + c->format + ")");
+      if (!c->dxfMappings) NotCompared("DXF mappings (not carried by " + c->format + ")");
       if (c->carriesMetalValues || c->carriesViaThickness) {
-        NotCompared("values a " + c->format + " model does not hold");
+        NotCompared("values the metal and via models of a " + c->format +
+                    " do not hold (say the wall of a solid via)");
       }
     }
   }

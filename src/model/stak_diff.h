@@ -14,7 +14,8 @@ struct CarriedFields {
   std::string format = "native";  // named in the list of fields not compared
   bool layerNames = true;
   bool levels = true;
-  bool mappings = true;
+  bool gdsMappings = true;
+  bool dxfMappings = true;
   // Whether the format carries this metal or via at all (a Sonnet project leaves some types out).
   std::function<bool(const TMetal&)> carriesMetal;
   std::function<bool(const TVia&)> carriesVia;

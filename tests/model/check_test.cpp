@@ -266,14 +266,15 @@ TEST(StakDiff, FieldsOneFormatCannotCarryAreNamedOnceAndNotCompared) {
        "MATERIAL \"Cu\" 0 0 0 0 1 \"Normal\" 5.8e7 1 0 2\n");
   CarriedFields native, project;
   project.format = "project";
-  project.layerNames = project.levels = project.mappings = false;
+  project.layerNames = project.levels = project.gdsMappings = project.dxfMappings = false;
   project.carriesMetal = [](const TMetal& m) { return m.SonMetalType != "General"; };
   StakDiff d = DiffStaks(a.stak, b.stak, native, project, 1e-6);
   EXPECT_TRUE(d.Equal()) << d.differences.front();
   EXPECT_EQ(d.notCompared,
             (std::vector<std::string>{"layer names (not carried by project)",
                                       "levels (not carried by project)",
-                                      "GDSII/DXF mappings (not carried by project)",
+                                      "GDSII mappings (not carried by project)",
+                                      "DXF mappings (not carried by project)",
                                       "metal \"Odd\" (a General model has no place in the other "
                                       "file)"}));
 }

@@ -1,0 +1,144 @@
+#include "cli/cli_check.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "interchange/import_error.h"
+#include "model/validate.h"
+
+namespace cli {
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonFinding(const std::string& file, const model::Finding& f) {
+  std::string out = "{\"file\": " + JsonString(file) + ", \"line\": ";
+  out += f.line > 0 ? std::to_string(f.line) : "null";
+  out += ", \"severity\": " + JsonString(model::SeverityText(f.severity));
+  out += ", \"entry\": " + (f.entryLabel.empty() ? std::string("null") : JsonString(f.entryLabel));
+  out += ", \"message\": " + JsonString(f.message) + "}";
+  return out;
+}
+
+std::string Plural(size_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// A file that cannot be read at all is one error of its own, at its line when known.
+model::Finding ReadFailure(const std::exception& e) {
+  model::Finding f;
+  f.severity = model::Severity::Error;
+  f.message = e.what();
+  if (const auto* import = dynamic_cast<const interchange::ImportError*>(&e)) {
+    f.line = static_cast<int>(import->line());
+  }
+  return f;
+}
+
+}  // namespace
+
+std::string FindingText(const std::string& file, const model::Finding& f) {
+  std::string text = file;
+  if (f.line > 0) text += ":" + std::to_string(f.line);
+  text += ": ";
+  text += model::SeverityText(f.severity);
+  text += ": ";
+  if (!f.entryLabel.empty()) text += f.entryLabel + ": ";
+  return text + f.message;
+}
+
+int RunCheck(const std::vector<std::string>& files, bool strict, CheckFormat format,
+             const Loader& load, std::ostream& out, std::ostream& err) {
+  size_t counts[3] = {0, 0, 0};  // by Severity
+  std::vector<std::string> json;
+  for (const std::string& path : files) {
+    std::vector<model::Finding> all;
+    try {
+      LoadedFile file;
+      load(path, file);
+      all = file.report.notes;
+      std::vector<model::Finding> findings = model::ValidateStak(file.stak);
+      model::AttachLines(findings, file.report.lines);
+      all.insert(all.end(), findings.begin(), findings.end());
+    } catch (const std::exception& e) {
+      all.push_back(ReadFailure(e));
+    }
+    for (const model::Finding& f : all) {
+      ++counts[static_cast<int>(f.severity)];
+      if (format == CheckFormat::Json) {
+        json.push_back(JsonFinding(path, f));
+      } else {
+        out << FindingText(path, f) << '\n';
+      }
+    }
+  }
+  const size_t notes = counts[static_cast<int>(model::Severity::Note)];
+  const size_t warnings = counts[static_cast<int>(model::Severity::Warning)];
+  const size_t errors = counts[static_cast<int>(model::Severity::Error)];
+  if (format == CheckFormat::Json) {
+    out << "[";
+    for (size_t i = 0; i < json.size(); ++i) out << (i ? ",\n " : "\n ") << json[i];
+    out << (json.empty() ? "]\n" : "\n]\n");
+  } else {
+    out << Plural(files.size(), "file") << " checked: " << Plural(errors, "error") << ", "
+        << Plural(warnings, "warning") << ", " << Plural(notes, "note") << '\n';
+  }
+  (void)err;
+  return errors > 0 || (strict && warnings > 0) ? 1 : 0;
+}
+
+int RunDiff(const std::string& pathA, const std::string& pathB, double tolerance,
+            const Loader& load, std::ostream& out, std::ostream& err) {
+  LoadedFile a, b;
+  for (auto [path, file] : {std::pair{&pathA, &a}, std::pair{&pathB, &b}}) {
+    try {
+      load(*path, *file);
+    } catch (const std::exception& e) {
+      err << "stakwise-cli: " << e.what() << '\n';
+      return 2;
+    }
+  }
+  const model::StakDiff diff = model::DiffStaks(a.stak, b.stak, a.carried, b.carried, tolerance);
+  out << "A: " << pathA << '\n' << "B: " << pathB << '\n';
+  for (const std::string& line : diff.differences) out << line << '\n';
+  for (const std::string& line : diff.notCompared) out << "not compared: " << line << '\n';
+  if (diff.Equal()) {
+    out << "equal within a relative tolerance of " << model::FloatToGeneral(tolerance) << '\n';
+    return 0;
+  }
+  out << Plural(diff.differences.size(), "difference") << '\n';
+  return 1;
+}
+
+}  // namespace cli

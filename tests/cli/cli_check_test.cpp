@@ -1,0 +1,133 @@
+// The check and diff commands end to end: files of every readable format, exit statuses.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli.h"
+#include "test_support.h"
+
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result RunCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = cli::run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+const std::string kFaulty = STAKWISE_TEST_DATA "/check/faulty.stak";
+const std::string kBoard = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
+const std::string kIc = STAKWISE_EXAMPLES "/ic_backend_6metal.stak";
+
+TEST(CliCheck, EachFindingWithItsFileAndLineAndASummary) {
+  Result r = RunCli({"check", kFaulty});
+  EXPECT_EQ(r.status, 1);
+  for (const std::string line :
+       {":2: warning: DIEL thickness \"abc\" is not a number, read as 0\n",
+        ":2: error: dielectric 1 \"Laminate\": thickness 0 µm is not positive\n",
+        ":5: warning: metal \"Copper\" (TOP_CU): 35000 µm is implausible for a metal: entered "
+        "in nm?\n",
+        ":8: error: via \"Copper\" (V33): starts and ends on the same level (3 to 3)\n",
+        ":9: error: metal \"Copper\" (TOP_CU): GDSII mapping \"70000;0\" is not layer or "
+        "layer;datatype in 0 to 65535\n"}) {
+    EXPECT_NE(r.out.find(kFaulty + line), std::string::npos) << line << r.out;
+  }
+  EXPECT_TRUE(r.out.ends_with("1 file checked: 3 errors, 5 warnings, 0 notes\n")) << r.out;
+}
+
+TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
+  TempDir dir;
+  const std::string warned = dir.file("warned.stak");
+  WriteBytes(warned, "DIEL 10 4 1 0 0 0 \"Ox\"\r\nBOGUS line\r\n");
+  const std::string missing = dir.file("missing.stak");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string tail;
+  } cases[] = {
+      {{"check", kBoard, kIc}, 0, "2 files checked: 0 errors, 0 warnings, 0 notes\n"},
+      {{"check", warned}, 0, "1 file checked: 0 errors, 1 warning, 0 notes\n"},
+      {{"check", "--strict", warned}, 1, "1 file checked: 0 errors, 1 warning, 0 notes\n"},
+      {{"check", kBoard, missing}, 1, "2 files checked: 1 error, 0 warnings, 0 notes\n"},
+      {{"check", dir.file("x.txt")}, 1, "1 file checked: 1 error, 0 warnings, 0 notes\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.tail)) << r.out;
+  }
+  EXPECT_EQ(RunCli({"check"}).status, 2);
+  EXPECT_EQ(RunCli({"check", "--format", "xml", kBoard}).status, 2);
+}
+
+TEST(CliCheck, JsonArrayForScripts) {
+  TempDir dir;
+  const std::string file = dir.file("q\"uote.stak");
+  WriteBytes(file, "DIEL 10 0.5 1 0 0 0 \"Ox\"\r\n");
+  Result r = RunCli({"check", "--format", "json", file, kBoard});
+  EXPECT_EQ(r.status, 1);
+  std::string escaped = file;
+  escaped.replace(escaped.find('"'), 1, "\\\"");
+  EXPECT_EQ(r.out, "[\n {\"file\": \"" + escaped +
+                       "\", \"line\": 1, \"severity\": \"error\", \"entry\": \"dielectric 0 "
+                       "\\\"Ox\\\"\", \"message\": \"permittivity 0.5 is below 1\"}\n]\n");
+  EXPECT_EQ(RunCli({"check", "--format", "json", kBoard}).out, "[]\n");
+}
+
+TEST(CliDiff, OneChangedThicknessIsExactlyTheDifference) {
+  TempDir dir;
+  std::string text = ReadBytes(kBoard);
+  const std::string from = "DIEL 710 4.6", to = "DIEL 717.1 4.6";
+  text.replace(text.find(from), from.size(), to);
+  const std::string changed = dir.file("changed.stak");
+  WriteBytes(changed, text);
+  Result r = RunCli({"diff", kBoard, changed});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "A: " + kBoard + "\nB: " + changed +
+                       "\ndielectric 2 \"FR4_core\": thickness 710 µm vs 717.1 µm\n1 difference\n");
+  EXPECT_EQ(RunCli({"diff", "--tol", "0.02", kBoard, changed}).status, 0);
+  EXPECT_EQ(RunCli({"diff", kBoard, kBoard}).status, 0);
+}
+
+TEST(CliDiff, ASonnetProjectExportedFromAStackUpComparesEqualInWhatItCarries) {
+  TempDir dir;
+  for (const std::string& example : {kBoard, kIc}) {
+    const std::string project = dir.file("exported.son");
+    ASSERT_EQ(RunCli({"convert", example, project}).status, 0);
+    Result r = RunCli({"diff", example, project});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("not compared: levels (not carried by Sonnet project)\n"),
+              std::string::npos);
+    // A changed permittivity in the project is found.
+    std::string text = ReadBytes(project);
+    const size_t at = text.find(" 4.35 ");
+    if (example == kIc) continue;  // no such permittivity there
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, " 4.45 ");
+    WriteBytes(project, text);
+    Result changed = RunCli({"diff", example, project});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.out.find("permittivity 4.35 vs 4.45"), std::string::npos) << changed.out;
+  }
+}
+
+TEST(CliDiff, WrongUsageAndUnreadableFiles) {
+  TempDir dir;
+  EXPECT_EQ(RunCli({"diff", kBoard}).status, 2);
+  EXPECT_EQ(RunCli({"diff", "--tol", "-1", kBoard, kBoard}).status, 2);
+  Result missing = RunCli({"diff", kBoard, dir.file("gone.stak")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("gone.stak"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace
