@@ -87,10 +87,7 @@ int RunCheck(const std::vector<std::string>& files, bool strict, CheckFormat for
     try {
       LoadedFile file;
       load(path, file);
-      all = file.report.notes;
-      std::vector<model::Finding> findings = model::ValidateStak(file.stak);
-      model::AttachLines(findings, file.report.lines);
-      all.insert(all.end(), findings.begin(), findings.end());
+      all = model::CheckStak(file.stak, file.report);
     } catch (const std::exception& e) {
       all.push_back(ReadFailure(e));
     }

@@ -281,4 +281,26 @@ void AttachLines(std::vector<Finding>& findings, const SourceLines& lines) {
   }
 }
 
+std::vector<Finding> CheckStak(const Tstak& stak, const LoadReport& report) {
+  std::vector<Finding> all = report.notes;
+  std::vector<Finding> findings = ValidateStak(stak);
+  AttachLines(findings, report.lines);
+  all.insert(all.end(), findings.begin(), findings.end());
+  return all;
+}
+
+std::string FindingCountText(const std::vector<Finding>& findings) {
+  size_t counts[3] = {0, 0, 0};
+  for (const Finding& f : findings) ++counts[static_cast<int>(f.severity)];
+  auto plural = [](size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  std::string text = plural(counts[static_cast<int>(Severity::Error)], "error") + ", " +
+                     plural(counts[static_cast<int>(Severity::Warning)], "warning");
+  if (const size_t notes = counts[static_cast<int>(Severity::Note)]) {
+    text += ", " + plural(notes, "note");
+  }
+  return text;
+}
+
 }  // namespace model

@@ -86,6 +86,7 @@ TEST(LoadNotes, MissingFieldsAndUnreadableNumbersInEveryKindOfLine) {
 TEST(Validate, FaultyFileGivesEachFindingWithItsLine) {
   Loaded l;
   LoadFile(l, STAKWISE_TEST_DATA "/check/faulty.stak");
+  EXPECT_EQ(FindingCountText(CheckStak(l.stak, l.report)), "3 errors, 5 warnings");
   std::vector<Finding> findings = ValidateStak(l.stak);
   AttachLines(findings, l.report.lines);
   EXPECT_EQ(Lines(findings),
@@ -271,12 +272,11 @@ TEST(StakDiff, FieldsOneFormatCannotCarryAreNamedOnceAndNotCompared) {
   StakDiff d = DiffStaks(a.stak, b.stak, native, project, 1e-6);
   EXPECT_TRUE(d.Equal()) << d.differences.front();
   EXPECT_EQ(d.notCompared,
-            (std::vector<std::string>{"layer names (not carried by project)",
-                                      "levels (not carried by project)",
-                                      "GDSII mappings (not carried by project)",
-                                      "DXF mappings (not carried by project)",
-                                      "metal \"Odd\" (a General model has no place in the other "
-                                      "file)"}));
+            (std::vector<std::string>{
+                "layer names (not carried by project)", "levels (not carried by project)",
+                "GDSII mappings (not carried by project)", "DXF mappings (not carried by project)",
+                "metal \"Odd\" (a General model has no place in the other "
+                "file)"}));
 }
 
 TEST(StakDiff, DifferentlyDividedDielectricsCompareWhereMetalsSit) {
