@@ -241,11 +241,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
 
-  if (*check) {
-    return RunCheck(checked, strict, checkFormat == "json" ? CheckFormat::Json : CheckFormat::Text,
-                    LoadForCheck, out, err);
+  if (*check || *diff) {
+    const int status = *check
+                           ? RunCheck(checked, strict,
+                                      checkFormat == "json" ? CheckFormat::Json : CheckFormat::Text,
+                                      LoadForCheck, out, err)
+                           : RunDiff(diffA, diffB, tolerance, LoadForCheck, out, err);
+    if (!out.flush()) {
+      err << "stakwise-cli: Cannot write the report to standard output\n";
+      return *check ? 1 : 2;  // diff keeps 1 for "different"
+    }
+    return status;
   }
-  if (*diff) return RunDiff(diffA, diffB, tolerance, LoadForCheck, out, err);
 
   try {
     Input in;

@@ -312,6 +312,8 @@ TEST(CliFaults, TheExecutableReportsLimitsFullOutputAndItsVersion) {
       {"version", {"--version"}, 0, false, 0, "stakwise-cli 0.", ""},
       {"file-size limit", {"convert", kExample, target}, 64, false, 1, "", "write error"},
       {"full standard output", {"show", kExample}, 0, true, 1, "", "standard output"},
+      {"check to a full output", {"check", kExample}, 0, true, 1, "", "standard output"},
+      {"diff to a full output", {"diff", kExample, kExample}, 0, true, 2, "", "standard output"},
   };
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const Case& c : cases) {
