@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -148,18 +150,22 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   acProportionalView = action(-1, QStringLiteral("Semi proportional thickness "), QString(),
                               [this] { acProportionalViewExecute(); });
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->addActions({FileNew1, FileOpen1, FileSave1, FileSaveAs1});
-  file->addSeparator();
-  file->addActions({FileExport1, FileImport1});
-  file->addSeparator();
-  file->addAction(acPreferences);
-  file->addSeparator();
-  file->addActions({FileClose1, FileExit1});
+  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+  FileMenu->addActions({FileNew1, FileOpen1});
+  RecentFilesMenu = FileMenu->addMenu(QStringLiteral("&Recent files"));
+  connect(RecentFilesMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateRecentFilesMenu);
+  FileMenu->addActions({FileSave1, FileSaveAs1});
+  FileMenu->addSeparator();
+  FileMenu->addActions({FileExport1, FileImport1});
+  FileMenu->addSeparator();
+  FileMenu->addAction(acPreferences);
+  FileMenu->addSeparator();
+  FileMenu->addActions({FileClose1, FileExit1});
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit->addActions({EditUndo1, EditRedo1});
-  QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-  window->addActions({WindowCascade2, WindowTileHorizontal2, WindowTileVertical2, WindowClose1});
+  WindowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+  connect(WindowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
+  UpdateWindowMenu();
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addActions({Action1, UpdateCheck, HelpAbout1});
 
@@ -174,6 +180,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   statusBar()->showMessage(QString());
 
   registry::ReadPlacement(this, QString());
+  recentFiles.Load();
+  UpdateRecentFilesMenu();
 
   // Enabling rules follow the interface whenever it goes idle.
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
@@ -202,6 +210,78 @@ QList<TPreviewForm*> TMainForm::Previews() const {
     if (auto* preview = qobject_cast<TPreviewForm*>(w)) result << preview;
   }
   return result;
+}
+
+TStakForm* TMainForm::FindDocument(const QString& path) const {
+  for (TStakForm* doc : Documents()) {
+    if (SamePath(doc->filename, path)) return doc;
+  }
+  return nullptr;
+}
+
+void TMainForm::ActivateDocument(TStakForm* doc) {
+  if (!doc) return;
+  if (doc->isMinimized()) doc->showNormal();
+  MdiArea->setActiveSubWindow(doc);
+}
+
+TStakForm* TMainForm::OpenFile(const QString& path) {
+  TStakForm* doc = FindDocument(path);
+  if (doc) {
+    ActivateDocument(doc);
+  } else {
+    doc = OpenDocument(path);
+  }
+  if (QFileInfo(path).isFile()) recentFiles.Add(path);
+  return doc;
+}
+
+void TMainForm::OpenRecentFile(const QString& path) {
+  if (!QFileInfo(path).isFile() && !FindDocument(path)) {
+    recentFiles.Remove(path);
+    UpdateRecentFilesMenu();
+    Prompts().Information(this, QStringLiteral("File not found: ") +
+                                    QDir::toNativeSeparators(path) +
+                                    QStringLiteral("\nIt has been removed from the recent files."));
+    return;
+  }
+  OpenFile(path);
+  UpdateRecentFilesMenu();
+}
+
+void TMainForm::UpdateRecentFilesMenu() {
+  RecentFilesMenu->clear();
+  const QStringList& paths = recentFiles.files();
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString path = paths[i];
+    QAction* a = RecentFilesMenu->addAction(QStringLiteral("&") + QString::number(i + 1) +
+                                            QLatin1Char(' ') + QDir::toNativeSeparators(path));
+    a->setData(path);
+    connect(a, &QAction::triggered, this, [this, path] { Guard([&] { OpenRecentFile(path); }); });
+  }
+  RecentFilesMenu->setEnabled(!paths.isEmpty());
+}
+
+void TMainForm::UpdateWindowMenu() {
+  WindowMenu->clear();
+  WindowMenu->addActions(
+      {WindowCascade2, WindowTileHorizontal2, WindowTileVertical2, WindowClose1});
+  const auto docs = Documents();
+  if (docs.isEmpty()) return;
+  WindowMenu->addSeparator();
+  TStakForm* active = GetActiveDocument();
+  for (int i = 0; i < docs.size(); ++i) {
+    TStakForm* doc = docs[i];
+    // Access keys for the first nine entries only.
+    const QString number =
+        i < 9 ? QStringLiteral("&") + QString::number(i + 1) : QString::number(i + 1);
+    QAction* a =
+        WindowMenu->addAction(number + QLatin1Char(' ') + QDir::toNativeSeparators(doc->filename));
+    a->setCheckable(true);
+    a->setChecked(doc == active);
+    QPointer<TStakForm> target(doc);
+    connect(a, &QAction::triggered, this, [this, target] { ActivateDocument(target); });
+  }
 }
 
 TStakForm* TMainForm::GetActiveDocument() const {
@@ -313,7 +393,7 @@ void TMainForm::FormShow() {
   }
   // The file opens once the frame is on screen, so a reader's message box shows above it.
   if (!arguments_.isEmpty()) {
-    QTimer::singleShot(0, this, [this] { OpenDocument(arguments_.first()); });
+    QTimer::singleShot(0, this, [this] { OpenFile(arguments_.first()); });
   }
 }
 
@@ -361,7 +441,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
 void TMainForm::FilesDropped(const QStringList& paths) {
   if (paths.isEmpty()) return;
   const QString path = paths.first().left(kMaxDroppedPath);
-  if (!path.isEmpty()) Guard([&] { OpenDocument(path); });
+  if (!path.isEmpty()) Guard([&] { OpenFile(path); });
 }
 
 void TMainForm::FileNew1Execute() {
@@ -380,7 +460,7 @@ void TMainForm::FileNew1Execute() {
 
 void TMainForm::FileOpen1Execute() {
   auto choice = Prompts().OpenFile(this, Filter(interchange::FileDialog::Open), 1, QString());
-  if (choice) OpenDocument(choice->path);
+  if (choice) OpenFile(choice->path);
 }
 
 void TMainForm::FileImport1Execute() {
@@ -393,7 +473,7 @@ void TMainForm::FileImport1Execute() {
   for (const auto& c : choices) {
     for (std::string_view ext : c.format->extensions) {
       if (choice->path.contains(Text(ext))) {
-        OpenDocument(choice->path);
+        OpenFile(choice->path);
         return;
       }
     }
@@ -401,11 +481,13 @@ void TMainForm::FileImport1Execute() {
 }
 
 void TMainForm::FileSave1Execute() {
-  if (TStakForm* doc = GetActiveDocument()) doc->SaveStakFile();
+  TStakForm* doc = GetActiveDocument();
+  if (doc && doc->SaveStakFile()) recentFiles.Add(doc->filename);
 }
 
 void TMainForm::FileSaveAs1Execute() {
-  if (TStakForm* doc = GetActiveDocument()) doc->SaveStakFileAs();
+  TStakForm* doc = GetActiveDocument();
+  if (doc && doc->SaveStakFileAs()) recentFiles.Add(doc->filename);
 }
 
 void TMainForm::FileExport1Execute() {

@@ -5,9 +5,12 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "ui/recent_files.h"
+
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 
 namespace ui {
@@ -47,11 +50,22 @@ class TMainForm : public QMainWindow {
   QAction* acFixedHeight;
   QAction* acProportionalView;
 
+  QMenu* FileMenu;
+  QMenu* RecentFilesMenu;  // "Recent files": the last eight files opened or saved
+  QMenu* WindowMenu;       // its arrangement commands, then one entry per open document
+  RecentFiles recentFiles;
+
   // The export dialog keeps its last filter entry from one export to the next.
   int ExportFilterIndex = 1;
 
   // Creates a document window and its cross-section window and loads the file into them.
   TStakForm* OpenDocument(const QString& aFilename);
+  // Opens a file chosen by the user; a file that is already open only activates its window.
+  TStakForm* OpenFile(const QString& path);
+  // The open document of that file, if any.
+  TStakForm* FindDocument(const QString& path) const;
+  // Brings the document window to the front and makes it the active child.
+  void ActivateDocument(TStakForm* doc);
   TStakForm* GetActiveDocument() const;
   QList<TStakForm*> Documents() const;
   QList<TPreviewForm*> Previews() const;
@@ -76,6 +90,11 @@ class TMainForm : public QMainWindow {
   void acFixedHeightExecute();
   void acProportionalViewExecute();
   void HelpAbout1Execute();
+  // Opens a file of the recent list; a file that is gone leaves the list with a message.
+  void OpenRecentFile(const QString& path);
+  // Rebuild the two menus that list files and documents (before they are shown).
+  void UpdateRecentFilesMenu();
+  void UpdateWindowMenu();
   // Enabling rules, run whenever the interface is idle.
   void UpdateActions();
 

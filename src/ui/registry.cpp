@@ -87,6 +87,10 @@ void Key::WriteString(const QString& name, const QString& value) {
   settings_.setValue(name, value);
 }
 
+void Key::Remove(const QString& name) {
+  settings_.remove(name);
+}
+
 void ReadPlacement(QWidget* window, const QString& prefix, QSize minimum) {
   Key key(QStringLiteral("Window"));
   auto x = key.ReadInteger(prefix + "xpos");

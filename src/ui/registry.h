@@ -31,6 +31,7 @@ class Key {
   void WriteDouble(const QString& name, double value);
   void WriteBool(const QString& name, bool value);
   void WriteString(const QString& name, const QString& value);
+  void Remove(const QString& name);
 
  private:
   QSettings settings_;
