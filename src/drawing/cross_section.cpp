@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "drawing/svg_writer.h"
 #include "model/str_util.h"
 
 namespace drawing {
@@ -106,9 +108,28 @@ std::string MetalLossText(const TMetal& metal, int metalLoss) {
 // Records primitives the way the window's surface draws them, one call per element.
 class SceneBuilder {
  public:
-  SceneBuilder(Scene& scene, double ztop) : scene_(scene), ztop_(ztop) {}
+  SceneBuilder(Scene& scene, double ztop, const DrawOptions& options)
+      : scene_(scene), ztop_(ztop), textHeight_(std::max(1, options.textHeight)) {
+    if (options.textWidth) {
+      width_ = options.textWidth;
+    } else {
+      const int pixelSize = scene.fontPixelSize;
+      width_ = [pixelSize](std::string_view text) {
+        return EstimatedTextWidth(std::string(text), pixelSize);
+      };
+    }
+  }
 
   int Y(double z) const { return HeightToY(z, ztop_, scene_.height); }
+  int TextWidth(std::string_view text) const { return width_(text); }
+  int TextHeight() const { return textHeight_; }
+  const TextWidthFunction& Measure() const { return width_; }
+  Columns columns;
+
+  // Where a label of an entry lies, for its tooltip.
+  void AddLabelArea(int left, int top, int width, StakObject object) {
+    scene_.labelAreas.emplace_back(left, top, left + width, top + textHeight_, object);
+  }
 
   void DrawRectangle(int x1, int y1, int x2, int y2, BrushStyle style, Color brush, Color pen,
                      int penWidth, PenMode mode, StakObject object) {
@@ -138,39 +159,101 @@ class SceneBuilder {
  private:
   Scene& scene_;
   double ztop_;
+  int textHeight_;
+  TextWidthFunction width_;
   int penWidth_ = 1;
 };
 
+// The "er=" text of a dielectric.
+std::string ErText(const TDielectric& d) {
+  return "er=" + model::FloatToEng(d.erel, 2, false);
+}
+
+// Room the dielectric name has between its column and the "er=" text.
+int NameWidthLimit(const SceneBuilder& out, const TDielectric& d) {
+  constexpr int kGap = 6;
+  return out.columns.erRight - out.TextWidth(ErText(d)) - kGap - out.columns.nameLeft;
+}
+
+// Extra width the longest name needs beyond its room at the designed width.
+int NameRoom(const Tstak& stak, const SceneBuilder& out) {
+  int room = 0;
+  for (const auto& d : stak.DielectricList) {
+    room = std::max(room, out.TextWidth(d->name) - NameWidthLimit(out, *d));
+  }
+  return room;
+}
+
+// " text " with the text elided so that the whole label fits `maxWidth`.
+std::string PaddedLabel(const std::string& before, const std::string& text, int maxWidth,
+                        const SceneBuilder& out) {
+  const int padding = out.TextWidth(before + " ");
+  return before + ElideToWidth(text, maxWidth - padding, out.Measure()) + " ";
+}
+
+// Level labels that can be printed without running into each other: the bottom face first,
+// then the levels that hold metals, then the rest, each from the top.
+std::vector<bool> VisibleLevelLabels(const Tstak& stak, const SceneBuilder& out) {
+  const int n = stak.DielectricCount();
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(n));
+  order.push_back(n - 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < n - 1; ++i) {
+      const bool metals = stak.DielectricList[static_cast<size_t>(i)]->GetMetalCountOnLevel() > 0;
+      if (metals == (pass == 0)) order.push_back(i);
+    }
+  }
+  std::vector<bool> visible(static_cast<size_t>(n), false);
+  std::vector<int> rows;
+  const std::int64_t h = out.TextHeight();
+  for (int i : order) {
+    const int row = out.Y(stak.DielectricList[static_cast<size_t>(i)]->zmin) - 5;
+    bool free = true;
+    for (int other : rows) free = free && std::abs(static_cast<std::int64_t>(other) - row) >= h;
+    if (!free) continue;
+    rows.push_back(row);
+    visible[static_cast<size_t>(i)] = true;
+  }
+  return visible;
+}
+
 void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
   const int n = stak.DielectricCount();
+  const Columns& c = out.columns;
+  const std::vector<bool> levelLabels = VisibleLevelLabels(stak, out);
   for (int i = 0; i < n; ++i) {
     const TDielectric& d = *stak.DielectricList[static_cast<size_t>(i)];
     const StakObject object = &d;
     const bool selected = options.selectedObject == object;
     const int y1 = out.Y(d.zmin);
     const int y2 = out.Y(d.zmax);
-    out.DrawRectangle(50, y1, 800, y2, BrushStyle::Solid, GetDielectricColor(d.erel),
-                      selected ? kRed : kBlack, selected ? 2 : 1, PenMode::Copy, object);
+    out.DrawRectangle(c.bandLeft, y1, c.bandRight, y2, BrushStyle::Solid,
+                      GetDielectricColor(d.erel), selected ? kRed : kBlack, selected ? 2 : 1,
+                      PenMode::Copy, object);
     out.SetPenWidth(1);
     const bool lossy = d.sigma > 1e-6;
     if (lossy) {
-      out.DrawRectangle(50, y1, 800, y2, BrushStyle::RisingHatch, GetDielectricColor(d.erel + 2),
-                        kBlack, 1, PenMode::Copy, std::monostate{});
+      out.DrawRectangle(c.bandLeft, y1, c.bandRight, y2, BrushStyle::RisingHatch,
+                        GetDielectricColor(d.erel + 2), kBlack, 1, PenMode::Copy, std::monostate{});
     }
-    out.DrawLabel(40, y1 - 5, false, kWhite, kBlack, Alignment::Right, stak.LayerNumberToString(i));
+    if (levelLabels[static_cast<size_t>(i)]) {
+      out.DrawLabel(c.levelLabelRight, y1 - 5, false, kWhite, kBlack, Alignment::Right,
+                    stak.LayerNumberToString(i));
+    }
 
     if (std::abs(static_cast<std::int64_t>(y2) - y1) > 15) {
       const int m = RoundedMiddle(y1, y2) - 5;
-      out.DrawLabel(60, m, false, kWhite, kBlack, Alignment::Left,
+      out.DrawLabel(c.thicknessLabel, m, false, kWhite, kBlack, Alignment::Left,
                     model::FloatToGeneral(d.thickness) + "um");
-      out.DrawLabel(650, m, false, kWhite, d.erel >= 5 ? kBlack : kGray, Alignment::Left, d.name);
-      out.DrawLabel(790, m, false, kWhite, kBlack, Alignment::Right,
-                    "er=" + model::FloatToEng(d.erel, 2, false));
+      out.DrawLabel(c.nameLeft, m, false, kWhite, d.erel >= 5 ? kBlack : kGray, Alignment::Left,
+                    ElideToWidth(d.name, NameWidthLimit(out, d), out.Measure()));
+      out.DrawLabel(c.erRight, m, false, kWhite, kBlack, Alignment::Right, ErText(d));
       if (lossy) {
         std::string loss = options.metalLoss == kShowConductivity
                                ? "sigma=" + model::FloatToEng(d.sigma, 3, false) + " S/m"
                                : "rho=" + model::FloatToEng(100 / d.sigma, 1, false) + " Ohm*cm";
-        out.DrawLabel(600, m, false, kWhite, kBlack, Alignment::Right, std::move(loss));
+        out.DrawLabel(c.lossRight, m, false, kWhite, kBlack, Alignment::Right, std::move(loss));
       }
     }
 
@@ -185,20 +268,67 @@ void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out)
     const int a = out.Y(d.zmin + f);
     const int b = out.Y(d.zmax);
     if (std::abs(static_cast<std::int64_t>(b) - a) > 15 && dt - mt > 0) {
-      out.DrawLabel(200, RoundedMiddle(a, b) - 7, false, kWhite, kGray, Alignment::Right,
+      out.DrawLabel(c.dimensionLabelRight, RoundedMiddle(a, b) - 7, false, kWhite, kGray,
+                    Alignment::Right,
                     model::FloatToGeneral(RoundHalfEven((dt - mt) * 1000) / 1000) + "µm");
-      out.DrawLine(140, a, 210, a, kGray);
+      out.DrawLine(c.dimensionLineLeft, a, c.dimensionLineRight, a, kGray);
     }
-    const int c = out.Y(d.zmin);
+    const int bottom = out.Y(d.zmin);
     const int e = out.Y(d.zmin + f);
-    if (std::abs(static_cast<std::int64_t>(e) - c) > 15) {
-      out.DrawLabel(200, RoundedMiddle(c, e) - 7, false, kWhite, kGray, Alignment::Right,
-                    model::FloatToGeneral(mt) + "µm");
+    if (std::abs(static_cast<std::int64_t>(e) - bottom) > 15) {
+      out.DrawLabel(c.dimensionLabelRight, RoundedMiddle(bottom, e) - 7, false, kWhite, kGray,
+                    Alignment::Right, model::FloatToGeneral(mt) + "µm");
     }
   }
 }
 
-void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
+// Labels of metals and vias already placed, so that via labels sharing a slot do not cover
+// each other and move off the metal labels where their via has room.
+class LabelBoxes {
+ public:
+  explicit LabelBoxes(int textHeight) : h_(textHeight) {}
+
+  void AddMetalLabel(int left, int width, int row) { taken_.push_back({left, width, row, false}); }
+
+  // The row for a via label of width w centred on x: `row` when free, else the nearest free row
+  // further down, then further up, inside top..bottom. Where none is free the label keeps its
+  // row over a metal label; empty when it would cover another via label.
+  std::optional<int> PlaceViaLabel(int x, int w, int row, int top, int bottom) {
+    const int left = x - w / 2;
+    std::optional<int> found;
+    if (Free(left, w, row, true)) found = row;
+    for (std::int64_t r = static_cast<std::int64_t>(row) + h_; !found && r + h_ <= bottom;
+         r += h_) {
+      if (Free(left, w, static_cast<int>(r), true)) found = static_cast<int>(r);
+    }
+    for (std::int64_t r = static_cast<std::int64_t>(row) - h_; !found && r >= top; r -= h_) {
+      if (Free(left, w, static_cast<int>(r), true)) found = static_cast<int>(r);
+    }
+    if (!found && Free(left, w, row, false)) found = row;
+    if (found) taken_.push_back({left, w, *found, true});
+    return found;
+  }
+
+ private:
+  struct Box {
+    int left, width, row;
+    bool via;
+  };
+  bool Free(int left, int w, int row, bool ofMetalsToo) const {
+    for (const Box& b : taken_) {
+      if (!b.via && !ofMetalsToo) continue;
+      const bool apartX = static_cast<std::int64_t>(left) + w <= b.left ||
+                          static_cast<std::int64_t>(b.left) + b.width <= left;
+      const bool apartY = std::abs(static_cast<std::int64_t>(row) - b.row) >= h_;
+      if (!apartX && !apartY) return false;
+    }
+    return true;
+  }
+  std::int64_t h_;
+  std::vector<Box> taken_;
+};
+
+void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelBoxes& labels) {
   const int count = stak.DielectricCount();
   for (int i = 0; i < count; ++i) {
     const TDielectric& d = *stak.DielectricList[static_cast<size_t>(i)];
@@ -211,7 +341,8 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
       const bool selected = options.selectedObject == object;
       const Color pen = selected ? kRed : kBlack;
       const int penWidth = selected ? 2 : 1;
-      const Slot slot = MetalSlot(k, n);
+      const Slot designed = MetalSlot(k, n);
+      const Slot slot{out.columns.Area(designed.x1), out.columns.Area(designed.x2)};
       const bool block = IsThickMetal(*metal);
       int y1, y2;
       if (!block) {
@@ -233,17 +364,28 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
       }
 
       const int r = RoundedMiddle(y1, y2) - 7;
+      // The name stays inside the slot's margins and clear of the loss text.
+      std::string loss;
+      int room = (slot.x2 - 10) - (slot.x1 + 10);
+      if (n == 1) {
+        loss = MetalLossText(*metal, options.metalLoss);
+        room -= out.TextWidth(loss) + 4;
+      }
+      std::string label;
       if (!metal->LayerName.empty()) {
-        out.DrawLabel(slot.x1 + 10, r, !block, kWhite, kBlack, Alignment::Left,
-                      " " + metal->LayerName + " ");
+        label = PaddedLabel(" ", metal->LayerName, room, out);
+        out.DrawLabel(slot.x1 + 10, r, !block, kWhite, kBlack, Alignment::Left, label);
       } else {
         // Yellow marks a metal without a layer name.
-        out.DrawLabel(slot.x1 + 10, r, true, kYellow, kBlack, Alignment::Left,
-                      "  " + metal->MetalName + " ");
+        label = PaddedLabel("  ", metal->MetalName, room, out);
+        out.DrawLabel(slot.x1 + 10, r, true, kYellow, kBlack, Alignment::Left, label);
       }
+      out.AddLabelArea(slot.x1 + 10, r, out.TextWidth(label), object);
+      labels.AddMetalLabel(slot.x1 + 10, out.TextWidth(label), r);
       if (n == 1) {
-        out.DrawLabel(slot.x2 - 10, r, !block, kWhite, kBlack, Alignment::Right,
-                      MetalLossText(*metal, options.metalLoss));
+        const int lossWidth = out.TextWidth(loss);
+        labels.AddMetalLabel(slot.x2 - 10 - lossWidth, lossWidth, r);
+        out.DrawLabel(slot.x2 - 10, r, !block, kWhite, kBlack, Alignment::Right, std::move(loss));
       }
     }
   }
@@ -261,8 +403,9 @@ bool ViaLevels(const Tstak& stak, const TVia& via, int& upper, int& lower) {
   return true;
 }
 
-void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
+void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelBoxes& labels) {
   const int count = stak.DielectricCount();
+  const Columns& columns = out.columns;
   int column = 1;
   const size_t viaCount = stak.ViaList.size();
   for (size_t v = 0; v < viaCount; ++v) {
@@ -297,22 +440,33 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
       const int n = std::max(nu, nl);
       const int copies = n >= 2 ? n : 1;
       for (int k = 0; k < copies; ++k) {
-        Slot slot;
+        Slot designed;
+        int pitch;  // designed distance to the neighbouring slot
         if (n >= 2) {
-          slot = ViaSlot(k, n);
+          designed = ViaSlot(k, n);
+          pitch = n <= 3 ? 140 : static_cast<int>(RoundHalfEven(380.0 / n));
         } else {
-          slot.x1 = 300 + 80 * (column % 3);
-          slot.x2 = slot.x1 + 60;
+          designed.x1 = 300 + 80 * (column % 3);
+          designed.x2 = designed.x1 + 60;
+          pitch = 80;
         }
+        const Slot slot{columns.Area(designed.x1), columns.Area(designed.x2)};
         out.DrawRectangle(slot.x1, yl, slot.x2, yu, BrushStyle::Solid,
                           selected ? kSelectedViaFill : kViaFill, selected ? kRed : kBlack,
                           selected ? 2 : 1, PenMode::Mask, object);
         const int x = TruncatedMiddle(slot.x1, slot.x2);
-        if (!via.LayerName.empty()) {
-          out.DrawLabel(x, labelRow, false, kWhite, kBlack, Alignment::Center, via.LayerName);
-        } else {
-          out.DrawLabel(x, labelRow, true, kYellow, kBlack, Alignment::Center, " " + via.MetalName);
-        }
+        // A label may not reach into the neighbouring slot.
+        const int room =
+            std::max(slot.x2 - slot.x1, columns.Area(220 + pitch) - columns.Area(220) - 6);
+        const bool named = !via.LayerName.empty();
+        const std::string label =
+            named ? ElideToWidth(via.LayerName, room, out.Measure())
+                  : " " + ElideToWidth(via.MetalName, room - out.TextWidth(" "), out.Measure());
+        const int w = out.TextWidth(label);
+        const auto row = labels.PlaceViaLabel(x, w, labelRow, std::min(yu, yl), std::max(yu, yl));
+        if (!row) continue;
+        out.DrawLabel(x, *row, !named, kYellow, kBlack, Alignment::Center, label);
+        out.AddLabelArea(x - w / 2, *row, w, object);
       }
     }
     // Consecutive vias of one layer name share a column.
@@ -406,19 +560,61 @@ Slot ViaSlot(int k, int n) {
   return {centre - 10, centre + 10};
 }
 
+int Columns::Area(int designX) const {
+  const double scale = (areaRight - areaLeft) / 380.0;
+  return areaLeft + ToPixel((designX - 220) * scale);
+}
+
+Columns ColumnsForWidth(int width, int nameRoom) {
+  const int w = std::max(width, kMinimumWidth);
+  Columns c;
+  c.bandRight = w - (kDesignWidth - 800);
+  const int extra = std::max(0, w - kDesignWidth);
+  const int rightPart = 200 + std::clamp(nameRoom, 0, extra / 4);
+  c.areaRight = c.bandRight - rightPart;
+  c.lossRight = c.areaRight;
+  c.nameLeft = c.areaRight + 50;
+  c.erRight = c.bandRight - 10;
+  return c;
+}
+
+std::string ElideToWidth(const std::string& text, int maxWidth, const TextWidthFunction& width) {
+  if (width(text) <= maxWidth) return text;
+  static const std::string kEllipsis = "…";
+  // Cut only between UTF-8 sequences.
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  size_t lo = 0, hi = cuts.size();  // the answer is among the first `hi` cuts, or none
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (width(text.substr(0, cuts[mid - 1]) + kEllipsis) <= maxWidth) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  if (lo > 0) return text.substr(0, cuts[lo - 1]) + kEllipsis;
+  return width(kEllipsis) <= maxWidth ? kEllipsis : std::string();
+}
+
 Scene DrawStackup(model::Tstak& stak, const DrawOptions& options) {
   Scene scene;
   scene.width = options.width;
   scene.height = options.height;
   if (stak.DielectricCount() == 0) return scene;
 
-  SceneBuilder out(scene, stak.DielectricList[0]->zmax);
+  SceneBuilder out(scene, stak.DielectricList[0]->zmax, options);
+  out.columns = ColumnsForWidth(kDesignWidth);
+  out.columns = ColumnsForWidth(options.width, NameRoom(stak, out));
   out.DrawRectangle(0, 0, options.width, options.height, BrushStyle::Solid, kWhite, kWhite, 1,
                     PenMode::Copy, std::monostate{});
   DrawDielectrics(stak, options, out);
   // Metals first: the via pass reads the block heights they leave.
-  DrawMetals(stak, options, out);
-  DrawVias(stak, options, out);
+  LabelBoxes labels(out.TextHeight());
+  DrawMetals(stak, options, out, labels);
+  DrawVias(stak, options, out, labels);
   return scene;
 }
 

@@ -1,6 +1,10 @@
 // Layout of the cross-section: a stack-up and the surface size become a Scene.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "drawing/scene.h"
 #include "model/stak.h"
 
@@ -42,15 +46,58 @@ Slot MetalSlot(int k, int n);
 // Slot of copy k of a via whose levels hold n >= 2 metals.
 Slot ViaSlot(int k, int n);
 
+// Advance of a UTF-8 text in the scene's font, in pixels.
+using TextWidthFunction = std::function<int(std::string_view)>;
+
+// The surface width at which every column is the designed one (the band from 50 to 800).
+inline constexpr int kDesignWidth = 850;
+// The narrowest surface the cross-section is laid out for: at that width its texts still fit
+// beside each other. A narrower window scrolls sideways.
+inline constexpr int kMinimumWidth = 660;
+
+// Columns of one surface width. The text columns at both ends of the band keep their designed
+// distances from its edges; the metal and via area between them takes the rest.
+struct Columns {
+  int levelLabelRight = 40;
+  int bandLeft = 50;
+  int bandRight = 800;
+  int thicknessLabel = 60;
+  int dimensionLabelRight = 200;
+  int dimensionLineLeft = 140;
+  int dimensionLineRight = 210;
+  int areaLeft = 220;  // metal and via area
+  int areaRight = 600;
+  int lossRight = 600;  // dielectric loss text, right-aligned
+  int nameLeft = 650;   // dielectric name
+  int erRight = 790;    // "er=" text, right-aligned
+
+  // A designed column of the metal and via area (220..600) at this width.
+  int Area(int designX) const;
+};
+
+// Columns for a surface `width` pixels wide (never narrower than kMinimumWidth). A surface wider
+// than designed gives up to a quarter of its extra width, and at most `nameRoom`, to the names.
+Columns ColumnsForWidth(int width, int nameRoom = 0);
+
+// The text cut at its end to fit `maxWidth`, with "…" in place of what is left out; empty when
+// not even that fits.
+std::string ElideToWidth(const std::string& text, int maxWidth, const TextWidthFunction& width);
+
 struct DrawOptions {
-  int width = 900;   // surface width W in pixels
+  int width = 900;   // surface width W in pixels; the layout fits it from kMinimumWidth up
   int height = 700;  // surface height H in pixels
   int metalLoss = kShowResistance;
   StakObject selectedObject;  // highlighted entry
+  // Measures texts for eliding and overlap; empty: an estimate for the scene's font.
+  TextWidthFunction textWidth;
+  int textHeight = 13;  // height of a text cell
 };
 
-// The whole picture and its hit list. Expects SetDependencies to have run; writes the
-// displayThickness of every drawn metal. A stack-up without dielectrics gives an empty scene.
+// The whole picture and its hit list, laid out for the options' width. Expects SetDependencies
+// to have run; writes the displayThickness of every drawn metal. A stack-up without dielectrics
+// gives an empty scene. Long names are elided, via labels that would overlap move along their
+// via, and level labels that would collide are thinned out (the bottom face and levels holding
+// metals first).
 Scene DrawStackup(model::Tstak& stak, const DrawOptions& options);
 
 }  // namespace drawing

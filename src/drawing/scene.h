@@ -78,6 +78,9 @@ struct Scene {
   std::vector<ScenePrimitive> primitives;
   // Hit rectangles in drawing order; later items lie on top.
   std::vector<TDrawingItem> aDrawingList;
+  // Where the labels of metals and vias lie (they reach past a thin bar or a via), for
+  // tooltips only: clicks use aDrawingList.
+  std::vector<TDrawingItem> labelAreas;
 };
 
 }  // namespace drawing

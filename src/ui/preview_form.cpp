@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
@@ -109,7 +110,8 @@ TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   layout->addWidget(ActionToolBar1);
 
   ScrollBox1 = new QScrollArea(content);
-  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Narrower than the drawing's narrowest layout, the window scrolls sideways.
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ScrollBox1->setWidgetResizable(false);
   // The wheel scrolls by its own delta in pixels anywhere over the window.
@@ -143,6 +145,13 @@ void TPreviewForm::DrawStackup() {
   options.metalLoss =
       App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
   options.selectedObject = selectedObject;
+  // The layout measures texts in the font the surface paints them with.
+  const QFontMetrics metrics(SceneFont(drawing::Scene{}), Drawing);
+  options.textWidth = [&metrics](std::string_view text) {
+    return metrics.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  options.textHeight = metrics.height();
   scene_ = drawing::DrawStackup(*aStak, options);
   Drawing->update();
 }
@@ -186,12 +195,23 @@ int TPreviewForm::VisibleHeight() const {
 void TPreviewForm::SetSurfaceHeight(int height) {
   FitSurfaceWidth();
   Drawing->resize(Drawing->width(), std::max(height, 1));
+  fitted_ = Drawing->height() == VisibleHeight();
   DrawStackup();
 }
 
 void TPreviewForm::FitSurfaceWidth() {
-  const int width = ScrollBox1->viewport()->width();
-  if (width > 0 && Drawing->width() != width) Drawing->resize(width, Drawing->height());
+  const int visible = ScrollBox1->viewport()->width();
+  if (visible <= 0) return;
+  const int width = std::max(visible, drawing::kMinimumWidth);
+  if (Drawing->width() != width) Drawing->resize(width, Drawing->height());
+}
+
+void TPreviewForm::FitSurface() {
+  FitSurfaceWidth();
+  // A drawing zoomed to fit stays fitted when the window changes its size.
+  if (fitted_ && Drawing->height() != VisibleHeight() && VisibleHeight() > 0) {
+    SetSurfaceHeight(drawing::ZoomAllHeight(VisibleHeight()));
+  }
 }
 
 void TPreviewForm::acZoomallExecute() {
@@ -207,8 +227,9 @@ void TPreviewForm::acZoomoutExecute() {
 }
 
 QImage TPreviewForm::VisibleImage() {
+  const int left = ScrollBox1->horizontalScrollBar()->value();
   const int top = ScrollBox1->verticalScrollBar()->value();
-  QRect visible(0, top, ScrollBox1->viewport()->width(), ScrollBox1->viewport()->height());
+  QRect visible(left, top, ScrollBox1->viewport()->width(), ScrollBox1->viewport()->height());
   visible = visible.intersected(Drawing->rect());
   DrawStackup();
   return RenderSceneImage(scene_, visible);
@@ -275,7 +296,7 @@ bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   // The surface is always as wide as the visible area.
-  if (event->type() == QEvent::Resize && watched == ScrollBox1->viewport()) FitSurfaceWidth();
+  if (event->type() == QEvent::Resize && watched == ScrollBox1->viewport()) FitSurface();
   return QMdiSubWindow::eventFilter(watched, event);
 }
 
@@ -287,7 +308,7 @@ void TPreviewForm::wheelEvent(QWheelEvent* event) {
 
 void TPreviewForm::resizeEvent(QResizeEvent* event) {
   QMdiSubWindow::resizeEvent(event);
-  FitSurfaceWidth();
+  FitSurface();
 }
 
 }  // namespace ui

@@ -101,9 +101,13 @@ class TPreviewForm : public QMdiSubWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The surface is as wide as the visible area, but never narrower than the narrowest layout.
   void FitSurfaceWidth();
+  // Fits the width, and the height too while the drawing is zoomed to fit.
+  void FitSurface();
   drawing::Scene scene_;
   bool shownOnce_ = false;
+  bool fitted_ = false;
 };
 
 }  // namespace ui

@@ -594,7 +594,7 @@ TEST(DrawStackup, HitListIsInDrawingOrder) {
   EXPECT_EQ(objects, expected);
   const auto& background = scene.aDrawingList.front();
   EXPECT_EQ((std::array{background.xmin, background.ymin, background.xmax, background.ymax}),
-            (std::array{0, 0, 900, 1000}));
+            (std::array{0, 0, 850, 1000}));
   EXPECT_EQ(drawing::ObjectAt(scene.aDrawingList, 400, 1), StakObject{});
 }
 
@@ -640,7 +640,7 @@ TEST(DrawStackup, EmptyStackGivesAnEmptyScene) {
   const Scene scene = b.Draw(kSemi, 500);
   EXPECT_TRUE(scene.primitives.empty());
   EXPECT_TRUE(scene.aDrawingList.empty());
-  EXPECT_EQ((std::array{scene.width, scene.height}), (std::array{900, 500}));
+  EXPECT_EQ((std::array{scene.width, scene.height}), (std::array{850, 500}));
 }
 
 TEST(DrawStackup, StackWithoutHeightDrawsOnTheBaseLine) {

@@ -45,12 +45,14 @@ struct StackBuilder {
     return *stak.ViaList.back();
   }
 
+  // At the designed width every column is the one of the designed layout.
   drawing::Scene Draw(int mode, int height = 1000, int metalLoss = drawing::kShowResistance,
-                      drawing::StakObject selected = {}, double min = 0.01, double max = 5) {
+                      drawing::StakObject selected = {}, double min = 0.01, double max = 5,
+                      int width = drawing::kDesignWidth) {
     drawing::SetDisplaySettings(stak, mode, min, max);
     stak.SetDependencies();
     drawing::DrawOptions options;
-    options.width = 900;
+    options.width = width;
     options.height = height;
     options.metalLoss = metalLoss;
     options.selectedObject = selected;
