@@ -450,7 +450,10 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelB
           designed.x2 = designed.x1 + 60;
           pitch = 80;
         }
-        const Slot slot{columns.Area(designed.x1), columns.Area(designed.x2)};
+        // The column's centre moves with the area; it gets narrower, never wider.
+        const int centre = columns.Area(TruncatedMiddle(designed.x1, designed.x2));
+        const int half = ToPixel((designed.x2 - designed.x1) / 2 * std::min(1.0, columns.Scale()));
+        const Slot slot{centre - half, centre + half};
         out.DrawRectangle(slot.x1, yl, slot.x2, yu, BrushStyle::Solid,
                           selected ? kSelectedViaFill : kViaFill, selected ? kRed : kBlack,
                           selected ? 2 : 1, PenMode::Mask, object);
@@ -560,9 +563,12 @@ Slot ViaSlot(int k, int n) {
   return {centre - 10, centre + 10};
 }
 
+double Columns::Scale() const {
+  return (areaRight - areaLeft) / 380.0;
+}
+
 int Columns::Area(int designX) const {
-  const double scale = (areaRight - areaLeft) / 380.0;
-  return areaLeft + ToPixel((designX - 220) * scale);
+  return areaLeft + ToPixel((designX - 220) * Scale());
 }
 
 Columns ColumnsForWidth(int width, int nameRoom) {

@@ -73,6 +73,8 @@ struct Columns {
 
   // A designed column of the metal and via area (220..600) at this width.
   int Area(int designX) const;
+  // Width of the area against its designed 380 pixels.
+  double Scale() const;
 };
 
 // Columns for a surface `width` pixels wide (never narrower than kMinimumWidth). A surface wider

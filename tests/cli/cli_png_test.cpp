@@ -49,7 +49,7 @@ TEST(CliPng, ShowsTheExactColoursWithoutADisplay) {
   EXPECT_EQ(PixelAt(image, 700, fr4Top + 4), (drawing::Color{178, 176, 223}));
   // The via (column 380..440) ANDs its grey into the band beneath.
   EXPECT_EQ(PixelAt(image, 410, fr4Top + 4), (drawing::Color{178 & 200, 176 & 200, 223 & 200}));
-  EXPECT_EQ(PixelAt(image, 850, 350), drawing::kWhite);
+  EXPECT_EQ(PixelAt(image, 880, 350), drawing::kWhite);  // right of the band, which ends at 850
   EXPECT_EQ(PixelAt(image, 50, fr4Top + 4), drawing::kBlack);
   EXPECT_EQ(dir.count(), 2u);  // no temporary file left behind
 

@@ -294,13 +294,14 @@ TEST(CliRender, SvgFollowsTheOptions) {
     std::vector<std::string> options;
     double airBottom, ztop;  // display heights with these options
     std::vector<std::string> texts;
+    int width = 900;
   } cases[] = {
       {{}, 10, 15, {"17 mOhm/sq", "rho=10.0 k Ohm*cm", "width=\"900\" height=\"1000\""}},
       {{"--mode", "fixed"}, 2, 3, {}},
       {{"--mode", "proportional"}, 110, 210, {}},
       {{"--mode", "semi", "--min", "20", "--max", "INF"}, 120, 220, {}},
       {{"--metal-loss", "conductivity"}, 10, 15, {"5.800E7 S/m", "sigma=10.000 m S/m"}},
-      {{"--metal-loss", "Resistance", "--width", "1200"}, 10, 15, {"width=\"1200\""}},
+      {{"--metal-loss", "Resistance", "--width", "1200"}, 10, 15, {"width=\"1200\""}, 1200},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"render", in, out, "--height", "1000"};
@@ -309,11 +310,13 @@ TEST(CliRender, SvgFollowsTheOptions) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = ReadBytes(out);
     ASSERT_EQ(svg.rfind("<?xml", 0), 0u);
-    // The outline of the top band, from the top of the stack down to its bottom face.
+    // The outline of the top band, from the top of the stack down to its bottom face, and from
+    // 50 pixels in from the left to 50 pixels in from the right.
     const int top = drawing::HeightToY(c.ztop, c.ztop, 1000);
     const int bottom = drawing::HeightToY(c.airBottom, c.ztop, 1000);
-    const std::string band =
-        "d=\"M50 " + std::to_string(top) + "h751v" + std::to_string(bottom - top + 1) + "h";
+    const std::string band = "d=\"M50 " + std::to_string(top) + "h" +
+                             std::to_string(c.width - 100 + 1) + "v" +
+                             std::to_string(bottom - top + 1) + "h";
     EXPECT_NE(svg.find(band), std::string::npos) << band << " with " << c.options.size();
     for (const auto& text : c.texts) EXPECT_NE(svg.find(text), std::string::npos) << text;
   }

@@ -145,6 +145,13 @@ TEST(DrawStackup, EveryTextFitsItsWidthFromTheNarrowestUp) {
           name->text.ends_with("…") ? name->text.substr(0, name->text.size() - 3) : name->text;
       EXPECT_TRUE(d->name.starts_with(kept)) << name->text;
     }
+    // Via columns move with the area but never get wider than designed.
+    for (const auto& via : b.stak.ViaList) {
+      for (const auto& r : RectanglesOf(scene, via.get())) {
+        EXPECT_LE(r.x2 - r.x1, 60) << width;
+        EXPECT_GE(r.x2 - r.x1, 10) << width;
+      }
+    }
     // Labels of metals keep apart, and so do labels of vias.
     auto kind = [](const SceneLabel& l) {
       return l.alignment == Alignment::Center ? 2 : (l.x > 200 && l.opaque ? 1 : 0);

@@ -248,7 +248,7 @@ TEST(RenderSceneImage, CrossSectionShowsTheExactFillColours) {
   EXPECT_EQ(At(image, 700, row(2)), (Color{0, 158, 255}));
   EXPECT_EQ(At(image, 410, row(1)), (Color{178 & 200, 176 & 200, 223 & 200}));
   EXPECT_EQ(At(image, 410, row(2)), (Color{0, 158 & 200, 200}));
-  EXPECT_EQ(At(image, 850, 350), drawing::kWhite);
+  EXPECT_EQ(At(image, 880, 350), drawing::kWhite);  // right of the band, which ends at 850
 }
 
 TEST(RenderSceneImage, VisiblePartIsCutFromTheWholePicture) {
