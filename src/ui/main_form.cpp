@@ -90,6 +90,9 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   FileExport1 =
       action(kIconExport, QStringLiteral("&Export..."),
              QStringLiteral("Export to other file formats"), [this] { FileExport1Execute(); });
+  FileExportPicture1 = action(-1, QStringLiteral("Export pic&ture..."),
+                              QStringLiteral("Save the cross section as an SVG or PNG picture"),
+                              [this] { FileExportPicture1Execute(); });
   FileImport1 =
       action(kIconImport, QStringLiteral("&Import..."),
              QStringLiteral("Import from other file formats"), [this] { FileImport1Execute(); });
@@ -156,7 +159,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   connect(RecentFilesMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateRecentFilesMenu);
   FileMenu->addActions({FileSave1, FileSaveAs1});
   FileMenu->addSeparator();
-  FileMenu->addActions({FileExport1, FileImport1});
+  FileMenu->addActions({FileExport1, FileExportPicture1, FileImport1});
   FileMenu->addSeparator();
   FileMenu->addAction(acPreferences);
   FileMenu->addSeparator();
@@ -518,6 +521,11 @@ void TMainForm::FileExport1Execute() {
   doc->Export(*entry.format, entry.variant, choice->path);
 }
 
+void TMainForm::FileExportPicture1Execute() {
+  TStakForm* doc = GetActiveDocument();
+  if (doc && doc->PreviewForm) doc->PreviewForm->ExportPictureExecute();
+}
+
 void TMainForm::FileClose1Execute() {
   if (MdiArea->subWindowList().isEmpty()) return;
   if (TStakForm* doc = GetActiveDocument()) doc->close();
@@ -562,8 +570,8 @@ void TMainForm::HelpAbout1Execute() {
 
 void TMainForm::UpdateActions() {
   const bool children = !MdiArea->subWindowList().isEmpty();
-  for (QAction* a : {FileSave1, FileSaveAs1, FileClose1, FileExport1, WindowCascade2,
-                     WindowTileHorizontal2, WindowTileVertical2}) {
+  for (QAction* a : {FileSave1, FileSaveAs1, FileClose1, FileExport1, FileExportPicture1,
+                     WindowCascade2, WindowTileHorizontal2, WindowTileVertical2}) {
     if (a->isEnabled() != children) a->setEnabled(children);
   }
   const bool active = MdiArea->activeSubWindow() != nullptr;

@@ -34,6 +34,7 @@ class TMainForm : public QMainWindow {
   QAction* FileSaveAs1;
   QAction* FileExport1;
   QAction* FileImport1;
+  QAction* FileExportPicture1;  // the active document's cross-section as a picture
   QAction* acPreferences;
   QAction* FileClose1;
   QAction* FileExit1;
@@ -83,6 +84,7 @@ class TMainForm : public QMainWindow {
   void FileSave1Execute();
   void FileSaveAs1Execute();
   void FileExport1Execute();
+  void FileExportPicture1Execute();
   void FileClose1Execute();
   void EditUndo1Execute();
   void EditRedo1Execute();

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,15 +18,21 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "drawing/entry_tooltip.h"
 #include "drawing/preview_geometry.h"
+#include "model/physical_z.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
+#include "ui/picture_export.h"
 #include "ui/registry.h"
 #include "ui/scene_painter.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
+#include "ui/user_prompts.h"
 
 namespace ui {
 
@@ -61,6 +70,19 @@ void TDrawingSurface::contextMenuEvent(QContextMenuEvent* event) {
   owner_->DrawingContextMenu(event->globalPos());
 }
 
+bool TDrawingSurface::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = owner_->ToolTipAt(help->pos().x(), help->pos().y());
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, this);
+  }
+  return true;
+}
+
 void TDrawingSurface::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   owner_->DrawStackup();
@@ -96,6 +118,9 @@ TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   CopyClip1 = action(kIconCopy, QStringLiteral("Copy to clipboard"),
                      QStringLiteral("Copy cross section view to clipboard"),
                      &TPreviewForm::CopyClip1Execute);
+  ExportPicture1 = action(kIconExport, QStringLiteral("Export picture..."),
+                          QStringLiteral("Save the whole cross section as an SVG or PNG picture"),
+                          &TPreviewForm::ExportPictureExecute);
   auto toolButton = [&](QAction* a, const QString& caption) {
     auto* item = ActionToolBar1->addAction(a->icon(), caption);
     item->setToolTip(a->toolTip());
@@ -137,23 +162,72 @@ void TPreviewForm::SetDisplaySettings() {
   drawing::SetDisplaySettings(*aStak, s.DisplayMode, s.MinDisplayHeight, s.MaxDisplayHeight);
 }
 
-void TPreviewForm::DrawStackup() {
-  if (!aStak) return;
+drawing::DrawOptions TPreviewForm::SurfaceOptions(bool measured) const {
   drawing::DrawOptions options;
   options.width = Drawing->width();
   options.height = Drawing->height();
   options.metalLoss =
       App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
+  if (measured) {
+    // The layout measures texts in the font the surface paints them with.
+    auto metrics = std::make_shared<QFontMetrics>(SceneFont(drawing::Scene{}), Drawing);
+    options.textWidth = [metrics](std::string_view text) {
+      return metrics->horizontalAdvance(
+          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    options.textHeight = metrics->height();
+  }
+  return options;
+}
+
+void TPreviewForm::DrawStackup() {
+  if (!aStak) return;
+  drawing::DrawOptions options = SurfaceOptions(true);
   options.selectedObject = selectedObject;
-  // The layout measures texts in the font the surface paints them with.
-  const QFontMetrics metrics(SceneFont(drawing::Scene{}), Drawing);
-  options.textWidth = [&metrics](std::string_view text) {
-    return metrics.horizontalAdvance(
-        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  };
-  options.textHeight = metrics.height();
   scene_ = drawing::DrawStackup(*aStak, options);
   Drawing->update();
+}
+
+drawing::Scene TPreviewForm::PictureScene(bool png) const {
+  if (!aStak) return {};
+  return drawing::DrawStackup(*aStak, SurfaceOptions(png));
+}
+
+QString TPreviewForm::ToolTipAt(int x, int y) const {
+  if (!aStak) return {};
+  const drawing::StakObject entry = drawing::TooltipObjectAt(scene_, x, y);
+  if (drawing::IsNone(entry)) return {};
+  const int metalLoss =
+      App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
+  return QString::fromStdString(
+      drawing::EntryTooltip(*aStak, model::ComputePhysicalZ(*aStak), entry, metalLoss));
+}
+
+void TPreviewForm::ExportPictureExecute() {
+  if (!aStak) return;
+  QString preset;
+  if (StakForm) {
+    const QFileInfo info(StakForm->filename);
+    preset = info.suffix().isEmpty()
+                 ? StakForm->filename
+                 : StakForm->filename.left(StakForm->filename.size() - info.suffix().size() - 1);
+  }
+  auto choice = Prompts().SaveFile(this, PictureFilter(), pictureFilterIndex_, preset, QString());
+  if (!choice) return;
+  pictureFilterIndex_ = choice->filterIndex;
+  const QString path = PicturePath(choice->path, choice->filterIndex);
+  // The dialog checked the name as typed; ask again for the name with its extension added.
+  if (path != choice->path && QFileInfo::exists(path) &&
+      Prompts().OkAbort(this, QDir::toNativeSeparators(path) +
+                                  QStringLiteral(" already exists.\nDo you want to replace it?")) !=
+          Answer::Ok) {
+    return;
+  }
+  try {
+    WritePicture(PictureScene(path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)), path);
+  } catch (const std::exception& e) {
+    Prompts().Error(this, QString::fromStdString(e.what()));
+  }
 }
 
 void TPreviewForm::setLargeIcons() {
@@ -173,6 +247,7 @@ void TPreviewForm::BuildPopupMenu(QAction* acFixedHeight, QAction* acProportiona
   auto* copy =
       PopupMenu1->addAction(CopyClip1->icon(), QStringLiteral("Copy picture to clipboard"));
   connect(copy, &QAction::triggered, CopyClip1, &QAction::trigger);
+  PopupMenu1->addAction(ExportPicture1);
   PopupMenu1->addSeparator();
   if (StakForm) {
     PopupMenu1->addAction(StakForm->Edit1);

@@ -35,6 +35,7 @@ class TDrawingSurface : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   TPreviewForm* owner_;
@@ -64,6 +65,7 @@ class TPreviewForm : public QMdiSubWindow {
   QAction* ZoomOut1;
   QAction* ZoomAll1;
   QAction* CopyClip1;
+  QAction* ExportPicture1;
 
   // The last drawn picture and its hit list.
   const drawing::Scene& scene() const { return scene_; }
@@ -83,6 +85,13 @@ class TPreviewForm : public QMdiSubWindow {
   void CopyClip1Execute();
   // The visible part of the drawing as a picture (what the copy puts on the clipboard).
   QImage VisibleImage();
+  // Saves the whole drawing, at the window's layout and zoom, as an SVG or PNG file.
+  void ExportPictureExecute();
+  // The whole drawing without the highlight, laid out for the surface's size; texts measured
+  // in the window's font for a PNG, by the estimate SVG output uses otherwise.
+  drawing::Scene PictureScene(bool png) const;
+  // The hover text at a point of the surface; empty over the background.
+  QString ToolTipAt(int x, int y) const;
 
   void DrawingMouseDown(int x, int y);
   void DrawingClick();
@@ -103,11 +112,14 @@ class TPreviewForm : public QMdiSubWindow {
  private:
   // The surface is as wide as the visible area, but never narrower than the narrowest layout.
   void FitSurfaceWidth();
+  // Layout options for the surface's size and the preferences; `measured` uses the font.
+  drawing::DrawOptions SurfaceOptions(bool measured) const;
   // Fits the width, and the height too while the drawing is zoomed to fit.
   void FitSurface();
   drawing::Scene scene_;
   bool shownOnce_ = false;
   bool fitted_ = false;
+  int pictureFilterIndex_ = 1;
 };
 
 }  // namespace ui
