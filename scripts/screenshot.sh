@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Starts the editor under a virtual display on FILE and saves a screenshot of the screen.
-#   scripts/screenshot.sh [FILE] [OUT.png] [DIALOG]
+#   scripts/screenshot.sh [FILE] [OUT.png] [DIALOG|VIEW]
 # DIALOG (optional) also opens one dialog for the picture: settings, about, split, metal, via,
-# dielectric or calculator.
+# dielectric or calculator. VIEW shows one of the frame's habits instead:
+#   tile4     four documents (FILE and three more) after Tile Vertically
+#   maximize  the cross-section window maximised
+#   tooltip   the hover text of the first metal drawn
+#   recent    File > Recent files (opened in an earlier run of the same settings)
+#   window    the Window menu with three documents open
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 file="${1:-$here/examples/rf_board_4layer.stak}"
 out="${2:-$here/screenshot.png}"
 dialog="${3:-}"
+view=""
+case "$dialog" in
+  tile4|maximize|tooltip|recent|window) view="$dialog"; dialog="" ;;
+esac
 editor="${STAKWISE_EDITOR:-$here/build/src/ui/stakwise}"
 [ -x "$editor" ] || { echo "editor not built: $editor (run ./run.sh or ./test.sh first)" >&2; exit 1; }
 command -v xvfb-run >/dev/null || { echo "xvfb-run missing: run scripts/install-deps.sh" >&2; exit 1; }
@@ -33,7 +42,26 @@ preview_xsize=890
 preview_ysize=900
 CONF
 
-XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" xvfb-run -a -s "-screen 0 1780x1000x24" \
+# Further documents: the examples, and a copy of FILE (another path) for the fourth.
+extra=""
+action="$view"
+case "$view" in
+  tile4) cp "$file" "$config/copy_of_$(basename "$file")"
+         extra="$here/examples/ic_backend_6metal.stak:$here/tests/data/mixed.stak:$config/copy_of_$(basename "$file")"
+         action=tile ;;
+  window) extra="$here/examples/ic_backend_6metal.stak:$here/tests/data/mixed.stak" ;;
+  recent)
+    # An earlier run opened these; this one lists them.
+    {
+      echo "[RecentFiles]"
+      echo "File1=$here/examples/ic_backend_6metal.stak"
+      echo "File2=$here/tests/data/mixed.stak"
+      echo "File3=$file"
+    } >> "$config/Veltrano/stakfile.conf" ;;
+esac
+
+XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" STAKWISE_SHOW_FILES="$extra" \
+  STAKWISE_SHOW_ACTION="$action" xvfb-run -a -s "-screen 0 1780x1000x24" \
   bash -c '
     "$0" "$1" &
     pid=$!

@@ -1,9 +1,12 @@
 // The editor's start: the frame and the seven dialogs that live for the whole program.
 #include <QApplication>
+#include <QDir>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
@@ -11,11 +14,54 @@
 #include "ui/icons.h"
 #include "ui/main_form.h"
 #include "ui/metal_dialog.h"
+#include "ui/preview_form.h"
 #include "ui/settings_dialog.h"
 #include "ui/split_form.h"
 #include "ui/stak_form.h"
 #include "ui/via_calculator.h"
 #include "ui/via_dialog.h"
+
+namespace {
+
+// For screenshots: more documents opened after the first and one view of the frame's habits.
+//   STAKWISE_SHOW_FILES   further files, separated like PATH
+//   STAKWISE_SHOW_ACTION  tile (Tile Vertically), maximize (the active cross-section), tooltip
+//                         (over the first drawn metal), recent or window (that menu opened)
+void ShowForScreenshot(ui::TMainForm& frame) {
+  const QString files = qEnvironmentVariable("STAKWISE_SHOW_FILES");
+  for (const QString& file : files.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+    frame.OpenFile(file);
+  }
+  const QString action = qEnvironmentVariable("STAKWISE_SHOW_ACTION");
+  ui::TStakForm* doc = frame.GetActiveDocument();
+  ui::TPreviewForm* preview = doc ? doc->PreviewForm : nullptr;
+  if (action == QLatin1String("tile")) {
+    frame.WindowTileVertical2->trigger();
+  } else if (action == QLatin1String("maximize") && preview) {
+    preview->showMaximized();
+  } else if (action == QLatin1String("tooltip") && preview) {
+    frame.MdiArea->setActiveSubWindow(preview);
+    for (const auto& item : preview->scene().aDrawingList) {
+      if (!std::holds_alternative<const model::TMetal*>(item.theObject)) continue;
+      const QPoint at(item.xmax - 20, (item.ymin + item.ymax) / 2);
+      QToolTip::showText(preview->Drawing->mapToGlobal(at), preview->ToolTipAt(at.x(), at.y()),
+                         preview->Drawing);
+      break;
+    }
+  } else if (action == QLatin1String("recent") || action == QLatin1String("window")) {
+    QMenu* menu = action == QLatin1String("recent") ? frame.FileMenu : frame.WindowMenu;
+    frame.menuBar()->setActiveAction(menu->menuAction());
+    if (action == QLatin1String("recent")) {
+      QTimer::singleShot(300, &frame, [&frame] {
+        frame.FileMenu->setActiveAction(frame.RecentFilesMenu->menuAction());
+        frame.RecentFilesMenu->popup(frame.FileMenu->mapToGlobal(
+            frame.FileMenu->actionGeometry(frame.RecentFilesMenu->menuAction()).topRight()));
+      });
+    }
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -87,6 +133,10 @@ int main(int argc, char** argv) {
         frame.menuBar()->setActiveAction(menu);
       }
     });
+  }
+  if (!qEnvironmentVariableIsEmpty("STAKWISE_SHOW_FILES") ||
+      !qEnvironmentVariableIsEmpty("STAKWISE_SHOW_ACTION")) {
+    QTimer::singleShot(700, &frame, [&frame] { ShowForScreenshot(frame); });
   }
   const int status = app.exec();
   objects = {};
