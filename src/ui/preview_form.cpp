@@ -21,6 +21,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "drawing/entry_tooltip.h"
 #include "drawing/preview_geometry.h"
@@ -35,6 +37,11 @@
 #include "ui/user_prompts.h"
 
 namespace ui {
+
+struct SurfaceTextWidths {
+  QFontMetrics metrics;
+  std::unordered_map<std::string, int> cache;
+};
 
 TDrawingSurface::TDrawingSurface(TPreviewForm* owner) : QWidget(nullptr), owner_(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -169,13 +176,23 @@ drawing::DrawOptions TPreviewForm::SurfaceOptions(bool measured) const {
   options.metalLoss =
       App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
   if (measured) {
-    // The layout measures texts in the font the surface paints them with.
-    auto metrics = std::make_shared<QFontMetrics>(SceneFont(drawing::Scene{}), Drawing);
-    options.textWidth = [metrics](std::string_view text) {
-      return metrics->horizontalAdvance(
-          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // The layout measures texts in the font the surface paints them with; the same texts come
+    // back with every redraw, so each is measured once.
+    if (!textWidths_) {
+      textWidths_ = std::make_shared<SurfaceTextWidths>(
+          SurfaceTextWidths{QFontMetrics(SceneFont(drawing::Scene{}), Drawing), {}});
+    }
+    options.textWidth = [widths = textWidths_](std::string_view text) {
+      auto& cache = widths->cache;
+      if (cache.size() > 20000) cache.clear();  // ever new names must not grow it without end
+      auto [it, added] = cache.try_emplace(std::string(text), 0);
+      if (added) {
+        it->second = widths->metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+      }
+      return it->second;
     };
-    options.textHeight = metrics->height();
+    options.textHeight = textWidths_->metrics.height();
   }
   return options;
 }

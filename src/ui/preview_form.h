@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QWidget>
+#include <memory>
 
 #include "drawing/cross_section.h"
 #include "drawing/scene.h"
@@ -18,6 +19,7 @@ class QToolBar;
 
 namespace ui {
 
+struct SurfaceTextWidths;
 class TStakForm;
 class TPreviewForm;
 
@@ -120,6 +122,7 @@ class TPreviewForm : public QMdiSubWindow {
   bool shownOnce_ = false;
   bool fitted_ = false;
   int pictureFilterIndex_ = 1;
+  mutable std::shared_ptr<SurfaceTextWidths> textWidths_;  // made when first drawn
 };
 
 }  // namespace ui
