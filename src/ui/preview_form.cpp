@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -235,9 +234,10 @@ void TPreviewForm::ExportPictureExecute() {
   const QString path = PicturePath(choice->path, choice->filterIndex);
   // The dialog checked the name as typed; ask again for the name with its extension added.
   if (path != choice->path && QFileInfo::exists(path) &&
-      Prompts().OkAbort(this, QDir::toNativeSeparators(path) +
-                                  QStringLiteral(" already exists.\nDo you want to replace it?")) !=
-          Answer::Ok) {
+      Prompts().YesNoCancel(this,
+                            QFileInfo(path).fileName() +
+                                QStringLiteral(" already exists.\nDo you want to replace it?")) !=
+          Answer::Yes) {
     return;
   }
   try {

@@ -138,13 +138,14 @@ TEST_F(EditorTest, ExportedPicturesOpenAndShowTheWholeDrawing) {
   ASSERT_TRUE(svg.isValid());
   EXPECT_EQ(svg.defaultSize(), whole);
 
-  // Adding the extension asks before replacing; Abort keeps the file.
+  // Adding the extension asks before replacing; No keeps the file.
   QFile::resize(files.filePath("board.png"), 10);
   prompts.files.push_back({files.filePath("board"), 2});
-  prompts.answers.push_back(ui::Answer::Abort);
+  prompts.answers.push_back(ui::Answer::No);
   preview->ExportPictureExecute();
   EXPECT_EQ(QFile(files.filePath("board.png")).size(), 10);
-  EXPECT_EQ(prompts.Texts("okabort").size(), 1);
+  ASSERT_EQ(prompts.Texts("yesnocancel").size(), 1);
+  EXPECT_TRUE(prompts.Texts("yesnocancel")[0].startsWith("board.png already exists."));
 
   // A folder that does not exist: an error naming the file, nothing written.
   prompts.files.push_back({files.filePath("missing/board.png"), 2});
