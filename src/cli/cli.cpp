@@ -24,7 +24,9 @@ class UsageError : public std::runtime_error {
 
 struct Input {
   model::Tstak stak;
-  interchange::ReadResult read;  // encoding of a native input and the reader's note
+  interchange::ReadResult read;  // the reader's note and the file's encoding
+  // Encoding of a native input, used again when it is written back as a native file.
+  model::TextEncoding nativeEncoding = model::TextEncoding::Windows1252;
 };
 
 void ReadInput(const std::string& path, Input& input) {
@@ -34,6 +36,7 @@ void ReadInput(const std::string& path, Input& input) {
                      interchange::ReadableExtensions());
   }
   format->read(path, input.stak, input.read, false);
+  if (format->native) input.nativeEncoding = input.read.encoding;
   input.stak.SetDependencies();
 }
 
@@ -116,7 +119,7 @@ void WriteOutput(const std::string& path, Input& input, const SonOptions& son, s
   interchange::WriteOptions options;
   options.sonVersion = son.version;
   options.cells = CellSettings(son);
-  options.nativeEncoding = input.read.encoding;
+  options.nativeEncoding = input.nativeEncoding;
   options.shownPath = FullPath(path);
   try {
     const interchange::WriteResult written =

@@ -88,7 +88,9 @@ QStringList FilterList(const QString& filter) {
   QStringList parts = filter.split(QLatin1Char('|'));
   QStringList result;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    result << parts[i].trimmed() + QStringLiteral(" (") + parts[i + 1].trimmed() +
+    // Qt separates the patterns of one entry by blanks, the "|" form by ";".
+    result << parts[i].trimmed() + QStringLiteral(" (") +
+                  parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' ')) +
                   QStringLiteral(")");
   }
   return result;

@@ -466,3 +466,11 @@ TEST(CliEmXml, FaultsNameTheFileAndWriteNothing) {
   EXPECT_NE(r.err.find("absent.xml"), std::string::npos) << r.err;
   EXPECT_EQ(dir.count(), 0u);
 }
+
+TEST(CliConvert, ANativeFileFromAnotherFormatIsWrittenInTheCodePage) {
+  TempDir dir;
+  const std::string son = dir.file("marked.son"), stak = dir.file("out.stak");
+  WriteBytes(son, "\xEF\xBB\xBFLNG UM\r\nBOX 0 10 10 10 10 20 0\r\n5 4 1 0 0 0 0 \"Glas\"\r\n");
+  ASSERT_EQ(RunCli({"convert", son, stak}).status, 0);
+  EXPECT_EQ(ReadBytes(stak), "DIEL 5 4 1 0 0 0 \"Glas\"\r\n");  // no byte-order mark
+}

@@ -446,3 +446,8 @@ TEST_F(EditorTest, HelpCommandsOpenTheBuildAddresses) {
   EXPECT_EQ(prompts.opened,
             QStringList({ui::UserGuideUrl(), ui::ProductPageUrl(), ui::HomePageUrl()}));
 }
+
+TEST(FilterList, EntriesOfTheBarFormTurnIntoQtNameFilters) {
+  EXPECT_EQ(ui::FilterList(QStringLiteral("Sonnet models |*.son|Images|*.png;*.svg")),
+            QStringList({"Sonnet models (*.son)", "Images (*.png *.svg)"}));
+}
