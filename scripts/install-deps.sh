@@ -16,6 +16,7 @@ packages=(
 # Used only by the tests: real consumers of our outputs and the cross build.
 test_packages=(
   klayout
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 [ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 

@@ -124,7 +124,7 @@ TEST(CliFaults, FailedWritesKeepThePreviousFileAndNameTheTarget) {
 #endif
       } else if (fault == Fault::HeldOpen) {
 #if defined(_WIN32)
-        write_faults::HeldOpen held(fs::path(previous));
+        write_faults::HeldOpen held{fs::path(previous)};
         ASSERT_TRUE(held.active());
         r = RunCli({command[0], kExample, target});
 #endif
