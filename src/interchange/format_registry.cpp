@@ -43,10 +43,11 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   }
   // Without views the project is walked in place: no index of its lines is built. It is read,
   // not mapped, so a file shortened by another program meanwhile cannot do harm.
-  const std::string bytes = model::ReadFileBytes(path);
+  const model::FileBytes file = model::ReadFileBuffer(path);
+  const std::string_view bytes = file.view();
   if (model::IsPlainAscii(bytes)) {
     result.encoding = model::TextEncoding::Windows1252;
-    result.message = ImportSon(stak, std::string_view(bytes), path);
+    result.message = ImportSon(stak, bytes, path);
   } else {
     const std::string text = model::DecodeText(bytes, result.encoding);
     result.message = ImportSon(stak, std::string_view(text), path);

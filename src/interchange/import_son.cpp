@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "interchange/import_error.h"
 #include "interchange/son_parser.h"
@@ -193,12 +195,12 @@ class SonWalk {
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
         ParseSONString(stak_, state_, line);
-        mappedMetals_.clear();
+        ForgetMappedMetals();
       } else if (keyword == "BOX") {
         pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
       } else if (pendingDielectrics > 0) {
         ParseSONString(stak_, state_, DielectricLine(line, variables_));
-        mappedMetals_.clear();
+        ForgetMappedMetals();
         --pendingDielectrics;
       } else if (keyword == "NUM") {
         // The step then passes over the line after the last record.
@@ -264,11 +266,28 @@ class SonWalk {
   }
 
   // Mapping a metal type to a level twice changes nothing while the metal list stays as it
-  // is, so each pair goes to the model once; reading a metal or layer line forgets them.
+  // is, so each pair goes to the model once; reading a metal or layer line forgets them. A
+  // project has few level texts and metal types: those are looked up in a bit table instead of
+  // hashing a key per polygon.
   void MapMetal(int index, std::string_view level) {
+    size_t id = 0;
+    while (id < levels_.size() && levels_[id] != level) ++id;
+    if (id == levels_.size() && id < kTableLevels) levels_.emplace_back(level);
+    if (id < kTableLevels && index >= 0 && index < kTableMetals) {
+      std::uint64_t& bits = mappedBits_[static_cast<size_t>(index)];
+      if (bits & (std::uint64_t{1} << id)) return;
+      bits |= std::uint64_t{1} << id;
+      interchange::MapMetal(stak_, index, level);
+      return;
+    }
     key_.assign(reinterpret_cast<const char*>(&index), sizeof index);
     key_.append(level);
     if (mappedMetals_.insert(key_).second) interchange::MapMetal(stak_, index, level);
+  }
+
+  void ForgetMappedMetals() {
+    mappedMetals_.clear();
+    std::fill(mappedBits_.begin(), mappedBits_.end(), 0);
   }
 
   ImportError CutOff(size_t start) const {
@@ -282,8 +301,12 @@ class SonWalk {
   const std::string& fileName_;
   ProjectVariables variables_;
   std::string scratch_;
+  static constexpr size_t kTableLevels = 64;
+  static constexpr int kTableMetals = 1024;
   std::string key_;
-  std::unordered_set<std::string> mappedMetals_;
+  std::unordered_set<std::string> mappedMetals_;  // pairs outside the table
+  std::vector<std::string> levels_;               // level texts of the table
+  std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
 };
 
 }  // namespace

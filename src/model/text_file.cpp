@@ -16,25 +16,15 @@
 #include <sys/mman.h>
 #endif
 
+// SSE2 is part of every x86-64 processor.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define STAKWISE_SSE2 1
+#endif
+
 namespace model {
 
 namespace fs = std::filesystem;
-
-size_t FindLineEnd(std::string_view text, size_t pos) {
-  // Lines are short: the library's byte search looks at a window first, which also keeps a
-  // text without LF from being searched to its end for every line.
-  const size_t window = std::min<size_t>(text.size() - pos, 256);
-  const char* const start = text.data() + pos;
-  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-  const size_t searched = lf ? static_cast<size_t>(lf - start) : window;
-  if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', searched))) {
-    return pos + static_cast<size_t>(cr - start);
-  }
-  if (lf) return pos + searched;
-  pos += window;
-  while (pos < text.size() && text[pos] != '\n' && text[pos] != '\r') ++pos;
-  return pos;
-}
 
 namespace {
 
@@ -64,6 +54,33 @@ size_t CountLineFeeds(std::string_view text) {
 }
 
 }  // namespace
+
+size_t FindLineEnd(std::string_view text, size_t pos) {
+  // Lines are short: a call of the library's byte search per line end costs more than the
+  // search, so sixteen (or eight) bytes are compared in place for CR and LF at once.
+  const char* const data = text.data();
+  const size_t n = text.size();
+#if defined(STAKWISE_SSE2)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; pos + 16 <= n; pos += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+    if (ends != 0) return pos + static_cast<size_t>(std::countr_zero(ends));
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t word; pos + 8 <= n; pos += 8) {
+      std::memcpy(&word, data + pos, 8);
+      const std::uint64_t ends = LineEndBytes(word);
+      if (ends != 0) return pos + static_cast<size_t>(std::countr_zero(ends)) / 8;
+    }
+  }
+#endif
+  while (pos < n && data[pos] != '\n' && data[pos] != '\r') ++pos;
+  return pos;
+}
 
 TextLines TextLines::FromText(std::string text) {
   TextLines lines;
@@ -210,6 +227,15 @@ size_t AsciiPrefix(std::string_view bytes) {
   constexpr size_t kBlock = 64;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t i = 0;
+#if defined(STAKWISE_SSE2)
+  // Spelled out, as a build without vectorising optimisation would not find it.
+  for (; i + kBlock <= bytes.size(); i += kBlock) {
+    const auto* p = reinterpret_cast<const __m128i*>(data + i);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
   for (; i + kBlock <= bytes.size(); i += kBlock) {
     unsigned char any = 0;
     for (size_t k = 0; k < kBlock; ++k) any |= data[i + k];
@@ -310,7 +336,10 @@ void AdviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size)
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+namespace {
+
+// Opens a plain file for reading and returns its size; errors name the file.
+size_t OpenForReading(const std::string& path, std::ifstream& in) {
   std::error_code ec;
   fs::path p = PathFromUtf8(path);
   if (fs::is_directory(p, ec)) throw FileError("Cannot read file \"" + path + "\": it is a folder");
@@ -318,25 +347,48 @@ std::string ReadFileBytes(const std::string& path) {
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
     throw FileError("Cannot read file \"" + path + "\": not a regular file");
   }
-  std::ifstream in(p, std::ios::binary);
+  in.open(p, std::ios::binary);
   if (!in) {
     const char* why = fs::exists(p, ec) ? "access denied" : "file not found";
     throw FileError("Cannot read file \"" + path + "\": " + why);
   }
-  std::string bytes;
   in.seekg(0, std::ios::end);
-  auto size = in.tellg();
-  if (size > 0) {
-    bytes.reserve(static_cast<size_t>(size));
-    AdviseLargePages(bytes.data(), static_cast<size_t>(size));
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-    in.read(bytes.data(), size);
-  }
-  if (in.bad() || (size > 0 && in.gcount() != size)) {
+  const auto size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+void ReadAll(const std::string& path, std::ifstream& in, char* data, size_t size) {
+  if (size > 0) in.read(data, static_cast<std::streamsize>(size));
+  if (in.bad() || (size > 0 && in.gcount() != static_cast<std::streamsize>(size))) {
     throw FileError("Cannot read file \"" + path + "\": read error");
   }
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in;
+  const size_t size = OpenForReading(path, in);
+  std::string bytes;
+  if (size > 0) {
+    bytes.reserve(size);
+    AdviseLargePages(bytes.data(), size);
+    bytes.resize(size);
+  }
+  ReadAll(path, in, bytes.data(), size);
   return bytes;
+}
+
+FileBytes ReadFileBuffer(const std::string& path) {
+  std::ifstream in;
+  FileBytes file;
+  file.size_ = OpenForReading(path, in);
+  // Default-initialised: the read fills every byte.
+  file.data_.reset(new char[file.size_]);
+  AdviseLargePages(file.data_.get(), file.size_);
+  ReadAll(path, in, file.data_.get(), file.size_);
+  return file;
 }
 
 TextFile ReadTextFile(const std::string& path) {

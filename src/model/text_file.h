@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -91,6 +92,20 @@ bool IsPlainAscii(std::string_view bytes);
 
 // Path texts are UTF-8.
 std::string ReadFileBytes(const std::string& path);
+
+// A file's bytes in a buffer of their size that is not zero-filled before the read (for tens
+// of megabytes the zeroes cost as much as the read itself).
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  friend FileBytes ReadFileBuffer(const std::string& path);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+FileBytes ReadFileBuffer(const std::string& path);
 
 TextFile ReadTextFile(const std::string& path);
 

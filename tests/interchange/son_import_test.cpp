@@ -617,3 +617,44 @@ TEST(SonImport, TextReadInPlaceMatchesItsLinesWithAnyLineEnds) {
     }
   }
 }
+
+// Each metal type and level pair reaches the model once, also past the import's table of
+// level texts and metal types: the stack-up is the one that every polygon mapped in turn gives.
+TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
+  constexpr int kMetals = 1030;
+  constexpr int kLevels = 70;
+  std::string head;
+  for (int m = 0; m < kMetals; ++m) {
+    head += "MET \"M" + std::to_string(m) + "\" " + std::to_string(m + 1) + " NOR 5e7 0 1\n";
+  }
+  head += "BOX " + std::to_string(kLevels) + " 1 1 1 1 20 0\n";
+  for (int l = 0; l <= kLevels; ++l) head += "1 1 1 0 0 0 0 \"L" + std::to_string(l) + "\"\n";
+  // Pairs of (metal type, level): low and high types, on low and high levels, each twice, with
+  // the level sometimes quoted.
+  std::vector<std::pair<int, std::string>> polygons;
+  for (int round = 0; round < 2; ++round) {
+    for (int m : {0, 5, 1023, 1024, 1029}) {
+      for (int l = 0; l < kLevels; l += 3) polygons.emplace_back(m, std::to_string(l));
+      polygons.emplace_back(m, "\"7\"");
+    }
+  }
+  std::string text = head + "NUM " + std::to_string(polygons.size()) + "\n";
+  for (const auto& [m, level] : polygons) {
+    text += level + " 5 " + std::to_string(m) + " N 1 1 100 100 0 0 0 Y\n0 0\n1 1\nEND\n";
+  }
+  Tstak walked;
+  Import(walked, text);
+
+  Tstak expected;
+  for (std::string_view line : Lines(head)) {
+    if (line.rfind("MET", 0) == 0) {
+      expected.ParseSONString(line);
+    } else if (line.rfind("BOX", 0) != 0) {
+      expected.ParseSONString("DIEL " + std::string(line));
+    }
+  }
+  for (const auto& [m, level] : polygons) expected.MapMetal(m, model::GetField(1, level, true));
+  EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
+  // Five types on 25 levels each: a copy for every level after the first.
+  EXPECT_EQ(walked.MetalCount(), kMetals + 5 * 24);
+}

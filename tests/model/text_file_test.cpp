@@ -191,3 +191,45 @@ TEST(TextLines, SplitMatchesAPlainSplitterAtEveryOffset) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << round;
   }
 }
+
+// The block-wise searches against plain ones, with the byte sought at every offset.
+TEST(TextLines, LineEndAndAsciiSearchesMatchPlainOnesAtEveryOffset) {
+  for (size_t length = 0; length < 140; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (const char special : {'\n', '\r', '\xE9'}) {
+        std::string text(length, 'x');
+        if (at < length) text[at] = special;
+        const bool endAt = at < length && special != '\xE9';
+        for (size_t from = 0; from <= length; from += 7) {
+          const size_t expected = endAt && from <= at ? at : length;
+          ASSERT_EQ(FindLineEnd(text, from), expected) << length << " " << at << " " << from;
+        }
+        ASSERT_EQ(IsPlainAscii(text), special != '\xE9' || at == length) << length << " " << at;
+      }
+    }
+  }
+}
+
+// Both ways of reading a whole file give the same bytes, or the same error naming the file.
+TEST(TextFiles, BufferAndStringReadsAgree) {
+  TempDir dir;
+  WriteBytes(dir.file("empty.son"), "");
+  WriteBytes(dir.file("text.son"), std::string("NUM 1\r\n\0\xFF", 9) + std::string(70000, 'x'));
+  std::filesystem::create_directories(dir.file("folder.son"));
+  for (const char* name : {"empty.son", "text.son", "folder.son", "absent.son"}) {
+    SCOPED_TRACE(name);
+    std::string viaString, viaBuffer;
+    try {
+      viaString = ReadFileBytes(dir.file(name));
+    } catch (const FileError& e) {
+      viaString = std::string("error: ") + e.what();
+    }
+    try {
+      viaBuffer = std::string(ReadFileBuffer(dir.file(name)).view());
+    } catch (const FileError& e) {
+      viaBuffer = std::string("error: ") + e.what();
+    }
+    EXPECT_EQ(viaBuffer, viaString);
+    EXPECT_EQ(viaString.find("error: "), name[0] == 'e' || name[0] == 't' ? std::string::npos : 0);
+  }
+}
