@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates the large project file and runs every benchmark of bench/README.md with public
-# tools: /usr/bin/time for whole commands, Google Benchmark for the rest.
+# tools: /usr/bin/time for whole commands, Google Benchmark for the rest. Whole commands run in
+# turn with their floor, so the ratios come from the same moments of a busy machine.
 # usage: bench/run_benchmarks.sh BUILD_DIR [WORK_DIR]   (BUILD_DIR configured as Release)
 set -euo pipefail
 
@@ -9,30 +10,86 @@ work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 cd "$work"
 export QT_QPA_PLATFORM=offscreen
-runs=5
+runs=${STAKWISE_BENCH_RUNS:-7}
 
-nice cmake --build "$build" --target stakwise-cli make_big_son open_document editor_bench \
-  cross_section_bench >/dev/null
+nice cmake --build "$build" --target stakwise-cli make_big_son print_one_line open_document \
+  editor_bench cross_section_bench >/dev/null
 
-"$build/bench/make_big_son" big.son 300000 10 40 --crlf
-echo "big.son: $(stat -c %s big.son) bytes, $(wc -l <big.son) lines"
+[ -f big.son ] || "$build/bench/make_big_son" big.son 300000 10 40 --crlf
+echo "big.son: $(stat -c %s big.son) bytes, $(wc -l <big.son) lines; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat big.son >/dev/null  # warm the page cache
 
-# Median of the wall seconds and peak KiB of `runs` runs of a command.
-measure() {
-  local label=$1
-  shift
-  "$@" >/dev/null 2>&1  # warm-up
-  for _ in $(seq "$runs"); do /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1; done |
-    sort -n | awk -v label="$label" '{ t[NR] = $1; m[NR] = $2 }
-      END { i = int((NR + 1) / 2); printf "%-28s median %.3f s  peak %d KiB\n", label, t[i], m[i] }'
+median_awk='
+  function median(v, n,   i, j, t) {
+    for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }'
+
+# One run of a command: wall seconds, cpu seconds (user + system) and peak KiB.
+one_run() {
+  /usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null | tail -1 | awk '{ print $1, $2 + $3, $4 }'
 }
 
-measure "wc -l" wc -l big.son
-measure "stakwise-cli convert" "$build/src/stakwise-cli" convert big.son out.stak
-measure "editor open (whole process)" "$build/bench/open_document" big.son
-for _ in $(seq "$runs"); do "$build/bench/open_document" big.son 2>&1 | grep 'open until'; done
+# Runs a command and its floor in turn `runs` times; prints the medians of both and of the
+# ratios of each pair.
+paired() {
+  local label=$1 floor_label=$2
+  shift 2
+  local -a cmd floor
+  while [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+  shift
+  floor=("$@")
+  "${cmd[@]}" >/dev/null 2>&1 && "${floor[@]}" >/dev/null 2>&1  # warm-up
+  for _ in $(seq "$runs"); do
+    echo "$(one_run "${cmd[@]}") $(one_run "${floor[@]}")"
+  done | awk -v a="$label" -v b="$floor_label" "$median_awk"'
+    { w[NR] = $1; c[NR] = $2; m[NR] = $3; fw[NR] = $4; fc[NR] = $5; fm[NR] = $6
+      rw[NR] = $4 > 0 ? $1 / $4 : 0; rc[NR] = $5 > 0 ? $2 / $5 : 0 }
+    END {
+      n = NR
+      printf "%-30s wall %.3f s  cpu %.3f s  peak %d KiB\n", a, median(w, n), median(c, n), median(m, n)
+      printf "%-30s wall %.3f s  cpu %.3f s  peak %d KiB\n", b, median(fw, n), median(fc, n), median(fm, n)
+      printf "%-30s wall ratio %.2f (median of pairs)  cpu ratio %.2f\n", a " / " b, median(rw, n), median(rc, n)
+    }'
+}
 
-"$build/bench/editor_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+# Milliseconds per run of a short command, from a loop of `loops` runs; medians of `runs` loops
+# of a command and its floor in turn.
+start_up() {
+  local label=$1 floor_label=$2 loops=200
+  shift 2
+  local -a cmd floor
+  while [ "$1" != "--" ]; do cmd+=("$1"); shift; done
+  shift
+  floor=("$@")
+  loop_ms() {
+    local t0 t1
+    t0=$(date +%s%N)
+    for _ in $(seq "$loops"); do "$@" >/dev/null; done
+    t1=$(date +%s%N)
+    awk -v t0="$t0" -v t1="$t1" -v n="$loops" 'BEGIN { printf "%.4f\n", (t1 - t0) / 1e6 / n }'
+  }
+  for _ in $(seq "$runs"); do echo "$(loop_ms "${cmd[@]}") $(loop_ms "${floor[@]}")"; done |
+    awk -v a="$label" -v b="$floor_label" "$median_awk"'
+    { x[NR] = $1; y[NR] = $2; r[NR] = $1 / $2 }
+    END {
+      n = NR
+      printf "%-30s %.2f ms a run\n%-30s %.2f ms a run\n%-30s ratio %.2f (median of pairs)\n",
+        a, median(x, n), b, median(y, n), a " / " b, median(r, n)
+    }'
+}
+
+start_up "stakwise-cli --help" "print_one_line" "$build/src/stakwise-cli" --help -- \
+  "$build/bench/print_one_line"
+paired "stakwise-cli convert" "wc -l" "$build/src/stakwise-cli" convert big.son out.stak -- \
+  wc -l big.son
+paired "editor open (whole process)" "stakwise-cli convert" "$build/bench/open_document" big.son \
+  -- "$build/src/stakwise-cli" convert big.son out.stak
+for _ in $(seq "$runs"); do "$build/bench/open_document" big.son 2>&1 | grep 'open until'; done |
+  sort -t: -k2 -n
+
+"$build/bench/editor_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true
 "$build/bench/cross_section_bench" --benchmark_filter='LayoutAndPaint|DirectPaintFloor' \
-  --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true
