@@ -646,14 +646,17 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
   Import(walked, text);
 
   Tstak expected;
+  interchange::SonImportState son;
   for (std::string_view line : Lines(head)) {
     if (line.rfind("MET", 0) == 0) {
-      expected.ParseSONString(line);
+      interchange::ParseSONString(expected, son, line);
     } else if (line.rfind("BOX", 0) != 0) {
-      expected.ParseSONString("DIEL " + std::string(line));
+      interchange::ParseSONString(expected, son, "DIEL " + std::string(line));
     }
   }
-  for (const auto& [m, level] : polygons) expected.MapMetal(m, model::GetField(1, level, true));
+  for (const auto& [m, level] : polygons) {
+    interchange::MapMetal(expected, m, model::GetField(1, level, true));
+  }
   EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
   // Five types on 25 levels each: a copy for every level after the first.
   EXPECT_EQ(walked.MetalCount(), kMetals + 5 * 24);
