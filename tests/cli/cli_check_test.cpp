@@ -71,12 +71,20 @@ TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
 
 TEST(CliCheck, JsonArrayForScripts) {
   TempDir dir;
+#ifdef _WIN32
+  // No quote can be in a Windows file name; the path's backslashes are escaped instead.
+  const std::string file = dir.file("quote.stak");
+#else
   const std::string file = dir.file("q\"uote.stak");
+#endif
   WriteBytes(file, "DIEL 10 0.5 1 0 0 0 \"Ox\"\r\n");
   Result r = RunCli({"check", "--format", "json", file, kBoard});
   EXPECT_EQ(r.status, 1);
-  std::string escaped = file;
-  escaped.replace(escaped.find('"'), 1, "\\\"");
+  std::string escaped;
+  for (char c : file) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
   EXPECT_EQ(r.out, "[\n {\"file\": \"" + escaped +
                        "\", \"line\": 1, \"severity\": \"error\", \"entry\": \"dielectric 0 "
                        "\\\"Ox\\\"\", \"message\": \"permittivity 0.5 is below 1\"}\n]\n");
