@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "drawing/cross_section.h"
 #include "drawing/svg_writer.h"
 #include "interchange/write_html.h"
 #include "interchange/write_son.h"
+#include "model/findings.h"
 #include "model/stak.h"
 #include "model/stak_file.h"
 #include "model/stak_tables.h"
@@ -24,6 +26,27 @@ inline std::string_view Bytes(const uint8_t* data, size_t size) {
 // Decoded lines of the bytes, as the readers get them from a file.
 inline model::TextLines Lines(std::string_view bytes, model::TextEncoding& encoding) {
   return model::TextLines::FromText(model::DecodeText(bytes, encoding));
+}
+
+// Every value a native file holds, and the levels and reader's index of every metal and via
+// (a native file drops them for entries without a layer name): two reads that must agree do.
+inline std::string StackUpText(model::Tstak& stak) {
+  std::string text = model::BuildStakText(stak).Joined("\n");
+  for (const auto& m : stak.MetalList) {
+    text += "\n" + m->MetalName + "|" + m->SonLevel + "|" + std::to_string(m->son_index);
+  }
+  for (const auto& v : stak.ViaList) {
+    text += "\n" + v->MetalName + "|" + v->SonLevel + "|" + v->SonToLevel + "|" +
+            std::to_string(v->son_index);
+  }
+  return text;
+}
+
+// A reader's report names a line, or none, for every entry it read.
+inline bool LinesFitEntries(const model::Tstak& stak, const model::LoadReport& report) {
+  return report.lines.dielectrics.size() == stak.DielectricList.size() &&
+         report.lines.metals.size() == stak.MetalList.size() &&
+         report.lines.vias.size() == stak.ViaList.size();
 }
 
 inline void ConsumeStak(model::Tstak& stak, model::TextEncoding encoding) {

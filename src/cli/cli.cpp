@@ -35,6 +35,7 @@ void ReadInput(const std::string& path, Input& input) {
     throw UsageError("No reader takes \"" + path + "\": the name must contain one of " +
                      interchange::ReadableExtensions());
   }
+  input.read.wantReport = false;  // converting and drawing show no load notes
   format->read(path, input.stak, input.read, false);
   if (format->native) input.nativeEncoding = input.read.encoding;
   input.stak.SetDependencies();

@@ -19,10 +19,18 @@ namespace {
 
 // ---- Readers ----
 
+model::LoadReport* Report(ReadResult& result) {
+  return result.wantReport ? &result.report : nullptr;
+}
+
 void ReadStak(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
   model::TextFile file = model::ReadTextFile(path);
   result.encoding = file.encoding;
-  model::ReadStakText(stak, file.lines, result.report);
+  if (result.wantReport) {
+    model::ReadStakText(stak, file.lines, result.report);
+  } else {
+    model::ReadStakText(stak, file.lines);
+  }
   if (keepText) result.text = std::move(file.lines);
 }
 
@@ -30,7 +38,7 @@ void ReadSlm(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   model::TextFile file = model::ReadTextFile(path);
   result.encoding = file.encoding;
   if (keepText) result.text = std::move(file.lines);
-  result.message = ImportSlm(stak, keepText ? result.text : file.lines);
+  result.message = ImportSlm(stak, keepText ? result.text : file.lines, Report(result));
 }
 
 void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
@@ -38,7 +46,7 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
     model::TextFile file = model::ReadTextFile(path);
     result.encoding = file.encoding;
     result.text = std::move(file.lines);
-    result.message = ImportSon(stak, result.text, path);
+    result.message = ImportSon(stak, result.text, path, Report(result));
     return;
   }
   // Without views the project is walked in place: no index of its lines is built. It is read,
@@ -47,10 +55,10 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   const std::string_view bytes = file.view();
   if (model::IsPlainAscii(bytes)) {
     result.encoding = model::TextEncoding::Windows1252;
-    result.message = ImportSon(stak, bytes, path);
+    result.message = ImportSon(stak, bytes, path, Report(result));
   } else {
     const std::string text = model::DecodeText(bytes, result.encoding);
-    result.message = ImportSon(stak, std::string_view(text), path);
+    result.message = ImportSon(stak, std::string_view(text), path, Report(result));
   }
 }
 
@@ -61,13 +69,13 @@ void ReadEmXml(const std::string& path, model::Tstak& stak, ReadResult& result, 
                                           (text[0] == '\xFE' && text[1] == '\xFF'));
   if (utf16) text = model::DecodeText(text, result.encoding);
   if (keepText) result.text = model::TextLines::FromText(text);
-  result.message = ImportEmXml(stak, text, path, &result.report);
+  result.message = ImportEmXml(stak, text, path, Report(result));
 }
 
 void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
   const std::string bytes = model::ReadFileBytes(path);
   if (keepText) result.text = model::TextLines::FromText(bytes);
-  ImportKicad(stak, bytes, path, &result.report);
+  ImportKicad(stak, bytes, path, Report(result));
 }
 
 // ---- Writers ----

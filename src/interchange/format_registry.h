@@ -25,6 +25,9 @@ struct ReadResult {
   std::string message;  // note for the user; empty when there is nothing to tell
   // What the reader skipped or defaulted, and the line of each entry, where it tells.
   model::LoadReport report;
+  // Set false before the read when the notes are not wanted (a conversion): the readers then
+  // leave report empty and save the time.
+  bool wantReport = true;
 };
 
 struct WriteOptions {

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "interchange/import_error.h"
@@ -67,15 +69,18 @@ class LineText {
     }
     return text_.size();
   }
-  // Line number, counted from 1, of the line starting at `pos`; only errors need it.
-  size_t Number(size_t pos) const {
-    size_t number = 1;
-    for (size_t i = 0; i < pos; ++i) {
-      if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= pos || text_[i + 1] != '\n'))) {
-        ++number;
-      }
+  // Line number, counted from 1, of the line starting at `pos`; errors and notes need it.
+  size_t Number(size_t pos) const { return 1 + LineEnds(0, pos); }
+  // Line ends from `from` up to the line start `to`: LF, CR LF and a lone CR once each.
+  size_t LineEnds(size_t from, size_t to) const {
+    if (from >= to) return 0;
+    const char* const t = text_.data();
+    size_t count = 0;
+    // Branch-free, so the compiler can take many bytes at a time.
+    for (size_t i = from; i + 1 < to; ++i) {
+      count += static_cast<size_t>((t[i] == '\n') | ((t[i] == '\r') & (t[i + 1] != '\n')));
     }
-    return number;
+    return count + (IsLineEnd(t[to - 1]) ? 1 : 0);
   }
 
  private:
@@ -102,12 +107,12 @@ class ProjectVariables {
  public:
   explicit ProjectVariables(const LineText& text) : text_(text) {}
 
-  // The value of a variable in the project's length unit; 0 when no VALVAR line defines it
-  // with a number.
-  double Value(const std::string& name) {
+  // The value of a variable in the project's length unit; nullptr when no VALVAR line
+  // defines it with a number.
+  const double* Find(const std::string& name) {
     if (!scanned_) Scan();
     auto it = values_.find(name);
-    return it == values_.end() ? 0.0 : it->second;
+    return it == values_.end() ? nullptr : &it->second;
   }
 
  private:
@@ -155,8 +160,9 @@ std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
 }
 
 // "DIEL" and a box layer line; a quoted thickness that is no number names a variable, whose
-// value takes its place.
-std::string DielectricLine(std::string_view line, ProjectVariables& variables) {
+// value takes its place (0 when none is defined: its name then goes to `undefined`).
+std::string DielectricLine(std::string_view line, ProjectVariables& variables,
+                           std::optional<std::string>& undefined) {
   std::string result = "DIEL ";
   size_t pos = 0;
   while (pos < line.size() && IsBlank(line[pos])) ++pos;
@@ -172,7 +178,9 @@ std::string DielectricLine(std::string_view line, ProjectVariables& variables) {
       isNumber = false;
     }
     if (!isNumber) {
-      result += model::FloatToGeneral(variables.Value(name));
+      const double* value = variables.Find(name);
+      if (!value) undefined = name;
+      result += model::FloatToGeneral(value ? *value : 0.0);
       result += ' ';
       result += line.substr(after);
       return result;
@@ -184,30 +192,46 @@ std::string DielectricLine(std::string_view line, ProjectVariables& variables) {
 
 class SonWalk {
  public:
-  SonWalk(model::Tstak& stak, std::string_view text, const std::string& fileName)
-      : stak_(stak), text_(text), fileName_(fileName), variables_(text_) {}
+  SonWalk(model::Tstak& stak, std::string_view text, const std::string& fileName,
+          model::LoadReport* report)
+      : stak_(stak), text_(text), fileName_(fileName), variables_(text_), report_(report) {}
 
   void Run() {
+    if (report_) Placed(0);  // entries that were there before get no line
     const size_t n = text_.size();
     long long pendingDielectrics = 0;
+    long long boxLayers = 0;
+    bool afterBox = false;  // on the lines right after the box's layer lines
     for (size_t pos = 0; pos < n;) {
       const std::string_view line = text_.Line(pos);
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
         ParseSONString(stak_, state_, line);
+        if (report_) Noted(line, pos);
         ForgetMappedMetals();
+        afterBox = false;
       } else if (keyword == "BOX") {
         pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
+        boxLayers = pendingDielectrics;
+        afterBox = false;
       } else if (pendingDielectrics > 0) {
-        ParseSONString(stak_, state_, DielectricLine(line, variables_));
+        std::optional<std::string> undefined;
+        const std::string dielectric = DielectricLine(line, variables_, undefined);
+        ParseSONString(stak_, state_, dielectric);
+        if (report_) NotedLayer(dielectric, pos, undefined);
         ForgetMappedMetals();
         --pendingDielectrics;
+        afterBox = pendingDielectrics == 0;
       } else if (keyword == "NUM") {
         // The step then passes over the line after the last record.
         pos = ReadPolygons(pos, line);
         if (pos >= n) break;
         pos = text_.Next(pos);
+        afterBox = false;
         continue;
+      } else if (report_) {
+        afterBox = afterBox && NotedOther(keyword, pos, boxLayers);
+        if (keyword == "TMET" || keyword == "BMET") Noted(line, pos);
       }
       pos = text_.After(pos, line);
     }
@@ -250,12 +274,15 @@ class SonWalk {
         next();
         const std::string from = model::GetField(1, line, true);
         const int index = Integer(line, 3, pos, "the metal type of the via polygon");
+        const size_t fromPos = pos;
         next();
+        const size_t vias = stak_.ViaList.size();
         interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_));
+        if (report_) ViaMapped(index, from, fromPos, vias);
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
         const int index = Integer(line, 3, pos, "the metal type of the polygon");
-        MapMetal(index, FieldOf(1, line, scratch_));
+        MapMetal(index, FieldOf(1, line, scratch_), pos);
       }
       // The vertices are never looked at: the record ends at its END line.
       const size_t end = text_.FindKeywordLine(pos, "END");
@@ -269,7 +296,7 @@ class SonWalk {
   // is, so each pair goes to the model once; reading a metal or layer line forgets them. A
   // project has few level texts and metal types: those are looked up in a bit table instead of
   // hashing a key per polygon.
-  void MapMetal(int index, std::string_view level) {
+  void MapMetal(int index, std::string_view level, size_t pos) {
     size_t id = 0;
     while (id < levels_.size() && levels_[id] != level) ++id;
     if (id == levels_.size() && id < kTableLevels) levels_.emplace_back(level);
@@ -277,12 +304,122 @@ class SonWalk {
       std::uint64_t& bits = mappedBits_[static_cast<size_t>(index)];
       if (bits & (std::uint64_t{1} << id)) return;
       bits |= std::uint64_t{1} << id;
-      interchange::MapMetal(stak_, index, level);
+    } else {
+      key_.assign(reinterpret_cast<const char*>(&index), sizeof index);
+      key_.append(level);
+      if (!mappedMetals_.insert(key_).second) return;
+    }
+    const size_t metals = stak_.MetalList.size();
+    interchange::MapMetal(stak_, index, level);
+    if (report_) MetalMapped(index, level, pos, metals);
+  }
+
+  // ---- Notes; only called when a report is wanted ----
+
+  // Line number of the line starting at `pos`. The walk moves forward, so the count goes on
+  // from the last position asked for.
+  int LineAt(size_t pos) {
+    if (pos < countedTo_) {
+      countedTo_ = 0;
+      countedLines_ = 1;
+    }
+    countedLines_ += text_.LineEnds(countedTo_, pos);
+    countedTo_ = pos;
+    return static_cast<int>(countedLines_);
+  }
+
+  // Entries added since the last call came from this line.
+  void Placed(int lineNo) {
+    model::SourceLines& where = report_->lines;
+    where.dielectrics.resize(stak_.DielectricList.size(), lineNo);
+    where.metals.resize(stak_.MetalList.size(), lineNo);
+    where.vias.resize(stak_.ViaList.size(), lineNo);
+  }
+
+  void Noted(std::string_view line, size_t pos) {
+    const int lineNo = LineAt(pos);
+    NoteSONString(notes_, line, lineNo, *report_);
+    Placed(lineNo);
+  }
+
+  void NotedLayer(std::string_view dielectric, size_t pos,
+                  const std::optional<std::string>& undefined) {
+    const int lineNo = LineAt(pos);
+    if (undefined) {
+      report_->Note(lineNo,
+                    "dielectric layer thickness \"" + *undefined +
+                        "\" is not a number or a defined variable, read as 0",
+                    model::Severity::Warning);
+    }
+    NoteSONString(notes_, dielectric, lineNo, *report_);
+    Placed(lineNo);
+  }
+
+  // A line the walk passes over. Right after the box's layers, a line that looks like one
+  // more layer is noted; returns whether it was such a line.
+  bool NotedOther(std::string_view keyword, size_t pos, long long layers) {
+    bool layerLike = keyword.starts_with('"');
+    if (!layerLike && !keyword.empty()) {
+      try {
+        model::StrToFloatInf(keyword);
+        layerLike = true;
+      } catch (const model::ECannotConvert&) {
+      }
+    }
+    if (!layerLike) return false;
+    report_->Note(LineAt(pos),
+                  "box layer line beyond the " + std::to_string(layers) +
+                      " layers the BOX line announces, line ignored",
+                  model::Severity::Warning);
+    return true;
+  }
+
+  // A metal type that polygons could not place is noted once, for planar and via polygons.
+  bool FirstNoteOf(int index, bool via) {
+    const std::pair<bool, int> key(via, index);
+    if (std::find(notedTypes_.begin(), notedTypes_.end(), key) != notedTypes_.end()) return false;
+    notedTypes_.push_back(key);
+    return true;
+  }
+
+  void MetalMapped(int index, std::string_view level, size_t pos, size_t metalsBefore) {
+    if (stak_.MetalList.size() > metalsBefore) {
+      report_->lines.metals.resize(stak_.MetalList.size(), LineAt(pos));
       return;
     }
-    key_.assign(reinterpret_cast<const char*>(&index), sizeof index);
-    key_.append(level);
-    if (mappedMetals_.insert(key_).second) interchange::MapMetal(stak_, index, level);
+    for (const auto& metal : stak_.MetalList) {
+      if (metal->son_index == index) return;  // placed, or there already
+    }
+    if (!FirstNoteOf(index, false)) return;
+    const std::string head = "polygon on level " + std::string(level) + " uses ";
+    std::string what;
+    if (index == -1) {
+      what = "the lossless metal, but no metal type was read before it; not placed";
+    } else {
+      what = "metal type " + std::to_string(index) + ", which no MET line defines; not placed";
+      for (const auto& via : stak_.ViaList) {
+        if (via->son_index != index) continue;
+        what = "metal type " + std::to_string(index) + " (\"" + via->MetalName +
+               "\"), which was read as a via; not placed as a metal";
+        break;
+      }
+    }
+    report_->Note(LineAt(pos), head + what, model::Severity::Warning);
+  }
+
+  void ViaMapped(int index, const std::string& from, size_t pos, size_t viasBefore) {
+    if (stak_.ViaList.size() > viasBefore) {
+      report_->lines.vias.resize(stak_.ViaList.size(), LineAt(pos));
+      return;
+    }
+    for (const auto& via : stak_.ViaList) {
+      if (via->son_index == index) return;
+    }
+    if (!FirstNoteOf(index, true)) return;
+    report_->Note(LineAt(pos),
+                  "via polygon from level " + from + " uses metal type " + std::to_string(index) +
+                      ", which no MET line defines; not placed",
+                  model::Severity::Warning);
   }
 
   void ForgetMappedMetals() {
@@ -307,17 +444,23 @@ class SonWalk {
   std::unordered_set<std::string> mappedMetals_;  // pairs outside the table
   std::vector<std::string> levels_;               // level texts of the table
   std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
+  model::LoadReport* report_;
+  SonNoteState notes_;
+  size_t countedTo_ = 0;
+  size_t countedLines_ = 1;
+  std::vector<std::pair<bool, int>> notedTypes_;
 };
 
 }  // namespace
 
 std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
-                      const std::string& fileName) {
-  return ImportSon(stak, lines.Text(), fileName);
+                      const std::string& fileName, model::LoadReport* report) {
+  return ImportSon(stak, lines.Text(), fileName, report);
 }
 
-std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName) {
-  SonWalk(stak, text, fileName).Run();
+std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
+                      model::LoadReport* report) {
+  SonWalk(stak, text, fileName, report).Run();
   return "Sonnet project was imported.\r\n"
          "Please map metals and vias to the correct stackup position now and assign the layer "
          "names.";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/findings.h"
 #include "model/stak.h"
 #include "model/text_file.h"
 
@@ -13,9 +14,12 @@ namespace interchange {
 // Walks the project's lines once and appends what it finds to `stak`. Returns the note for
 // the user. Throws ImportError (naming fileName and the line) for a malformed count or index
 // and for a polygon record cut off by the end of the file; what was read so far stays.
+// When report is given, it receives what was skipped or defaulted and the line each new entry
+// came from (a copy placed by a polygon: the polygon's line); the stack-up read is the same.
 std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
-                      const std::string& fileName);
+                      const std::string& fileName, model::LoadReport* report = nullptr);
 // The same for UTF-8 text whose lines end in CR, LF or CR LF, read in place.
-std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName);
+std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
+                      model::LoadReport* report = nullptr);
 
 }  // namespace interchange

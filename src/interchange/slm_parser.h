@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/findings.h"
 #include "model/stak.h"
 
 namespace interchange {
@@ -29,8 +30,18 @@ std::unique_ptr<model::TVia> CreateFromSLMString<model::TVia>(std::string_view l
 // One substrate line: a layer, metal or via; other and failing lines are dropped.
 void ParseSLMString(model::Tstak& stak, std::string_view line);
 
+// Notes, at the 1-based line lineNo, what ParseSLMString skipped or defaulted in `line`:
+// numbers missing or not numbers, kinds, directions and units that are not known, assumed
+// values, lines that add nothing. `added` tells whether the line added an entry;
+// freeSpaceHeight is the thickness an open layer got.
+void NoteSLMString(std::string_view line, int lineNo, bool added, double freeSpaceHeight,
+                   model::LoadReport& report);
+
 // Turns substrate heights into levels, applies the thin- and thick-metal rules; errors
-// receives the note for the user (empty when there is nothing to tell).
-void SetMomentumLayers(model::Tstak& stak, std::string& errors);
+// receives the note for the user (empty when there is nothing to tell). When report is given,
+// its lines must hold the line of each entry; an inserted layer gets its metal's line, and
+// what was changed or left without level is noted at the entry's line.
+void SetMomentumLayers(model::Tstak& stak, std::string& errors,
+                       model::LoadReport* report = nullptr);
 
 }  // namespace interchange

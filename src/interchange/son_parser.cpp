@@ -3,6 +3,9 @@
 #include "interchange/son_parser.h"
 
 #include <exception>
+#include <initializer_list>
+
+#include "model/stak_read_notes.h"
 
 namespace interchange {
 
@@ -15,8 +18,8 @@ using model::TVia;
 
 namespace {
 
-// Micrometres per project length unit; an unknown unit counts as micrometres.
-double SonLengthUnitFactor(std::string_view unit) {
+// Micrometres per project length unit; false for a unit that is not known.
+bool FindLengthUnit(std::string_view unit, double& factor) {
   struct Unit {
     std::string_view text;
     double factor;
@@ -25,9 +28,18 @@ double SonLengthUnitFactor(std::string_view unit) {
                                     {"CM", 10000.0}, {"IN", 25400.0}, {"M", 1000000.0},
                                     {"NM", 0.001}};
   for (const Unit& u : kUnits) {
-    if (u.text == unit) return u.factor;
+    if (u.text == unit) {
+      factor = u.factor;
+      return true;
+    }
   }
-  return 1.0;
+  return false;
+}
+
+// An unknown unit counts as micrometres.
+double SonLengthUnitFactor(std::string_view unit) {
+  double factor = 1.0;
+  return FindLengthUnit(unit, factor) ? factor : 1.0;
 }
 
 // The model's name of a Sonnet metal-type keyword; empty when the keyword is unknown.
@@ -47,6 +59,90 @@ std::string SonMetalTypeOf(std::string_view keyword) {
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
+}
+
+// A metal-type line describes a via when its name says so or its type is a via type.
+bool IsViaLine(std::string_view name, std::string_view type) {
+  return Contains(model::UpperStr(name), "VIA") || Contains(type, "VOL") || Contains(type, "SFC") ||
+         Contains(type, "ARR");
+}
+
+struct SonField {
+  int index;
+  const char* name;
+  bool integer = false;
+};
+
+void NoteFields(model::LoadReport& report, int lineNo, std::string_view what, std::string_view line,
+                std::initializer_list<SonField> fields) {
+  for (const SonField& f : fields) {
+    model::NoteNumberField(report, lineNo, what, f.name, GetTextField(f.index, line), f.integer);
+  }
+}
+
+// The values after the type of a metal-type line read as a metal or a via, as the
+// constructors read them. Returns whether one of them is a length.
+bool NoteTypeValues(std::string_view line, bool via, int lineNo, model::LoadReport& report) {
+  auto note = [&](std::initializer_list<SonField> fields) {
+    NoteFields(report, lineNo, "MET", line, fields);
+  };
+  const std::string type = GetTextField(4, line);
+  if (type == "NOR" || (type == "TMM" && via)) {
+    note({{5, "conductivity"}, {6, "current ratio"}, {7, "thickness"}});
+    return true;
+  }
+  if (type == "TMM") {
+    note({{5, "conductivity"}, {6, "current ratio"}, {7, "thickness"}, {8, "sheet count", true}});
+    return true;
+  }
+  if (type == "RESISTOR" || type == "RES") {
+    note({{5, "Rdc"}});
+  } else if (type == "NAT") {
+    note({{5, "Rdc"}, {6, "Rrf"}});
+  } else if (type == "SUP") {
+    note({{5, "Rdc"}, {6, "Rrf"}, {7, "Xdc"}, {8, "Ls"}});
+  } else if (type == "SEN") {
+    note({{5, "Xdc"}});
+  } else if (type == "SFC") {
+    note({{5, "Rdc"}, {6, "Rrf"}, {7, "Xdc"}});
+  } else if (type == "RUF" && !via) {
+    note({{6, "conductivity"},
+          {7, "thickness"},
+          {8, "top roughness"},
+          {9, "bottom roughness"},
+          {10, "current ratio"}});
+    return true;
+  } else if (type == "VOL" && via) {
+    note({{5, "conductivity"}});
+    if (Contains(model::UpperStr(GetTextField(6, line)), "SOLID")) return false;
+    note({{6, "wall thickness"}});
+    return true;
+  } else if (type == "ARR" && via) {
+    note({{5, "conductivity"}, {6, "fill factor"}});
+  } else if (type.empty()) {
+    report.Note(lineNo, "MET metal type is missing, its values ignored", model::Severity::Warning);
+  } else if (type == "RUF") {
+    report.Note(lineNo, "metal type RUF cannot be a via, its values ignored",
+                model::Severity::Warning);
+  } else {
+    report.Note(lineNo, "unknown metal type " + type + ", its values ignored",
+                model::Severity::Warning);
+  }
+  return false;
+}
+
+// A box cover other than free space or the lossless metal is a material the stack-up drops.
+void NoteCover(std::string_view keyword, std::string_view line, int lineNo,
+               model::LoadReport& report) {
+  const std::string type = GetTextField(4, line);
+  if (type == "FREESPACE") return;
+  if (type == "SUP" && GetFloatField(5, line) == 0 && GetFloatField(6, line) == 0 &&
+      GetFloatField(7, line) == 0 && GetFloatField(8, line) == 0) {
+    return;
+  }
+  report.Note(lineNo, std::string(keyword == "TMET" ? "top" : "bottom") + " cover metal \"" +
+                          GetTextField(2, line) + "\" (" + type +
+                          ") is not taken: a stack-up has no box covers");
 }
 
 }  // namespace
@@ -166,9 +262,7 @@ void ParseSONString(model::Tstak& stak, SonImportState& state, std::string_view 
       const int index = ++state.son_metal_index;
       const std::string name = model::GetField(2, line, true);
       const std::string type = model::GetField(4, line, true);
-      const bool isVia = Contains(model::UpperStr(name), "VIA") || Contains(type, "VOL") ||
-                         Contains(type, "SFC") || Contains(type, "ARR");
-      if (isVia) {
+      if (IsViaLine(name, type)) {
         stak.ViaList.push_back(CreateFromSONString<TVia>(line, index, state.sonScaleFactor));
       } else {
         stak.MetalList.push_back(CreateFromSONString<TMetal>(line, index, state.sonScaleFactor));
@@ -180,6 +274,49 @@ void ParseSONString(model::Tstak& stak, SonImportState& state, std::string_view 
     }
   } catch (const std::exception&) {
     // A line that cannot be read adds nothing; the import goes on.
+  }
+}
+
+void NoteSONString(SonNoteState& state, std::string_view line, int lineNo,
+                   model::LoadReport& report) {
+  const std::string keyword = model::GetField(1, line, true);
+  bool readsLength = false;
+  if (keyword == "MET") {
+    NoteFields(report, lineNo, "MET", line, {{3, "pattern", true}});
+    const bool via = IsViaLine(model::GetField(2, line, true), model::GetField(4, line, true));
+    readsLength = NoteTypeValues(line, via, lineNo, report);
+  } else if (keyword == "DIEL") {
+    NoteFields(report, lineNo, "dielectric layer", line,
+               {{2, "thickness"},
+                {3, "permittivity"},
+                {4, "permeability"},
+                {5, "dielectric loss tangent"},
+                {6, "magnetic loss tangent"},
+                {7, "conductivity"}});
+    if (GetTextField(10, line) == "A") {
+      report.Note(lineNo,
+                  "dielectric layer \"" + GetTextField(9, line) +
+                      "\" is anisotropic: the values after \"A\" are not taken",
+                  model::Severity::Warning);
+    }
+    readsLength = true;
+  } else if (keyword == "LNG") {
+    state.unitGiven = true;
+    const std::string unit = model::GetField(2, line, true);
+    double factor = 1.0;
+    if (unit.empty()) {
+      report.Note(lineNo, "length unit is missing, lengths read as micrometres",
+                  model::Severity::Warning);
+    } else if (!FindLengthUnit(unit, factor)) {
+      report.Note(lineNo, "unknown length unit " + unit + ", lengths read as micrometres",
+                  model::Severity::Warning);
+    }
+  } else if (keyword == "TMET" || keyword == "BMET") {
+    NoteCover(keyword, line, lineNo, report);
+  }
+  if (readsLength && !state.unitGiven && !state.assumedUnitNoted) {
+    state.assumedUnitNoted = true;
+    report.Note(lineNo, "no length unit (LNG) before this line, lengths read as micrometres");
   }
 }
 

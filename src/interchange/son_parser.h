@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "model/findings.h"
 #include "model/stak.h"
 
 namespace interchange {
@@ -40,6 +41,19 @@ std::unique_ptr<model::TVia> CreateFromSONString<model::TVia>(std::string_view l
 // One Sonnet line: a metal-type line, "DIEL" and a box layer line, or the length unit. A line
 // that cannot be read adds nothing.
 void ParseSONString(model::Tstak& stak, SonImportState& state, std::string_view line);
+
+// What the notes of one read remember from line to line.
+struct SonNoteState {
+  bool unitGiven = false;         // a length-unit line was read
+  bool assumedUnitNoted = false;  // a length was read before it, and noted
+};
+
+// Notes, at the 1-based line lineNo, what ParseSONString skips or defaults in `line` (a line
+// as ParseSONString gets it, or a box cover line "TMET"/"BMET"): a number that is missing or
+// is not one, a metal type or length unit that is not known, values a type cannot carry, a
+// length read before any length unit, and a lossy box cover, which a stack-up cannot hold.
+void NoteSONString(SonNoteState& state, std::string_view line, int lineNo,
+                   model::LoadReport& report);
 
 // Places a Sonnet metal type on a level, adding a copy for every further level.
 void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel);

@@ -84,19 +84,6 @@ const std::vector<LineSpec>& Specs() {
   return specs;
 }
 
-bool Converts(const std::string& text, Kind kind) {
-  try {
-    if (kind == Kind::Int) {
-      StrToIntChecked(text);
-    } else {
-      StrToFloatInf(text);
-    }
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 void NoteFields(const LineSpec& spec, std::string_view line, int lineNo, LoadReport& report) {
   for (const FieldSpec& field : spec.fields) {
     std::string text;
@@ -104,21 +91,32 @@ void NoteFields(const LineSpec& spec, std::string_view line, int lineNo, LoadRep
       text = GetField(field.index, line, false);
     } catch (const std::exception&) {
     }
-    if (text.empty()) {
-      if (field.required) {
-        report.Note(lineNo, std::string(spec.keyword) + " " + field.name + " is missing, read as 0",
-                    Severity::Warning);
-      }
-    } else if (!Converts(text, field.kind)) {
-      report.Note(lineNo,
-                  std::string(spec.keyword) + " " + field.name + " \"" + text +
-                      "\" is not a number, read as 0",
-                  Severity::Warning);
-    }
+    if (text.empty() && !field.required) continue;
+    NoteNumberField(report, lineNo, spec.keyword, field.name, text, field.kind == Kind::Int);
   }
 }
 
 }  // namespace
+
+void NoteNumberField(LoadReport& report, int lineNo, std::string_view what, std::string_view name,
+                     std::string_view text, bool integer) {
+  std::string head(what);
+  head.append(1, ' ').append(name);
+  if (text.empty()) {
+    report.Note(lineNo, head + " is missing, read as 0", Severity::Warning);
+    return;
+  }
+  try {
+    if (integer) {
+      StrToIntChecked(text);
+    } else {
+      StrToFloatInf(text);
+    }
+  } catch (const std::exception&) {
+    report.Note(lineNo, head + " \"" + std::string(text) + "\" is not a number, read as 0",
+                Severity::Warning);
+  }
+}
 
 void ReadStakText(Tstak& stak, const TextLines& lines, LoadReport& report) {
   auto& where = report.lines;

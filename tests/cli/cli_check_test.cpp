@@ -44,6 +44,46 @@ TEST(CliCheck, EachFindingWithItsFileAndLineAndASummary) {
   EXPECT_TRUE(r.out.ends_with("1 file checked: 3 errors, 5 warnings, 0 notes\n")) << r.out;
 }
 
+// The Sonnet and substrate readers' notes, and findings on their entries, come with lines.
+TEST(CliCheck, ImportedFilesGiveTheirNotesAndFindingsWithLines) {
+  const std::string data = STAKWISE_TEST_DATA;
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;  // each after the file's name
+    std::string tail;
+  };
+  const Case cases[] = {
+      {data + "/son/notes/layer_not_a_number.son",
+       {":13: warning: dielectric layer permittivity \"3,3\" is not a number, read as 0\n",
+        ":13: error: dielectric 1 \"Laminate\": permittivity 0 is below 1\n"},
+       "1 file checked: 3 errors, 1 warning, 0 notes\n"},
+      {data + "/son/notes/lossy_cover.son",
+       {":8: note: bottom cover metal \"Brass plate\" (NOR) is not taken: a stack-up has no box "
+        "covers\n"},
+       "1 file checked: 2 errors, 0 warnings, 1 note\n"},
+      // A metal a polygon adds has the polygon's line.
+      {data + "/son/v12_mil_crlf.son",
+       {":41: error: metal \"Copper_1\": lies on level 1 but has no layer name, so it is saved "
+        "without its level\n"},
+       "1 file checked: 4 errors, 0 warnings, 0 notes\n"},
+      {data + "/slm/notes/metal_unknown_unit.slm",
+       {":8: warning: MET1 thickness unit \"furlong\" is not known, read as micrometres\n"},
+       "1 file checked: 0 errors, 1 warning, 0 notes\n"},
+      {data + "/slm/notes/via_unknown_kind.slm",
+       {":9: warning: MET2 via kind \"9\" is not known, read with conductivity 0\n",
+        ":9: warning: via \"Via12\" (Via12): conductivity 0 S/m is low for a metal\n"},
+       "1 file checked: 0 errors, 2 warnings, 0 notes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Result r = RunCli({"check", c.file});
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(r.out.find(c.file + line), std::string::npos) << line << r.out;
+    }
+    EXPECT_TRUE(r.out.ends_with(c.tail)) << r.out;
+  }
+}
+
 TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
   TempDir dir;
   const std::string warned = dir.file("warned.stak");

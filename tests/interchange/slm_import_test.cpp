@@ -5,6 +5,7 @@
 
 #include "interchange/import_slm.h"
 #include "interchange/slm_parser.h"
+#include "load_report_support.h"
 #include "model/stak.h"
 #include "model/text_file.h"
 
@@ -388,4 +389,111 @@ TEST(SlmImport, SubstrateFiles) {
       vias.push_back(v->MetalName + ":" + v->SonLevel + ":" + v->SonToLevel);
     EXPECT_EQ(vias, c.vias);
   }
+}
+
+namespace {
+
+struct NotedRead {
+  std::string message;
+  std::vector<std::string> notes;
+  model::SourceLines lines;
+};
+
+// A substrate file read with a report; the same read without one must give the same stack-up
+// and message.
+NotedRead ReadNoted(const TextLines& lines) {
+  Tstak stak, plain;
+  model::LoadReport report;
+  const std::string message = interchange::ImportSlm(stak, lines, &report);
+  EXPECT_EQ(interchange::ImportSlm(plain, lines), message);
+  EXPECT_EQ(test_support::StackUpText(stak), test_support::StackUpText(plain));
+  EXPECT_EQ(report.lines.dielectrics.size(), stak.DielectricList.size());
+  EXPECT_EQ(report.lines.metals.size(), stak.MetalList.size());
+  EXPECT_EQ(report.lines.vias.size(), stak.ViaList.size());
+  return {message, test_support::NoteTexts(report), report.lines};
+}
+
+}  // namespace
+
+TEST(SlmImportNotes, EachFixtureNotesWhatWasSkippedDefaultedOrChangedAtItsLine) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"notes/sub_not_a_number.slm",
+       {"7 warning: SUB2 permittivity \"3.6x\" is not a number, read as 0"}},
+      {"notes/sub_divides_by_zero.slm",
+       {"7 warning: SUB2 electric loss kind 0 divides by a permittivity of 0, line ignored",
+        // Without the layer below, the metal's height is the stack's bottom.
+        "8 warning: metal \"Top\" at height 0.0003 m is not at a face between two layers, left "
+        "without level"}},
+      {"notes/sub_unknown_loss_kind.slm",
+       {"6 warning: SUB1 electric loss kind 5 is not known, its loss 0.015 is not taken"}},
+      {"notes/open_layer.slm",
+       {"6 note: open layer \"Air\" gets the free-space height of 1000 µm"}},
+      {"notes/metal_unknown_kind.slm",
+       {"8 warning: MET1 metal kind \"7\" is not known, read as a lossless metal of thickness 0"}},
+      {"notes/metal_unknown_unit.slm",
+       {"8 warning: MET1 thickness unit \"furlong\" is not known, read as micrometres"}},
+      {"notes/metal_unknown_direction.slm",
+       {"8 warning: MET1 thickness direction \"2\" is not known, read as not growing"}},
+      {"notes/layer_type_not_held.slm",
+       {"9 warning: MET2 layer type 3 is not a metal (2) or via (4), line ignored"}},
+      {"notes/via_wall.slm",
+       {"9 note: via \"Via12\" read as a wall of the assumed thickness 10 µm"}},
+      {"notes/via_unknown_kind.slm",
+       {"9 warning: MET2 via kind \"9\" is not known, read with conductivity 0"}},
+      {"notes/unknown_keyword.slm", {"6 note: unknown keyword GRID, line ignored"}},
+      {"notes/metal_off_face.slm",
+       {"8 warning: metal \"Top\" at height 0.00031 m is not at a face between two layers, left "
+        "without level"}},
+      {"notes/via_off_bottom.slm",
+       {"9 warning: via \"Via12\" at height 0.0004 m is not at the bottom of a layer, left "
+        "without levels"}},
+      {"notes/thin_metals.slm",
+       {"8 note: metal \"Top\" shares its level with another metal and is read as the thin "
+        "metal \"Top_thin\"",
+        "10 note: metal \"Bottom\" shares its level with another metal and is read as the thin "
+        "metal \"Bottom_thin\""}},
+      // Thick metals growing up and down; the notes come in file order.
+      {"board_codes.slm",
+       {"6 note: open layer \"FreeSpace\" gets the free-space height of 1000 µm",
+        "10 note: thick metal \"TopCu\" grows up: layer \"FreeSpace\" above it read 35 µm "
+        "thicker",
+        "11 note: thick metal \"InnerCu\" grows down: layer \"Core_TM\" of 18 µm inserted "
+        "below it",
+        "12 note: metal \"ResA\" shares its level with another metal and is read as the thin "
+        "metal \"ResA_thin\"",
+        "13 note: metal \"ResB\" shares its level with another metal and is read as the thin "
+        "metal \"ResB_thin\"",
+        "14 warning: metal \"Shield\" at height 0 m is not at a face between two layers, left "
+        "without level",
+        "15 note: via \"Via12\" read as a wall of the assumed thickness 10 µm",
+        "16 warning: MET7 layer type 3 is not a metal (2) or via (4), line ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(ReadNoted(model::ReadTextFile(kData + c.file).lines).notes, c.notes);
+  }
+}
+
+// A layer a thick metal inserts comes from that metal's line.
+TEST(SlmImportNotes, EachEntryKeepsTheLineItCameFrom) {
+  const NotedRead read = ReadNoted(model::ReadTextFile(kData + "board_codes.slm").lines);
+  EXPECT_EQ(read.lines.dielectrics, std::vector<int>({6, 7, 11, 8, 9}));
+  EXPECT_EQ(read.lines.metals, std::vector<int>({10, 11, 12, 13, 14}));
+  EXPECT_EQ(read.lines.vias, std::vector<int>({15}));
+}
+
+// Entries that were in the model before the file's get no line and no notes.
+TEST(SlmImportNotes, EntriesAlreadyThereGetNoLine) {
+  Tstak stak;
+  stak.MetalList.push_back(model::TMetal::CreateFromScratch());
+  model::LoadReport report;
+  interchange::ImportSlm(
+      stak, TextLines::FromText(kThreeLayers + "MET1 \"M\" 0.0001 0 2 3 1 0 0 0 0 5 3\n"), &report);
+  EXPECT_EQ(test_support::NoteTexts(report), std::vector<std::string>());
+  EXPECT_EQ(report.lines.dielectrics, std::vector<int>({1, 2, 3}));
+  EXPECT_EQ(report.lines.metals, std::vector<int>({0, 4}));
 }

@@ -7,6 +7,7 @@
 #include "interchange/import_error.h"
 #include "interchange/import_son.h"
 #include "interchange/son_parser.h"
+#include "load_report_support.h"
 #include "model/stak.h"
 #include "model/stak_file.h"
 #include "model/text_file.h"
@@ -660,4 +661,133 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
   EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
   // Five types on 25 levels each: a copy for every level after the first.
   EXPECT_EQ(walked.MetalCount(), kMetals + 5 * 24);
+}
+
+namespace {
+
+// The stack-up and notes of a project read with a report; the same read without one must give
+// the same stack-up.
+struct NotedRead {
+  std::string stackUp;
+  std::vector<std::string> notes;
+  model::SourceLines lines;
+};
+
+NotedRead ReadNoted(const std::string& path) {
+  const TextLines lines = model::ReadTextFile(path).lines;
+  Tstak stak, plain;
+  model::LoadReport report;
+  interchange::ImportSon(stak, lines, path, &report);
+  interchange::ImportSon(plain, lines, path);
+  EXPECT_EQ(test_support::StackUpText(stak), test_support::StackUpText(plain));
+  EXPECT_EQ(report.lines.dielectrics.size(), stak.DielectricList.size());
+  EXPECT_EQ(report.lines.metals.size(), stak.MetalList.size());
+  EXPECT_EQ(report.lines.vias.size(), stak.ViaList.size());
+  return {test_support::StackUpText(stak), test_support::NoteTexts(report), report.lines};
+}
+
+}  // namespace
+
+TEST(SonImportNotes, EachFixtureNotesWhatWasSkippedOrDefaultedAtItsLine) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"notes/layer_not_a_number.son",
+       {"13 warning: dielectric layer permittivity \"3,3\" is not a number, read as 0"}},
+      {"notes/metal_value_missing.son", {"9 warning: MET thickness is missing, read as 0"}},
+      {"notes/unknown_metal_type.son", {"9 warning: unknown metal type NRM, its values ignored"}},
+      {"notes/rough_via.son", {"10 warning: metal type RUF cannot be a via, its values ignored"}},
+      {"notes/unknown_length_unit.son",
+       {"4 warning: unknown length unit FT, lengths read as micrometres"}},
+      {"notes/no_length_unit.son",
+       {"6 note: no length unit (LNG) before this line, lengths read as micrometres"}},
+      {"notes/anisotropic_layer.son",
+       {"13 warning: dielectric layer \"Laminate\" is anisotropic: the values after \"A\" are "
+        "not taken"}},
+      {"notes/undefined_variable.son",
+       {"13 warning: dielectric layer thickness \"t_lam\" is not a number or a defined "
+        "variable, read as 0"}},
+      {"notes/surplus_box_layer.son",
+       {"14 warning: box layer line beyond the 2 layers the BOX line announces, line ignored"}},
+      {"notes/lossy_cover.son",
+       {"8 note: bottom cover metal \"Brass plate\" (NOR) is not taken: a stack-up has no box "
+        "covers"}},
+      {"notes/polygon_undefined_type.son",
+       {"15 warning: polygon on level 0 uses metal type 4, which no MET line defines; not "
+        "placed"}},
+      {"notes/polygon_uses_via_type.son",
+       {"15 warning: polygon on level 0 uses metal type 1 (\"Via1\"), which was read as a via; "
+        "not placed as a metal"}},
+      {"notes/via_polygon_undefined_type.son",
+       {"22 warning: via polygon from level 0 uses metal type 6, which no MET line defines; not "
+        "placed"}},
+      {"v18_no_metal_types.son",
+       {"15 warning: polygon on level 0 uses the lossless metal, but no metal type was read "
+        "before it; not placed"}},
+      // Several notes, and a project with nothing to note.
+      {"v16_mm_variables.son",
+       {"29 warning: dielectric layer \"Sapphire\" is anisotropic: the values after \"A\" are "
+        "not taken",
+        "31 warning: dielectric layer thickness \"h_missing\" is not a number or a defined "
+        "variable, read as 0"}},
+      {"v12_mil_crlf.son", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(ReadNoted(kData + c.file).notes, c.notes);
+  }
+}
+
+// Line numbers counted in place match those of the text's lines with any line ends.
+TEST(SonImportNotes, LinesAreTheSameReadInPlaceWithAnyLineEnds) {
+  for (const char* file : {"notes/polygon_uses_via_type.son", "notes/surplus_box_layer.son",
+                           "v16_mm_variables.son", "v12_mil_crlf.son"}) {
+    SCOPED_TRACE(file);
+    const NotedRead want = ReadNoted(kData + file);
+    const TextLines lines = model::ReadTextFile(kData + file).lines;
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+      Tstak stak;
+      model::LoadReport report;
+      interchange::ImportSon(stak, std::string_view(lines.Joined(eol)), "test.son", &report);
+      EXPECT_EQ(test_support::NoteTexts(report), want.notes);
+      EXPECT_EQ(report.lines.dielectrics, want.lines.dielectrics);
+      EXPECT_EQ(report.lines.metals, want.lines.metals);
+      EXPECT_EQ(report.lines.vias, want.lines.vias);
+    }
+  }
+}
+
+// Entries come from their metal-type and layer lines; a copy that a polygon places, from the
+// polygon's line.
+TEST(SonImportNotes, EachEntryKeepsTheLineItCameFrom) {
+  struct Case {
+    const char* file;
+    std::vector<int> dielectrics, metals, vias;
+  };
+  const Case cases[] = {
+      {"v12_mil_crlf.son", {30, 31, 32}, {26, 27, 41}, {28}},
+      {"v16_mm_variables.son", {28, 29, 30, 31}, {20, 21, 22, 23}, {24, 25, 26, 96}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const NotedRead read = ReadNoted(kData + c.file);
+    EXPECT_EQ(read.lines.dielectrics, c.dielectrics);
+    EXPECT_EQ(read.lines.metals, c.metals);
+    EXPECT_EQ(read.lines.vias, c.vias);
+  }
+}
+
+TEST(SonImportNotes, AReportBesideAnErrorHoldsWhatWasReadBeforeIt) {
+  Tstak stak;
+  model::LoadReport report;
+  EXPECT_THROW(interchange::ImportSon(stak, Lines("MET \"Cu\" 1 NOR 1 0\nNUM 2\n0 5 0 N\nEND\n"),
+                                      "t.son", &report),
+               interchange::ImportError);
+  EXPECT_EQ(test_support::NoteTexts(report),
+            std::vector<std::string>({"1 warning: MET thickness is missing, read as 0",
+                                      "1 note: no length unit (LNG) before this line, lengths "
+                                      "read as micrometres"}));
+  EXPECT_EQ(report.lines.metals, std::vector<int>({1}));
 }
