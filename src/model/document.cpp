@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "model/stak_file.h"
+#include "model/stak_read_notes.h"
+#include "model/validate.h"
 
 namespace model {
 
@@ -15,6 +17,8 @@ void Document::Load(bool native, const FileReader& read) {
   LoadedFile file;
   auto take = [&] {
     stak_.SetDependencies();
+    report_ = std::move(file.report);
+    importLoaded_ = !native;
     if (native) {
       if (!file.text.empty()) {
         encoding_ = file.encoding;
@@ -22,7 +26,7 @@ void Document::Load(bool native, const FileReader& read) {
       }
       // Opening a file is where undo starts, not a step of its own.
       history_.clear();
-      history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
+      history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}, true});
       current_ = 0;
       saved_.reset();
       return;
@@ -31,9 +35,11 @@ void Document::Load(bool native, const FileReader& read) {
       stakText_.clear();
       importText_ = std::move(file.text);
     }
+    importTextAsRead_ = true;
     if (!SameStoredFields(TakeSnapshot(stak_), history_[current_].snapshot)) {
       PushStep("Import", {});
     }
+    history_[current_].asRead = true;
   };
   try {
     read(stak_, file);
@@ -49,7 +55,7 @@ void Document::ReadStakFile(const std::string& path) {
     TextFile read = ReadTextFile(path);
     file.encoding = read.encoding;
     file.text = std::move(read.lines);
-    ReadStakText(stak, file.text);
+    ReadStakText(stak, file.text, file.report);
   });
 }
 
@@ -60,6 +66,22 @@ std::string Document::ImportFile(const std::string& path, const ImportReader& re
     note = reader(stak, file.text);
   });
   return note;
+}
+
+bool Document::ReadTextShown() const {
+  return importLoaded_ ? importTextAsRead_ : history_[current_].asRead;
+}
+
+std::vector<Finding> Document::Check() const {
+  if (history_[current_].asRead && ReadTextShown()) return CheckStak(stak_, report_);
+  LoadReport notesOnly;
+  notesOnly.notes = report_.notes;
+  return CheckStak(stak_, notesOnly);
+}
+
+void Document::SetImportText(TextLines lines) {
+  importText_ = std::move(lines);
+  importTextAsRead_ = false;
 }
 
 void Document::MarkSaved() {
@@ -85,6 +107,8 @@ void Document::Refresh() {
   // Writing may repair vias; the step keeps what is shown.
   history_[current_].snapshot = TakeSnapshot(stak_);
   history_[current_].stakText = stakText_;
+  // The native text read is gone; an import's entries still stand where its text has them.
+  if (!importLoaded_) history_[current_].asRead = false;
 }
 
 EditResult Document::Apply(const std::string& stepName, const EditOperation& operation) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/findings.h"
 #include "model/stak.h"
 #include "model/stak_edits.h"
 #include "model/stak_snapshot.h"
@@ -20,6 +21,8 @@ namespace model {
 struct LoadedFile {
   TextLines text;
   TextEncoding encoding = TextEncoding::Windows1252;
+  // What the reader skipped or defaulted, and the line each entry came from.
+  LoadReport report;
 };
 // Reads a file into the stack-up and hands back its text, also when it fails half way.
 using FileReader = std::function<void(Tstak& stak, LoadedFile& file)>;
@@ -64,6 +67,22 @@ class Document {
   // The present state is the one on disk: the changed flag clears.
   void MarkSaved();
 
+  // What the reader of the last load skipped or defaulted. The notes stay until the next load:
+  // they describe the file as it was read.
+  const std::vector<Finding>& LoadNotes() const { return report_.notes; }
+  // True when the notes' file is an import (its text is the import text), false when it is
+  // the native file.
+  bool NotesInImportText() const { return importLoaded_; }
+  // True while the text the notes' lines count in is shown as it was read: the import text
+  // until an export replaces it; the native text until it is first rebuilt.
+  bool ReadTextShown() const;
+  // The load notes and every finding of a check of the stack-up as it stands. Findings carry
+  // the line their entry was read from while the entries and that text are as read.
+  std::vector<Finding> Check() const;
+
+  // The text an export built replaces the import text.
+  void SetImportText(TextLines lines);
+
   // A made-up name ("unnamed") or one without ".stak" is saved under a name the user chooses.
   bool NeedsName() const;
   // Builds the native text and writes it. On success the document is named `path` and is in
@@ -95,6 +114,7 @@ class Document {
     TextLines stakText;
     std::string name;  // of the step that led here
     EntryRef entry;
+    bool asRead = false;  // the entries and native text as the last load left them
   };
   void Restore(const State& state);
   void PushStep(std::string name, EntryRef entry);
@@ -107,6 +127,9 @@ class Document {
   std::vector<State> history_;
   size_t current_ = 0;
   std::optional<size_t> saved_;
+  LoadReport report_;
+  bool importLoaded_ = false;
+  bool importTextAsRead_ = false;
 };
 
 }  // namespace model

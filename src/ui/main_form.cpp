@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,10 +24,12 @@
 
 #include "interchange/format_registry.h"
 #include "interchange/write_son.h"
+#include "model/validate.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
 #include "ui/preview_form.h"
+#include "ui/problems_panel.h"
 #include "ui/registry.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
@@ -69,6 +72,9 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(MdiArea);
+  ProblemsPanel = new TProblemsPanel(this);
+  addDockWidget(Qt::BottomDockWidgetArea, ProblemsPanel);
+  ProblemsPanel->hide();
 
   auto action = [this](int icon, const QString& caption, const QString& hint, auto handler) {
     auto* a = new QAction(icon >= 0 ? StakIcon(icon) : QIcon(), caption, this);
@@ -181,6 +187,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   ToolBar->addActions({WindowTileVertical2, WindowTileHorizontal2, WindowCascade2});
   ToolBar->setIconSize(QSize(32, 32));
   statusBar()->showMessage(QString());
+  ProblemCount = new QLabel;
+  statusBar()->addPermanentWidget(ProblemCount);
 
   registry::ReadPlacement(this, QString());
   recentFiles.Load();
@@ -269,6 +277,8 @@ void TMainForm::UpdateWindowMenu() {
   WindowMenu->clear();
   WindowMenu->addActions(
       {WindowCascade2, WindowTileHorizontal2, WindowTileVertical2, WindowClose1});
+  WindowMenu->addSeparator();
+  WindowMenu->addAction(ProblemsPanel->toggleViewAction());
   const auto docs = Documents();
   if (docs.isEmpty()) return;
   WindowMenu->addSeparator();
@@ -321,6 +331,13 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
     doc->LoadFile(aFilename);
   } catch (const std::exception& e) {
     Prompts().Error(this, QString::fromStdString(e.what()));
+  }
+  // What the reader skipped, or an error in what it read, is shown without being asked for.
+  const auto& problems = doc->Problems();
+  if (!doc->document.LoadNotes().empty() ||
+      std::any_of(problems.begin(), problems.end(),
+                  [](const model::Finding& f) { return f.severity == model::Severity::Error; })) {
+    ProblemsPanel->show();
   }
   UpdateActions();
   return doc;
@@ -588,6 +605,10 @@ void TMainForm::UpdateActions() {
   if (EditRedo1->text() != redoText) EditRedo1->setText(redoText);
   if (EditUndo1->isEnabled() != !undo.isEmpty()) EditUndo1->setEnabled(!undo.isEmpty());
   if (EditRedo1->isEnabled() != !redo.isEmpty()) EditRedo1->setEnabled(!redo.isEmpty());
+  ProblemsPanel->ShowDocument(children ? GetActiveDocument() : nullptr);
+  if (ProblemCount->text() != ProblemsPanel->CountText()) {
+    ProblemCount->setText(ProblemsPanel->CountText());
+  }
 }
 
 }  // namespace ui

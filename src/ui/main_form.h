@@ -8,6 +8,7 @@
 #include "ui/recent_files.h"
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -17,6 +18,7 @@ namespace ui {
 
 class TStakForm;
 class TPreviewForm;
+class TProblemsPanel;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -27,6 +29,10 @@ class TMainForm : public QMainWindow {
 
   QMdiArea* MdiArea;
   QToolBar* ToolBar;
+  // The active document's load notes and check findings, under the document windows; its
+  // count ("2 errors, 1 warning") stays in the status bar.
+  TProblemsPanel* ProblemsPanel;
+  QLabel* ProblemCount;
 
   QAction* FileNew1;
   QAction* FileOpen1;

@@ -244,6 +244,7 @@ void TStakForm::ShowDocument() {
   SetMemo(StakMemo, document.StakText());
   ClearStaleSelection();
   if (PreviewForm) PreviewForm->DrawStackup();
+  UpdateProblems();
   UpdateActions();
 }
 
@@ -383,6 +384,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
     RefreshTables();
     document.MarkSaved();
     if (PreviewForm) PreviewForm->DrawStackup();
+    UpdateProblems();
     UpdateActions();
   };
   interchange::ReadResult read;
@@ -400,6 +402,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
         auto hand = [&] {
           file.text = std::move(read.text);
           file.encoding = read.encoding;
+          file.report = std::move(read.report);
         };
         try {
           format->read(path, stak, read, true);
@@ -427,6 +430,7 @@ bool TStakForm::SaveStakFile() {
   document.SaveAs(document.FileName());
   SetMemo(StakMemo, document.StakText());
   SyncModifiedMarker();
+  UpdateProblems();
   return true;
 }
 
@@ -452,6 +456,7 @@ bool TStakForm::SaveStakFileAs() {
   filename = choice->path;
   SetTitle(filename);
   if (PreviewForm) PreviewForm->setWindowTitle(filename + QStringLiteral(" - stackup preview"));
+  UpdateProblems();
   return true;
 }
 
@@ -473,8 +478,9 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
     return;
   }
   // The view shows the text built, also when writing it fails.
-  document.ImportText() = result.lines;
+  document.SetImportText(result.lines);
   SetMemo(ImportMemo, document.ImportText());
+  UpdateProblems();
   interchange::WriteResultFile(name, result);
   if (!result.message.empty()) Prompts().Information(this, Qt(result.message));
   if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));

@@ -6,10 +6,12 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_item.h"
 #include "interchange/format_registry.h"
 #include "model/document.h"
+#include "model/findings.h"
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
@@ -161,6 +163,16 @@ class TStakForm : public QMdiSubWindow {
   // Enabling rules, run when the interface is idle.
   void UpdateActions();
 
+  // The load notes and check findings of the document as it stands (model::Document::Check),
+  // recomputed after every load, edit and save; the revision counts the recomputations so a
+  // list showing them knows when to fill again.
+  const std::vector<model::Finding>& Problems() const { return problems_; }
+  unsigned ProblemsRevision() const { return problemsRevision_; }
+  void UpdateProblems();
+  // Shows what a problem concerns: its entry (tab, row and drawing) or, for a load note, its
+  // line in the text it was read from.
+  void ShowProblem(const model::Finding& problem);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -188,6 +200,8 @@ class TStakForm : public QMdiSubWindow {
   StakTextPanes panes_;
   std::unique_ptr<StakActions> actions_;
   bool closeAnswered_ = false;
+  std::vector<model::Finding> problems_;
+  unsigned problemsRevision_ = 0;
 };
 
 }  // namespace ui

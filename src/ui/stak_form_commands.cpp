@@ -284,3 +284,42 @@ void TStakForm::CellEdited(model::EntryKind table, int row, int column, const QS
 }
 
 }  // namespace ui
+
+namespace ui {
+
+void TStakForm::UpdateProblems() {
+  problems_ = document.Check();
+  ++problemsRevision_;
+}
+
+void TStakForm::ShowProblem(const model::Finding& problem) {
+  const model::EntryRef& entry = problem.entry;
+  if (entry.kind != model::EntryKind::None) {
+    const int count = entry.kind == model::EntryKind::Dielectric ? aStak.DielectricCount()
+                      : entry.kind == model::EntryKind::Metal    ? aStak.MetalCount()
+                                                                 : aStak.ViaCount();
+    if (entry.index < 0 || entry.index >= count) return;
+    ShowStepEntry(entry);
+    // The drawing follows as it does for a click on the row.
+    if (entry.kind == model::EntryKind::Dielectric) {
+      DielectricGridClick();
+    } else if (entry.kind == model::EntryKind::Metal) {
+      MetalGridClick();
+    } else {
+      ViaGridClick();
+    }
+    return;
+  }
+  if (problem.line < 1) return;
+  const bool import = document.NotesInImportText();
+  PageControl1->setCurrentWidget(import ? ImportSheet : StakSheet);
+  if (!document.ReadTextShown()) {
+    ShowStatus(QStringLiteral("Line %1 is a line of the file as read; the text shown here has "
+                              "changed since.")
+                   .arg(problem.line));
+    return;
+  }
+  panes_.ShowLine(import ? ImportMemo : StakMemo, problem.line);
+}
+
+}  // namespace ui

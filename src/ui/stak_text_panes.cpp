@@ -71,6 +71,21 @@ void StakTextPanes::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines)
   if (memo->isReadOnly()) shownReadOnlyText_[memo] = lines;
 }
 
+void StakTextPanes::ShowLine(QPlainTextEdit* memo, int line) {
+  if (line < 1) return;
+  TextLinesView* view = memo == ImportMemo ? ImportView : StakView;
+  if (memo->isHidden()) {
+    view->showLine(static_cast<size_t>(line - 1));
+    return;
+  }
+  const QTextBlock block = memo->document()->findBlockByNumber(line - 1);
+  if (!block.isValid()) return;
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  memo->setTextCursor(cursor);
+  memo->centerCursor();
+}
+
 bool StakTextPanes::UpdateChangedLines(QPlainTextEdit* memo, const model::TextLines& lines) {
   auto shown = shownReadOnlyText_.find(memo);
   QTextDocument* document = memo->document();

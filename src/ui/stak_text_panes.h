@@ -27,6 +27,8 @@ class StakTextPanes {
 
   // Shows the lines in one of the two areas; they must outlive what is shown.
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
+  // Scrolls to line (from 1) of what one of the two areas shows and selects it.
+  void ShowLine(QPlainTextEdit* memo, int line);
 
  private:
   // Replaces only the lines that differ from what the read-only area shows; false when the

@@ -36,6 +36,7 @@ TextLinesView::TextLinesView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TextLinesView::setLines(const model::TextLines* lines) {
   lines_ = lines;
+  markedLine_ = static_cast<size_t>(-1);
   longestLine_ = 0;
   longestKnown_ = false;
   verticalScrollBar()->setValue(0);
@@ -52,6 +53,16 @@ QString TextLinesView::lineText(size_t i) const {
 
 size_t TextLinesView::firstVisibleLine() const {
   return static_cast<size_t>(verticalScrollBar()->value());
+}
+
+void TextLinesView::showLine(size_t i) {
+  if (i >= lineCount()) return;
+  markedLine_ = i;
+  updateScrollBars();
+  const size_t rows = static_cast<size_t>(std::max(1, viewport()->height() / rowHeight()));
+  verticalScrollBar()->setValue(Clamp(i > rows / 2 ? i - rows / 2 : 0));
+  horizontalScrollBar()->setValue(0);
+  viewport()->update();
 }
 
 int TextLinesView::rowHeight() const {
@@ -100,6 +111,12 @@ void TextLinesView::paintEvent(QPaintEvent*) {
   for (size_t row = 0, i = firstVisibleLine(); i < count; ++row, ++i) {
     const int top = static_cast<int>(row) * height;
     if (top >= viewport()->height()) break;
+    if (i == markedLine_) {
+      painter.fillRect(0, top, viewport()->width(), height, palette().color(QPalette::Highlight));
+      painter.setPen(palette().color(QPalette::HighlightedText));
+    } else if (i == markedLine_ + 1) {
+      painter.setPen(palette().color(QPalette::Text));
+    }
     const std::string_view line = (*lines_)[i];
     if (firstColumn >= line.size()) continue;
     // Bytes bound the characters from above, so the cut never loses a character in sight.

@@ -22,6 +22,10 @@ class TextLinesView : public QAbstractScrollArea {
   QString lineText(size_t i) const;
   // The first line in sight.
   size_t firstVisibleLine() const;
+  // Scrolls line i (from 0) into the middle of the view and marks it until other lines are set.
+  void showLine(size_t i);
+  // The marked line, or npos.
+  size_t markedLine() const { return markedLine_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ class TextLinesView : public QAbstractScrollArea {
   const model::TextLines* lines_ = nullptr;
   size_t longestLine_ = 0;  // in bytes, which bounds its columns
   bool longestKnown_ = false;
+  size_t markedLine_ = static_cast<size_t>(-1);
 };
 
 }  // namespace ui

@@ -256,6 +256,65 @@ TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
   EXPECT_THROW(failing.ImportFile(dir.file("missing.son"), nullptr), FileError);
 }
 
+// Lines of the check's findings: "line|message", lines 0 when not known.
+std::vector<std::string> CheckLines(const Document& doc) {
+  std::vector<std::string> out;
+  for (const Finding& f : doc.Check()) out.push_back(std::to_string(f.line) + "|" + f.message);
+  return out;
+}
+
+TEST(DocumentLoadNotes, ImportNotesPointIntoTheImportTextUntilAnExportReplacesIt) {
+  Document doc("p.son");
+  doc.Load(false, [](Tstak& s, LoadedFile& file) {
+    file.text = TextLines::FromText("head\nlayer\nodd\n");
+    s.DielectricList.push_back(std::make_unique<TDielectric>());  // thickness 0: an error
+    file.report.lines.dielectrics = {2};
+    file.report.Note(3, "unknown record, line ignored");
+  });
+  const std::vector<std::string> asRead = CheckLines(doc);
+  ASSERT_EQ(asRead.size(), 2u);
+  EXPECT_EQ(asRead[0], "3|unknown record, line ignored");
+  EXPECT_TRUE(asRead[1].starts_with("2|thickness 0")) << asRead[1];
+  EXPECT_TRUE(doc.NotesInImportText());
+  EXPECT_TRUE(doc.ReadTextShown());
+  doc.Refresh();  // builds the native text; the import text is untouched
+  EXPECT_EQ(CheckLines(doc), asRead);
+
+  doc.SetImportText(TextLines::FromText("exported\n"));
+  EXPECT_FALSE(doc.ReadTextShown());
+  const std::vector<std::string> afterExport = CheckLines(doc);
+  ASSERT_EQ(afterExport.size(), 2u);
+  EXPECT_EQ(afterExport[0], asRead[0]);  // a note keeps the line of the file as read
+  EXPECT_TRUE(afterExport[1].starts_with("0|thickness 0")) << afterExport[1];
+}
+
+TEST(DocumentLoadNotes, NativeLinesHoldWhileTheTextIsAsRead) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("a.stak");
+  test_support::WriteBytes(path, "DIEL 0 4 1 0 0 0 \"Ox\"\r\nODD 1\r\n");
+  Document doc(path);
+  doc.ReadStakFile(path);
+  EXPECT_FALSE(doc.NotesInImportText());
+  EXPECT_TRUE(doc.ReadTextShown());
+  ASSERT_EQ(doc.LoadNotes().size(), 1u);
+  EXPECT_EQ(doc.LoadNotes()[0].line, 2);
+  ASSERT_EQ(doc.Check().size(), 2u);
+  EXPECT_EQ(doc.Check()[1].line, 1);
+
+  doc.Apply("Edit", [](Tstak& s) {
+    s.DielectricList[0]->name = "Oxide";
+    return EditResult{true, {}, {}};
+  });
+  EXPECT_FALSE(doc.ReadTextShown());
+  EXPECT_EQ(doc.Check()[1].line, 0);
+  doc.Undo();  // the text as read is back, and with it the lines
+  EXPECT_TRUE(doc.ReadTextShown());
+  EXPECT_EQ(doc.Check()[1].line, 1);
+  doc.Refresh();
+  EXPECT_FALSE(doc.ReadTextShown());
+  EXPECT_EQ(doc.Check()[1].line, 0);
+}
+
 TEST(DocumentSave, FailedWriteKeepsNameFlagAndSteps) {
   test_support::TempDir dir;
   Document doc("unnamed1.stak");

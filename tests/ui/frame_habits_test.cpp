@@ -23,7 +23,9 @@ QStringList EntryTexts(const QMenu* menu) {
   bool pastSeparator = false;
   for (QAction* a : menu->actions()) {
     if (a->isSeparator()) {
+      // The entries follow the last separator.
       pastSeparator = true;
+      texts.clear();
     } else if (pastSeparator || a->data().isValid()) {
       texts << a->text();
     }
@@ -157,7 +159,7 @@ TEST_F(FrameHabits, WindowMenuListsTheDocumentsAndActivatesTheChosenOne) {
   EXPECT_EQ(Lines(EntryTexts(frame->WindowMenu)),
             Lines(QStringList({"&1 unnamed1.stak", "&2 unnamed3.stak", "&3 unnamed5.stak"})));
   // The document of the active cross-section is the checked one.
-  const auto entries = frame->WindowMenu->actions().mid(5);
+  const auto entries = frame->WindowMenu->actions().mid(7);
   ASSERT_EQ(entries.size(), 3);
   EXPECT_TRUE(entries[2]->isChecked());
   EXPECT_FALSE(entries[0]->isChecked());
@@ -165,7 +167,7 @@ TEST_F(FrameHabits, WindowMenuListsTheDocumentsAndActivatesTheChosenOne) {
   entries[0]->trigger();
   EXPECT_EQ(frame->MdiArea->activeSubWindow(), docs[0]);
   frame->UpdateWindowMenu();
-  EXPECT_TRUE(frame->WindowMenu->actions().mid(5)[0]->isChecked());
+  EXPECT_TRUE(frame->WindowMenu->actions().mid(7)[0]->isChecked());
 
   // A closed document leaves the list.
   docs[1]->close();
