@@ -190,6 +190,8 @@ std::string DielectricLine(std::string_view line, ProjectVariables& variables,
   return result;
 }
 
+// Notes is whether a report is wanted; without one, the notes' code is not in the walk at all.
+template <bool Notes>
 class SonWalk {
  public:
   SonWalk(model::Tstak& stak, std::string_view text, const std::string& fileName,
@@ -197,7 +199,7 @@ class SonWalk {
       : stak_(stak), text_(text), fileName_(fileName), variables_(text_), report_(report) {}
 
   void Run() {
-    if (report_) Placed(0);  // entries that were there before get no line
+    if constexpr (Notes) Placed(0);  // entries that were there before get no line
     const size_t n = text_.size();
     long long pendingDielectrics = 0;
     long long boxLayers = 0;
@@ -207,7 +209,7 @@ class SonWalk {
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
         ParseSONString(stak_, state_, line);
-        if (report_) Noted(line, pos);
+        if constexpr (Notes) Noted(line, pos);
         ForgetMappedMetals();
         afterBox = false;
       } else if (keyword == "BOX") {
@@ -218,7 +220,7 @@ class SonWalk {
         std::optional<std::string> undefined;
         const std::string dielectric = DielectricLine(line, variables_, undefined);
         ParseSONString(stak_, state_, dielectric);
-        if (report_) NotedLayer(dielectric, pos, undefined);
+        if constexpr (Notes) NotedLayer(dielectric, pos, undefined);
         ForgetMappedMetals();
         --pendingDielectrics;
         afterBox = pendingDielectrics == 0;
@@ -229,7 +231,7 @@ class SonWalk {
         pos = text_.Next(pos);
         afterBox = false;
         continue;
-      } else if (report_) {
+      } else if constexpr (Notes) {
         afterBox = afterBox && NotedOther(keyword, pos, boxLayers);
         if (keyword == "TMET" || keyword == "BMET") Noted(line, pos);
       }
@@ -278,7 +280,7 @@ class SonWalk {
         next();
         const size_t vias = stak_.ViaList.size();
         interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_));
-        if (report_) ViaMapped(index, from, fromPos, vias);
+        if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
         const int index = Integer(line, 3, pos, "the metal type of the polygon");
@@ -311,10 +313,10 @@ class SonWalk {
     }
     const size_t metals = stak_.MetalList.size();
     interchange::MapMetal(stak_, index, level);
-    if (report_) MetalMapped(index, level, pos, metals);
+    if constexpr (Notes) MetalMapped(index, level, pos, metals);
   }
 
-  // ---- Notes; only called when a report is wanted ----
+  // ---- Notes; only in the walk with a report ----
 
   // Line number of the line starting at `pos`. The walk moves forward, so the count goes on
   // from the last position asked for.
@@ -460,7 +462,11 @@ std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
 
 std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
                       model::LoadReport* report) {
-  SonWalk(stak, text, fileName, report).Run();
+  if (report) {
+    SonWalk<true>(stak, text, fileName, report).Run();
+  } else {
+    SonWalk<false>(stak, text, fileName, nullptr).Run();
+  }
   return "Sonnet project was imported.\r\n"
          "Please map metals and vias to the correct stackup position now and assign the layer "
          "names.";
