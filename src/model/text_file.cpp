@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if !defined(STAKWISE_SSE2)
 constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t kEvery = 0x0101010101010101ULL;
 
@@ -40,16 +41,41 @@ std::uint64_t ZeroBytes(std::uint64_t word) {
 std::uint64_t LineEndBytes(std::uint64_t word) {
   return ZeroBytes(word ^ (kEvery * '\n')) | ZeroBytes(word ^ (kEvery * '\r'));
 }
+#endif
 
-size_t CountLineFeeds(std::string_view text) {
+// True for the byte that ends a line: an LF, or a CR that no LF follows.
+bool EndsLine(std::string_view text, size_t i) {
+  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
+#if defined(STAKWISE_SSE2)
+// Bytes ending a line (see EndsLine) among the sixteen at `data`, as 0xFF; data[16] must exist.
+__m128i LineEndsOf16(const char* data) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 1));
+  const __m128i lf = _mm_set1_epi8('\n');
+  return _mm_or_si128(
+      _mm_cmpeq_epi8(chunk, lf),
+      _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))));
+}
+#endif
+
+// Number of line ends (CR LF counting as one).
+size_t CountLineEnds(std::string_view text) {
   size_t count = 0;
   size_t i = 0;
-  for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&word, text.data() + i, 8);
-    // Each LF byte leaves a one; a multiplication adds the eight bytes up in the top one.
-    count += static_cast<size_t>((((ZeroBytes(word ^ (kEvery * '\n')) >> 7) * kEvery) >> 56));
+#if defined(STAKWISE_SSE2)
+  while (i + 17 <= text.size()) {
+    // Byte counters, added up before any can pass 255.
+    __m128i counts = _mm_setzero_si128();
+    for (int k = 0; k < 255 && i + 17 <= text.size(); ++k, i += 16) {
+      counts = _mm_sub_epi8(counts, LineEndsOf16(text.data() + i));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
   }
-  for (; i < text.size(); ++i) count += text[i] == '\n';
+#endif
+  for (; i < text.size(); ++i) count += EndsLine(text, i);
   return count;
 }
 
@@ -82,54 +108,104 @@ size_t FindLineEnd(std::string_view text, size_t pos) {
   return pos;
 }
 
+namespace {
+
+// A buffer of tens of megabytes is otherwise filled in one page fault per 4 KiB.
+void AdviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (size < 4 * kLarge) return;
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (address + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (address + size) & ~(kLarge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 TextLines TextLines::FromText(std::string text) {
   TextLines lines;
-  const size_t n = text.size();
-  // One entry per LF (and so per CR LF); a lone CR grows the index as it comes.
-  lines.starts_.reserve(CountLineFeeds(text) + 1);
-  char* const p = text.data();
-  // Normalise line ends in place to a single '\n' per line. Reading stays ahead of writing,
-  // so words of eight bytes can be moved forward without a line end among them.
-  size_t out = 0;
-  size_t in = 0;
-  while (in < n) {
-    lines.starts_.push_back(out);
-    for (std::uint64_t word; in + 8 <= n;) {
-      std::memcpy(&word, p + in, 8);
-      const std::uint64_t ends = LineEndBytes(word);
-      if (ends == 0) {
-        std::memcpy(p + out, &word, 8);
-        in += 8;
-        out += 8;
-        continue;
-      }
-      if constexpr (std::endian::native == std::endian::little) {
-        // Bytes before the first line end, one by one: the rest of the word is still unread.
-        const size_t before = static_cast<size_t>(std::countr_zero(ends)) / 8;
-        for (size_t k = 0; k < before; ++k) p[out + k] = p[in + k];
-        in += before;
-        out += before;
-      }
-      break;
-    }
-    while (in < n && p[in] != '\n' && p[in] != '\r') p[out++] = p[in++];
-    if (in == n) {
-      // A last line without an end gets one.
-      text.resize(out);
-      text.push_back('\n');
-      lines.buffer_ = std::move(text);
-      return lines;
-    }
-    if (p[in] == '\r' && in + 1 < n && p[in + 1] == '\n') ++in;
-    ++in;
-    p[out++] = '\n';
-  }
-  text.resize(out);
   lines.buffer_ = std::move(text);
+  lines.asRead_ = true;
+  lines.indexed_ = lines.buffer_.empty();
   return lines;
 }
 
+TextLines TextLines::FromFile(FileBytes bytes) {
+  TextLines lines;
+  lines.asRead_ = true;
+  lines.indexed_ = bytes.view().empty();
+  lines.read_ = std::make_shared<const FileBytes>(std::move(bytes));
+  return lines;
+}
+
+void TextLines::FindLines() const {
+  const std::string_view text = Text();
+  const char* const data = text.data();
+  const size_t n = text.size();
+  starts_.clear();
+  longest_ = 0;
+  indexed_ = true;
+  if (n == 0) return;
+  // Counted first, so the index is written in place without a check per line.
+  const size_t lines = CountLineEnds(text) + (EndsLine(text, n - 1) ? 0 : 1);
+  starts_.reserve(lines);
+  AdviseLargePages(reinterpret_cast<char*>(starts_.data()), lines * sizeof(size_t));
+  starts_.resize(lines);
+  size_t* out = starts_.data();
+  *out++ = 0;
+  size_t start = 0;  // of the line being read
+  size_t longest = 0;
+  // `end` is the LF or lone CR that ends the line; a CR before an LF is left out of it.
+  auto lineEnd = [&](size_t end) {
+    const bool crlf = data[end] == '\n' && end > start && data[end - 1] == '\r';
+    longest = std::max(longest, end - start - (crlf ? 1 : 0));
+    start = end + 1;
+    if (start < n) *out++ = start;
+  };
+  size_t pos = 0;
+#if defined(STAKWISE_SSE2)
+  for (; pos + 17 <= n; pos += 16) {
+    for (auto ends = static_cast<unsigned>(_mm_movemask_epi8(LineEndsOf16(data + pos))); ends != 0;
+         ends &= ends - 1) {
+      lineEnd(pos + static_cast<size_t>(std::countr_zero(ends)));
+    }
+  }
+#endif
+  for (; pos < n; ++pos) {
+    if (EndsLine(text, pos)) lineEnd(pos);
+  }
+  if (start < n) longest = std::max(longest, n - start);
+  starts_.resize(static_cast<size_t>(out - starts_.data()));
+  longest_ = longest;
+}
+
+std::string_view TextLines::operator[](size_t i) const {
+  const std::vector<size_t>& starts = Starts();
+  const std::string_view text = Text();
+  const size_t start = starts[i];
+  size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+  if (!asRead_) return text.substr(start, end - start - 1);
+  // One line end closes a line (CR LF counting as one); the last line may have none.
+  if (end > start && text[end - 1] == '\n') {
+    --end;
+    if (end > start && text[end - 1] == '\r') --end;
+  } else if (end > start && text[end - 1] == '\r') {
+    --end;
+  }
+  return text.substr(start, end - start);
+}
+
 void TextLines::append(std::string_view line) {
+  if (asRead_) {
+    // Appended lines end in '\n' alone; a text taken as read is brought to that form first.
+    std::string text = Joined("\n");
+    clear();
+    buffer_ = std::move(text);
+    FindLines();
+  }
+  longest_ = std::max(longest_, line.size());
   starts_.push_back(buffer_.size());
   buffer_.append(line);
   buffer_.push_back('\n');
@@ -322,22 +398,6 @@ fs::path PathFromUtf8(const std::string& path) {
 
 namespace {
 
-// A buffer of tens of megabytes is otherwise filled in one page fault per 4 KiB.
-void AdviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t kLarge = size_t{2} << 20;
-  if (size < 4 * kLarge) return;
-  const auto address = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (address + kLarge - 1) & ~(kLarge - 1);
-  const std::uintptr_t last = (address + size) & ~(kLarge - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
-
-namespace {
-
 // Opens a plain file for reading and returns its size; errors name the file.
 size_t OpenForReading(const std::string& path, std::ifstream& in) {
   std::error_code ec;
@@ -393,13 +453,14 @@ FileBytes ReadFileBuffer(const std::string& path) {
 
 TextFile ReadTextFile(const std::string& path) {
   TextFile file;
-  std::string bytes = ReadFileBytes(path);
-  if (IsPlainAscii(bytes)) {
-    // Without a mark and without high bytes the file is its own UTF-8: no copy is made.
+  FileBytes bytes = ReadFileBuffer(path);
+  if (IsPlainAscii(bytes.view())) {
+    // Without a mark and without high bytes the file is its own UTF-8: its text is the buffer
+    // it was read into.
     file.encoding = TextEncoding::Windows1252;
-    file.lines = TextLines::FromText(std::move(bytes));
+    file.lines = TextLines::FromFile(std::move(bytes));
   } else {
-    file.lines = TextLines::FromText(DecodeText(bytes, file.encoding));
+    file.lines = TextLines::FromText(DecodeText(bytes.view(), file.encoding));
   }
   return file;
 }

@@ -12,28 +12,52 @@
 
 namespace model {
 
+// A file's bytes in a buffer of their size that is not zero-filled before the read (for tens
+// of megabytes the zeroes cost as much as the read itself).
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  friend FileBytes ReadFileBuffer(const std::string& path);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 // A text of lines in one buffer; walking it allocates nothing per line.
 class TextLines {
  public:
   TextLines() = default;
-  // Splits UTF-8 text at CR, LF and CR LF; a final line end adds no empty line.
+  // Takes UTF-8 text whose lines end in CR, LF or CR LF as it stands; a final line end adds no
+  // empty line. The lines are found when first asked for, so a text that is only walked (by a
+  // reader taking any line ends) or kept out of sight costs no pass of its own.
   static TextLines FromText(std::string text);
+  // The same for a file's bytes that are their own UTF-8, kept in the buffer they were read into.
+  static TextLines FromFile(FileBytes bytes);
 
-  size_t size() const { return starts_.size(); }
-  bool empty() const { return starts_.empty(); }
-  std::string_view operator[](size_t i) const {
-    size_t end = i + 1 < starts_.size() ? starts_[i + 1] : buffer_.size();
-    return std::string_view(buffer_).substr(starts_[i], end - starts_[i] - 1);
-  }
+  size_t size() const { return Starts().size(); }
+  bool empty() const { return Text().empty(); }
+  std::string_view operator[](size_t i) const;
   void clear() {
     buffer_.clear();
+    read_.reset();
     starts_.clear();
+    longest_ = 0;
+    indexed_ = true;
+    asRead_ = false;
   }
   void append(std::string_view line);
-  // All lines in one text, each followed by '\n'.
-  std::string_view Text() const { return buffer_; }
+  // The whole text: as given to FromText or FromFile, or every appended line followed by '\n'.
+  std::string_view Text() const { return read_ ? read_->view() : std::string_view(buffer_); }
   // All lines, each ended by `eol`.
   std::string Joined(std::string_view eol = "\r\n") const;
+  // True once the lines have been found, so size() and [] cost no pass over the text.
+  bool LinesFound() const { return indexed_; }
+  // Length in bytes of the longest line (without its end).
+  size_t LongestLine() const {
+    Starts();
+    return longest_;
+  }
 
   class const_iterator {
    public:
@@ -58,8 +82,21 @@ class TextLines {
   const_iterator end() const { return {this, size()}; }
 
  private:
-  std::string buffer_;          // every line followed by '\n'
-  std::vector<size_t> starts_;  // offset of each line in buffer_
+  // The offset of each line in the text, found on first use.
+  const std::vector<size_t>& Starts() const {
+    if (!indexed_) FindLines();
+    return starts_;
+  }
+  void FindLines() const;
+
+  std::string buffer_;
+  // A file's bytes in place of buffer_; copies of the text share them.
+  std::shared_ptr<const FileBytes> read_;
+  mutable std::vector<size_t> starts_;
+  mutable size_t longest_ = 0;
+  mutable bool indexed_ = true;  // starts_ lists every line and longest_ is known
+  // Line ends as read (CR, LF or CR LF, the last one optional) instead of one '\n' each.
+  bool asRead_ = false;
 };
 
 // Offset of the first CR or LF at or after `pos` in `text`; text.size() when there is none.
@@ -92,18 +129,6 @@ bool IsPlainAscii(std::string_view bytes);
 
 // Path texts are UTF-8.
 std::string ReadFileBytes(const std::string& path);
-
-// A file's bytes in a buffer of their size that is not zero-filled before the read (for tens
-// of megabytes the zeroes cost as much as the read itself).
-class FileBytes {
- public:
-  std::string_view view() const { return {data_.get(), size_}; }
-
- private:
-  friend FileBytes ReadFileBuffer(const std::string& path);
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-};
 
 FileBytes ReadFileBuffer(const std::string& path);
 

@@ -183,8 +183,8 @@ TStakForm::~TStakForm() {
   }
 }
 
-void TStakForm::FillGrid(QTableWidget* grid, const model::TableText& table) {
-  StakGrids::Fill(grid, table);
+void TStakForm::FillGrid(QTableWidget* grid, model::TableText table) {
+  grids_.Fill(grid, std::move(table));
   ExistChanges = true;
 }
 

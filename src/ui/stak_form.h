@@ -177,7 +177,7 @@ class TStakForm : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FillGrid(QTableWidget* grid, const model::TableText& table);
+  void FillGrid(QTableWidget* grid, model::TableText table);
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
   void FormClose();
   StakActionState ActionState() const;

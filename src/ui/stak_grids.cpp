@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace ui {
@@ -47,6 +48,34 @@ class CellDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+// The table a grid was last given. Its cells read their texts from here when they are painted
+// or asked, so filling a grid converts no cell text and a tab out of sight costs nothing.
+struct StakGrids::Shown {
+  model::TableText table;
+};
+
+namespace {
+
+class TableCell : public QTableWidgetItem {
+ public:
+  TableCell(std::shared_ptr<const StakGrids::Shown> shown, int row, int column)
+      : shown_(std::move(shown)), row_(static_cast<size_t>(row) + 1), column_(column) {}
+
+  QVariant data(int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return QTableWidgetItem::data(role);
+    const auto& rows = shown_->table.rows;
+    if (row_ >= rows.size() || column_ >= rows[row_].size()) return QString();
+    return QString::fromStdString(rows[row_][column_]);
+  }
+
+ private:
+  std::shared_ptr<const StakGrids::Shown> shown_;
+  size_t row_;  // in the table, where 0 is the header
+  size_t column_;
+};
+
+}  // namespace
+
 StakGrids::StakGrids() {
   DielectricGrid = MakeGrid(10, true);
   DielectricGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -56,31 +85,40 @@ StakGrids::StakGrids() {
 }
 
 QTableWidget* StakGrids::MakeGrid(int columns, bool fixedFirstColumn) {
-  auto* grid = new QTableWidget(model::kTableRowCount - 1, columns);
+  // The look is set before the rows exist: each change of font or header measures every row.
+  auto* grid = new QTableWidget;
+  auto shown = std::make_shared<Shown>();
+  shown_[grid] = shown;
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(18);
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(11);
   grid->setFont(f);
   grid->horizontalHeader()->setFont(f);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(18);
   grid->horizontalHeader()->setSectionsClickable(false);
   grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   grid->horizontalHeader()->setStretchLastSection(false);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      auto* item = new QTableWidgetItem;
-      if (fixedFirstColumn && c == 0) item->setBackground(grid->palette().button());
-      grid->setItem(r, c, item);
+  grid->setColumnCount(columns);
+  grid->setRowCount(model::kTableRowCount - 1);
+  {
+    // The view, not shown yet, need not hear of each new cell.
+    const QSignalBlocker block(grid->model());
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      for (int c = 0; c < columns; ++c) {
+        auto* item = new TableCell(shown, r, c);
+        if (fixedFirstColumn && c == 0) item->setBackground(grid->palette().button());
+        grid->setItem(r, c, item);
+      }
     }
   }
   grid->setCurrentCell(0, 0);
   return grid;
 }
 
-void StakGrids::Fill(QTableWidget* grid, const model::TableText& table) {
+void StakGrids::Fill(QTableWidget* grid, model::TableText table) {
   QStringList header;
   for (const auto& text : table.rows[0]) header << QString::fromStdString(text);
   grid->setHorizontalHeaderLabels(header);
@@ -89,17 +127,7 @@ void StakGrids::Fill(QTableWidget* grid, const model::TableText& table) {
     grid->setColumnHidden(c, width == 0);
     if (width > 0) grid->setColumnWidth(c, width);
   }
-  const QSignalBlocker block(grid);
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    const size_t row = static_cast<size_t>(r) + 1;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      QString text = row < table.rows.size()
-                         ? QString::fromStdString(table.rows[row][static_cast<size_t>(c)])
-                         : QString();
-      QTableWidgetItem* item = grid->item(r, c);
-      if (item->text() != text) item->setText(text);
-    }
-  }
+  shown_.at(grid)->table = std::move(table);
   grid->viewport()->update();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "model/stak_edits.h"
@@ -22,7 +24,8 @@ class StakGrids {
   QTableWidget* ViaGrid;
 
   // Sets header, column widths and every cell; rows past the table's entries are emptied.
-  static void Fill(QTableWidget* grid, const model::TableText& table);
+  // Cell texts are read from the table when painted or asked for.
+  void Fill(QTableWidget* grid, model::TableText table);
 
   // Current row of a table: row 0 is the header, row r shows list position r - 1.
   static int CurrentRow(const QTableWidget* grid);
@@ -40,8 +43,13 @@ class StakGrids {
       std::function<void(model::EntryKind, int row, int column, const QString& text)>;
   void SetCellEditing(CellText text, CellCommit commit);
 
+  struct Shown;
+
  private:
-  static QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);
+  QTableWidget* MakeGrid(int columns, bool fixedFirstColumn);
+
+  // Shared with the grid's cells, which may outlive this object while the widgets are torn down.
+  std::map<const QTableWidget*, std::shared_ptr<Shown>> shown_;
 };
 
 }  // namespace ui

@@ -74,16 +74,18 @@ int TextLinesView::columnWidth() const {
 }
 
 void TextLinesView::updateScrollBars() {
-  // The longest line takes a pass over every line: done once the view is first seen, which a
-  // freshly imported file in a tab behind the tables may never be.
+  // Finding the lines and the longest of them takes a pass over the text: done once the view
+  // is first seen (or asked for its lines), which a freshly imported file in a tab behind the
+  // tables may never be.
+  const bool counted = lines_ && (isVisible() || lines_->LinesFound());
   if (!longestKnown_ && isVisible() && lines_) {
-    for (std::string_view line : *lines_) longestLine_ = std::max(longestLine_, line.size());
+    longestLine_ = lines_->LongestLine();
     longestKnown_ = true;
   }
   // Both bars count whole lines and columns, so any size fits their range.
   const int rows = std::max(1, viewport()->height() / rowHeight());
   const int columns = std::max(1, (viewport()->width() - kMargin) / columnWidth());
-  verticalScrollBar()->setRange(0, std::max(0, Clamp(lineCount()) - rows));
+  verticalScrollBar()->setRange(0, std::max(0, Clamp(counted ? lineCount() : 0) - rows));
   verticalScrollBar()->setPageStep(rows);
   horizontalScrollBar()->setRange(0, std::max(0, Clamp(longestLine_) - columns + 1));
   horizontalScrollBar()->setPageStep(columns);

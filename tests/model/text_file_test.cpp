@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "test_support.h"
@@ -24,11 +25,46 @@ TEST(TextLines, SplitsAtEveryKindOfLineEnd) {
       {"\n\n", {"", ""}},
       {"a\r\r\nb", {"a", "", "b"}},
       {"x\n\ry", {"x", "", "y"}},
+      {"a\r", {"a"}},
+      {"\r\n\r", {"", ""}},
   };
+  TempDir dir;
+  const std::string path = dir.file("lines.txt");
   for (const auto& c : cases) {
-    TextLines lines = TextLines::FromText(c.text);
-    ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]);
+    WriteBytes(path, c.text);
+    // Taken from a string, and from a file read into a buffer of its own.
+    for (const bool fromFile : {false, true}) {
+      auto take = [&] { return fromFile ? ReadTextFile(path).lines : TextLines::FromText(c.text); };
+      TextLines lines = take();
+      // The text stays as read until its lines are asked for.
+      EXPECT_EQ(lines.Text(), c.text);
+      EXPECT_EQ(lines.empty(), c.text.empty());
+      EXPECT_EQ(lines.LinesFound(), c.text.empty()) << c.text;
+      const TextLines copy = lines;
+      ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
+      EXPECT_TRUE(lines.LinesFound());
+      size_t longest = 0;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], c.lines[i]);
+        longest = std::max(longest, c.lines[i].size());
+      }
+      EXPECT_EQ(lines.LongestLine(), longest) << c.text;
+      ASSERT_EQ(copy.size(), c.lines.size()) << c.text;
+      for (size_t i = 0; i < copy.size(); ++i) EXPECT_EQ(copy[i], c.lines[i]);
+      // A line appended to a text as read ends the text's last line and follows it.
+      TextLines grown = take();
+      grown.append("z");
+      std::vector<std::string> want = c.lines;
+      want.push_back("z");
+      ASSERT_EQ(grown.size(), want.size()) << c.text;
+      std::string joined;
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(grown[i], want[i]) << c.text;
+        joined += want[i] + "\n";
+      }
+      EXPECT_EQ(grown.Text(), joined);
+      EXPECT_EQ(grown.LongestLine(), std::max<size_t>(longest, 1));
+    }
   }
   TextLines built;
   built.append("one");
@@ -188,7 +224,12 @@ TEST(TextLines, SplitMatchesAPlainSplitterAtEveryOffset) {
     if (open) expected.push_back(line);
     const TextLines lines = TextLines::FromText(text);
     ASSERT_EQ(lines.size(), expected.size()) << round;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << round;
+    size_t longest = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(lines[i], expected[i]) << round;
+      longest = std::max(longest, expected[i].size());
+    }
+    EXPECT_EQ(lines.LongestLine(), longest) << round;
   }
 }
 

@@ -11,9 +11,13 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBar>
+#include <functional>
+#include <iterator>
+#include <utility>
 
 #include "editor_test_support.h"
 #include "model/stak_file.h"
+#include "model/stak_tables.h"
 #include "test_support.h"
 #include "ui/preview_form.h"
 #include "ui/text_lines_view.h"
@@ -77,6 +81,82 @@ TEST_F(EditorTest, LoadedDocumentFillsTablesAndHidesUnusedMappingColumns) {
   EXPECT_TRUE(plain->MetalGrid->isColumnHidden(0));
   EXPECT_TRUE(plain->ViaGrid->isColumnHidden(1));
   EXPECT_TRUE(plain->ExistChanges);
+}
+
+namespace {
+
+// Every cell and header of the three tables against the table texts of the stack-up as it
+// stands, as a test reads them and as the view paints them.
+QStringList TablesShown(TStakForm* doc) {
+  QStringList cells;
+  const std::pair<QTableWidget*, model::TableText> tables[] = {
+      {doc->DielectricGrid, model::DielectricTableText(doc->aStak)},
+      {doc->MetalGrid, model::MetalTableText(doc->aStak)},
+      {doc->ViaGrid, model::ViaTableText(doc->aStak)}};
+  for (const auto& [grid, table] : tables) {
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      const QString header = QString::fromStdString(table.rows[0][static_cast<size_t>(c)]);
+      EXPECT_EQ(grid->horizontalHeaderItem(c)->text(), header) << c;
+      cells << header;
+    }
+    for (int r = 0; r < grid->rowCount(); ++r) {
+      const size_t row = static_cast<size_t>(r) + 1;
+      for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString want = row < table.rows.size()
+                                 ? QString::fromStdString(table.rows[row][static_cast<size_t>(c)])
+                                 : QString();
+        EXPECT_EQ(grid->item(r, c)->text(), want) << r << " " << c;
+        EXPECT_EQ(grid->model()->index(r, c).data().toString(), want) << r << " " << c;
+        cells << want;
+      }
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+TEST_F(EditorTest, TablesOutOfSightShowTheDocumentAfterEditsUndoAndRedo) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  ASSERT_EQ(doc->PageControl1->currentWidget(), doc->DielectricsSheet);
+  ASSERT_GE(doc->aStak.MetalCount(), 2);
+  ASSERT_GE(doc->aStak.ViaCount(), 1);
+  const QStringList opened = TablesShown(doc);
+  // Steps about no entry, so no command brings the metal or via tab forward.
+  const std::function<model::EditResult(model::Tstak&)> edits[] = {
+      [](model::Tstak& s) { return model::SetCell(s, 0, model::CellField::MetalThickness, "42"); },
+      [](model::Tstak& s) { return model::MoveMetal(s, 0, 1); },
+      [](model::Tstak& s) { return model::SetCell(s, 0, model::CellField::ViaSigma, "1e6"); },
+      [](model::Tstak& s) { return model::RemoveVia(s, 0); },
+  };
+  for (const auto& edit : edits) {
+    editor_test::ChangeDocument(doc, [&edit](model::Tstak& s) {
+      model::EditResult result = edit(s);
+      result.entry = {};
+      return result;
+    });
+    EXPECT_FALSE(doc->MetalGrid->isVisible());
+    EXPECT_FALSE(doc->ViaGrid->isVisible());
+    TablesShown(doc);
+  }
+  const QStringList edited = TablesShown(doc);
+  EXPECT_NE(edited, opened);
+  for (size_t i = 0; i < std::size(edits); ++i) {
+    doc->Undo1Execute();
+    TablesShown(doc);
+  }
+  EXPECT_EQ(TablesShown(doc), opened);
+  for (size_t i = 0; i < std::size(edits); ++i) doc->Redo1Execute();
+  EXPECT_FALSE(doc->MetalGrid->isVisible());
+  EXPECT_EQ(TablesShown(doc), edited);
+  // Brought into sight, each table shows the same.
+  for (QWidget* sheet : {doc->MetalsSheet, doc->ViasSheet}) {
+    doc->PageControl1->setCurrentWidget(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(TablesShown(doc), edited);
+  }
+  EXPECT_TRUE(doc->ViaGrid->isVisible());
 }
 
 TEST_F(EditorTest, ReaderIsChosenByCaseSensitiveName) {
@@ -270,6 +350,9 @@ TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextA
   TStakForm* doc = frame->OpenDocument(path);
   EXPECT_EQ(doc->aStak.MetalList.size(), 1u);
   EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "0");
+  // The text read is the one shown, as it was read; out of sight its lines are not sought.
+  EXPECT_EQ(doc->importText().Text(), text);
+  EXPECT_FALSE(doc->importText().LinesFound());
   EXPECT_TRUE(doc->ImportView->isVisibleTo(doc->ImportSheet));
   EXPECT_FALSE(doc->ImportMemo->isVisibleTo(doc->ImportSheet));
   EXPECT_TRUE(doc->ImportMemo->toPlainText().isEmpty());
