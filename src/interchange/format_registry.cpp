@@ -53,7 +53,7 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   // not mapped, so a file shortened by another program meanwhile cannot do harm.
   const model::FileBytes file = model::ReadFileBuffer(path);
   const std::string_view bytes = file.view();
-  if (model::IsPlainAscii(bytes)) {
+  if (file.ascii()) {
     result.encoding = model::TextEncoding::Windows1252;
     result.message = ImportSon(stak, bytes, path, Report(result));
   } else {

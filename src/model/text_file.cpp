@@ -425,6 +425,21 @@ void ReadAll(const std::string& path, std::ifstream& in, char* data, size_t size
   }
 }
 
+// The same in pieces, each looked through for bytes above 0x7F while it is still in the cache
+// (a pass of its own over tens of megabytes would fetch them from memory again). True when
+// there are none.
+bool ReadAllAscii(const std::string& path, std::ifstream& in, char* data, size_t size) {
+  constexpr size_t kPiece = size_t{256} << 10;
+  bool ascii = true;
+  for (size_t done = 0; done < size;) {
+    const size_t piece = std::min(kPiece, size - done);
+    ReadAll(path, in, data + done, piece);
+    ascii = ascii && AsciiPrefix({data + done, piece}) == piece;
+    done += piece;
+  }
+  return ascii;
+}
+
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path) {
@@ -447,14 +462,14 @@ FileBytes ReadFileBuffer(const std::string& path) {
   // Default-initialised: the read fills every byte.
   file.data_.reset(new char[file.size_]);
   AdviseLargePages(file.data_.get(), file.size_);
-  ReadAll(path, in, file.data_.get(), file.size_);
+  file.ascii_ = ReadAllAscii(path, in, file.data_.get(), file.size_);
   return file;
 }
 
 TextFile ReadTextFile(const std::string& path) {
   TextFile file;
   FileBytes bytes = ReadFileBuffer(path);
-  if (IsPlainAscii(bytes.view())) {
+  if (bytes.ascii()) {
     // Without a mark and without high bytes the file is its own UTF-8: its text is the buffer
     // it was read into.
     file.encoding = TextEncoding::Windows1252;

@@ -17,11 +17,14 @@ namespace model {
 class FileBytes {
  public:
   std::string_view view() const { return {data_.get(), size_}; }
+  // IsPlainAscii of the bytes, found while they were read.
+  bool ascii() const { return ascii_; }
 
  private:
   friend FileBytes ReadFileBuffer(const std::string& path);
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
+  bool ascii_ = true;
 };
 
 // A text of lines in one buffer; walking it allocates nothing per line.

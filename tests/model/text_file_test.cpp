@@ -256,8 +256,15 @@ TEST(TextFiles, BufferAndStringReadsAgree) {
   TempDir dir;
   WriteBytes(dir.file("empty.son"), "");
   WriteBytes(dir.file("text.son"), std::string("NUM 1\r\n\0\xFF", 9) + std::string(70000, 'x'));
+  // Long enough to be read in several pieces; one byte above 0x7F in a late piece, or none.
+  std::string plain(700000, 'x');
+  for (size_t i = 100; i < plain.size(); i += 100) plain[i] = '\n';
+  WriteBytes(dir.file("plain.son"), plain);
+  plain[600001] = '\xE9';
+  WriteBytes(dir.file("late.son"), plain);
   std::filesystem::create_directories(dir.file("folder.son"));
-  for (const char* name : {"empty.son", "text.son", "folder.son", "absent.son"}) {
+  for (const char* name :
+       {"empty.son", "text.son", "plain.son", "late.son", "folder.son", "absent.son"}) {
     SCOPED_TRACE(name);
     std::string viaString, viaBuffer;
     try {
@@ -266,11 +273,14 @@ TEST(TextFiles, BufferAndStringReadsAgree) {
       viaString = std::string("error: ") + e.what();
     }
     try {
-      viaBuffer = std::string(ReadFileBuffer(dir.file(name)).view());
+      const FileBytes buffer = ReadFileBuffer(dir.file(name));
+      viaBuffer = std::string(buffer.view());
+      EXPECT_EQ(buffer.ascii(), IsPlainAscii(viaBuffer));
     } catch (const FileError& e) {
       viaBuffer = std::string("error: ") + e.what();
     }
     EXPECT_EQ(viaBuffer, viaString);
-    EXPECT_EQ(viaString.find("error: "), name[0] == 'e' || name[0] == 't' ? std::string::npos : 0);
+    const bool readable = name[0] != 'f' && name[0] != 'a';
+    EXPECT_EQ(viaString.find("error: "), readable ? std::string::npos : 0);
   }
 }
