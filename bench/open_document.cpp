@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
   ui::TStakForm* doc = session.frame().OpenDocument(QString::fromLocal8Bit(argv[1]));
   // Layout and painting of what the open showed happen in the event loop.
   QApplication::processEvents();
-  const qint64 shown = timer.elapsed();
+  const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   // The Import/Export view with the whole file must come up as quickly.
   doc->PageControl1->setCurrentWidget(doc->ImportSheet);
   QApplication::processEvents();
-  const qint64 importShown = timer.elapsed();
-  std::fprintf(
-      stderr, "open until shown: %lld ms, Import/Export view shown: %lld ms, %d metals, %d vias\n",
-      static_cast<long long>(shown), static_cast<long long>(importShown),
-      static_cast<int>(doc->aStak.MetalList.size()), static_cast<int>(doc->aStak.ViaList.size()));
+  const double importShown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  std::fprintf(stderr,
+               "open until shown: %.1f ms, Import/Export view shown: %.1f ms, %d metals, %d vias\n",
+               shown, importShown, static_cast<int>(doc->aStak.MetalList.size()),
+               static_cast<int>(doc->aStak.ViaList.size()));
   return 0;
 }

@@ -3,17 +3,22 @@
 # tools: /usr/bin/time for whole commands, Google Benchmark for the rest. Whole commands run in
 # turn with their floor, so the ratios come from the same moments of a busy machine.
 # usage: bench/run_benchmarks.sh BUILD_DIR [WORK_DIR]   (BUILD_DIR configured as Release)
+# STAKWISE_BENCH_RUNS sets the number of runs of each (default 7).
 set -euo pipefail
 
 build=$(realpath "${1:?usage: $0 BUILD_DIR [WORK_DIR]}")
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 cd "$work"
-export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen LC_NUMERIC=C
 runs=${STAKWISE_BENCH_RUNS:-7}
 
-nice cmake --build "$build" --target stakwise-cli make_big_son print_one_line open_document \
-  editor_bench cross_section_bench >/dev/null
+# STAKWISE_BENCH_BUILD=0 measures the programs as they are (say a copy kept from an earlier
+# build, with src/ and bench/ as in a build folder).
+if [ "${STAKWISE_BENCH_BUILD:-1}" != 0 ]; then
+  nice cmake --build "$build" --target stakwise-cli make_big_son print_one_line open_document \
+    editor_bench cross_section_bench >/dev/null
+fi
 
 [ -f big.son ] || "$build/bench/make_big_son" big.son 300000 10 40 --crlf
 echo "big.son: $(stat -c %s big.son) bytes, $(wc -l <big.son) lines; load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -25,9 +30,19 @@ median_awk='
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }'
 
-# One run of a command: wall seconds, cpu seconds (user + system) and peak KiB.
+# Wall seconds of one plain run, timed by the shell to the microsecond.
+wall_of() {
+  local t0=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# One run of a command: wall seconds (a plain run), then cpu seconds (user + system) and peak
+# KiB (a second run under /usr/bin/time, whose times come in hundredths of a second).
 one_run() {
-  /usr/bin/time -f "%e %U %S %M" "$@" 2>&1 >/dev/null | tail -1 | awk '{ print $1, $2 + $3, $4 }'
+  echo "$(wall_of "$@") $(/usr/bin/time -f "%U %S %M" "$@" 2>&1 >/dev/null | tail -1 |
+    awk '{ print $1 + $2, $3 }')"
 }
 
 # Runs a command and its floor in turn `runs` times; prints the medians of both and of the
@@ -85,8 +100,20 @@ paired "stakwise-cli convert" "wc -l" "$build/src/stakwise-cli" convert big.son 
   wc -l big.son
 paired "editor open (whole process)" "stakwise-cli convert" "$build/bench/open_document" big.son \
   -- "$build/src/stakwise-cli" convert big.son out.stak
-for _ in $(seq "$runs"); do "$build/bench/open_document" big.son 2>&1 | grep 'open until'; done |
-  sort -t: -k2 -n
+# The editor's open in process (from the open command until the document is shown, then until
+# its Import/Export tab is shown) against a whole convert run, in turn.
+for _ in $(seq "$runs"); do
+  shown=$("$build/bench/open_document" big.son 2>&1 |
+    sed -n 's/^open until shown: \([0-9.]*\) ms, Import\/Export view shown: \([0-9.]*\) ms.*/\1 \2/p')
+  echo "$shown $(wall_of "$build/src/stakwise-cli" convert big.son out.stak)"
+done | awk "$median_awk"'
+  { o[NR] = $1; t[NR] = $2 - $1; c[NR] = $3 * 1000; r[NR] = $1 / (1000 * $3) }
+  END {
+    n = NR
+    printf "editor open until shown (in process) %.1f ms, then Import/Export tab +%.1f ms\n", median(o, n), median(t, n)
+    printf "stakwise-cli convert (whole process) %.1f ms\n", median(c, n)
+    printf "editor open / convert               ratio %.2f (median of pairs)\n", median(r, n)
+  }'
 
 "$build/bench/editor_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true
