@@ -9,6 +9,7 @@
 
 #include "drawing/cross_section.h"
 #include "drawing/svg_writer.h"
+#include "interchange/load_report_support.h"
 #include "interchange/write_html.h"
 #include "interchange/write_son.h"
 #include "model/findings.h"
@@ -28,19 +29,7 @@ inline model::TextLines Lines(std::string_view bytes, model::TextEncoding& encod
   return model::TextLines::FromText(model::DecodeText(bytes, encoding));
 }
 
-// Every value a native file holds, and the levels and reader's index of every metal and via
-// (a native file drops them for entries without a layer name): two reads that must agree do.
-inline std::string StackUpText(model::Tstak& stak) {
-  std::string text = model::BuildStakText(stak).Joined("\n");
-  for (const auto& m : stak.MetalList) {
-    text += "\n" + m->MetalName + "|" + m->SonLevel + "|" + std::to_string(m->son_index);
-  }
-  for (const auto& v : stak.ViaList) {
-    text += "\n" + v->MetalName + "|" + v->SonLevel + "|" + v->SonToLevel + "|" +
-            std::to_string(v->son_index);
-  }
-  return text;
-}
+using test_support::StackUpText;
 
 // A reader's report names a line, or none, for every entry it read.
 inline bool LinesFitEntries(const model::Tstak& stak, const model::LoadReport& report) {

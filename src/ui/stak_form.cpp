@@ -152,10 +152,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   grids_.SetCellEditing(
       [this](model::EntryKind table, int row, int column) -> std::optional<QString> {
         const auto field = model::EditableCell(table, column);
-        const int count = table == model::EntryKind::Dielectric ? aStak.DielectricCount()
-                          : table == model::EntryKind::Metal    ? aStak.MetalCount()
-                                                                : aStak.ViaCount();
-        if (!field || row < 1 || row > count) return std::nullopt;
+        if (!field || row < 1 || row > EntryCount(table)) return std::nullopt;
         return Qt(model::CellEditText(aStak, row - 1, *field));
       },
       [this](model::EntryKind table, int row, int column, const QString& text) {
@@ -261,6 +258,20 @@ void TStakForm::SyncModifiedMarker() {
 
 void TStakForm::ShowStatus(const QString& text) {
   if (auto* frame = qobject_cast<QMainWindow*>(window())) frame->statusBar()->showMessage(text);
+}
+
+int TStakForm::EntryCount(model::EntryKind kind) const {
+  switch (kind) {
+    case model::EntryKind::Dielectric:
+      return aStak.DielectricCount();
+    case model::EntryKind::Metal:
+      return aStak.MetalCount();
+    case model::EntryKind::Via:
+      return aStak.ViaCount();
+    case model::EntryKind::None:
+      break;
+  }
+  return 0;
 }
 
 int TStakForm::CurrentRow(const QTableWidget* grid) const {

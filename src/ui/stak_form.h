@@ -98,6 +98,8 @@ class TStakForm : public QMdiSubWindow {
   // Rebuilds the native file text from the model into StakMemo.
   void BuildStakText();
 
+  // Entries in the list of that kind (0 for none).
+  int EntryCount(model::EntryKind kind) const;
   // Current row of a table: row 0 is the header, row r shows list position r - 1.
   int CurrentRow(const QTableWidget* grid) const;
   void SetCurrentRow(QTableWidget* grid, int row) { StakGrids::SetCurrentRow(grid, row); }

@@ -295,10 +295,7 @@ void TStakForm::UpdateProblems() {
 void TStakForm::ShowProblem(const model::Finding& problem) {
   const model::EntryRef& entry = problem.entry;
   if (entry.kind != model::EntryKind::None) {
-    const int count = entry.kind == model::EntryKind::Dielectric ? aStak.DielectricCount()
-                      : entry.kind == model::EntryKind::Metal    ? aStak.MetalCount()
-                                                                 : aStak.ViaCount();
-    if (entry.index < 0 || entry.index >= count) return;
+    if (entry.index < 0 || entry.index >= EntryCount(entry.kind)) return;
     ShowStepEntry(entry);
     // The drawing follows as it does for a click on the row.
     if (entry.kind == model::EntryKind::Dielectric) {

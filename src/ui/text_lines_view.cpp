@@ -104,7 +104,6 @@ void TextLinesView::resizeEvent(QResizeEvent* event) {
 void TextLinesView::paintEvent(QPaintEvent*) {
   if (!lines_) return;
   QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::Text));
   const QFontMetrics metrics = fontMetrics();
   const int height = rowHeight();
   const size_t firstColumn = static_cast<size_t>(horizontalScrollBar()->value());
@@ -113,12 +112,11 @@ void TextLinesView::paintEvent(QPaintEvent*) {
   for (size_t row = 0, i = firstVisibleLine(); i < count; ++row, ++i) {
     const int top = static_cast<int>(row) * height;
     if (top >= viewport()->height()) break;
-    if (i == markedLine_) {
+    const bool marked = i == markedLine_;
+    if (marked) {
       painter.fillRect(0, top, viewport()->width(), height, palette().color(QPalette::Highlight));
-      painter.setPen(palette().color(QPalette::HighlightedText));
-    } else if (i == markedLine_ + 1) {
-      painter.setPen(palette().color(QPalette::Text));
     }
+    painter.setPen(palette().color(marked ? QPalette::HighlightedText : QPalette::Text));
     const std::string_view line = (*lines_)[i];
     if (firstColumn >= line.size()) continue;
     // Bytes bound the characters from above, so the cut never loses a character in sight.

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "run_cli.h"
 #include "test_support.h"
 
 using test_support::ReadBytes;
@@ -11,18 +12,6 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 const std::string kFaulty = STAKWISE_TEST_DATA "/check/faulty.stak";
 const std::string kBoard = STAKWISE_EXAMPLES "/rf_board_4layer.stak";

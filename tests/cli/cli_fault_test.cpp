@@ -17,6 +17,7 @@
 
 #include "cli/cli.h"
 #include "model/text_file.h"
+#include "run_cli.h"
 #include "test_support.h"
 #include "write_faults.h"
 
@@ -26,18 +27,6 @@ using test_support::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
 const std::string kOld = "previous content";

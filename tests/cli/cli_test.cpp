@@ -9,6 +9,7 @@
 #include "interchange/write_son.h"
 #include "model/text_file.h"
 #include "render_fixture.h"
+#include "run_cli.h"
 #include "test_support.h"
 
 using test_support::ReadBytes;
@@ -16,18 +17,6 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 namespace {
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = cli::run(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
 
