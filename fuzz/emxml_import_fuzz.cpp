@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "fuzz_consumers.h"
+#include "interchange/format_registry.h"
 #include "interchange/import_emxml.h"
 #include "interchange/import_error.h"
 #include "interchange/write_emxml.h"
@@ -19,10 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<model::Finding> findings = model::ValidateStak(stak);
   model::AttachLines(findings, report.lines);
   model::TextLines written;
-  interchange::WriteEmXml(stak, written);
+  bool refused = false;
+  try {
+    interchange::WriteEmXml(stak, written);
+  } catch (const interchange::ExportRefused&) {
+    refused = true;  // no layer to write: nothing is written
+  }
   model::Tstak back;
   try {
-    interchange::ImportEmXml(back, written.Joined("\n"), "written.xml");
+    if (!refused) interchange::ImportEmXml(back, written.Joined("\n"), "written.xml");
   } catch (const interchange::ImportError&) {
     std::abort();  // what the writer wrote must read back
   }

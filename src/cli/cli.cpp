@@ -9,6 +9,7 @@
 #include "cli/cli_render.h"
 #include "interchange/carried_fields.h"
 #include "interchange/format_registry.h"
+#include "interchange/import_son.h"
 #include "model/physical_z.h"
 #include "model/stak_tables.h"
 
@@ -32,7 +33,7 @@ struct Input {
 void ReadInput(const std::string& path, Input& input) {
   const interchange::Format* format = interchange::ChooseReader(path);
   if (!format) {
-    throw UsageError("No reader takes \"" + path + "\": the name must contain one of " +
+    throw UsageError("No reader takes \"" + path + "\": the name must end in one of " +
                      interchange::ReadableExtensions());
   }
   input.read.wantReport = false;  // converting and drawing show no load notes
@@ -45,7 +46,7 @@ void ReadInput(const std::string& path, Input& input) {
 void LoadForCheck(const std::string& path, LoadedFile& file) {
   const interchange::Format* format = interchange::ChooseReader(path);
   if (!format) {
-    throw std::runtime_error("No reader takes \"" + path + "\": the name must contain one of " +
+    throw std::runtime_error("No reader takes \"" + path + "\": the name must end in one of " +
                              interchange::ReadableExtensions());
   }
   interchange::ReadResult read;
@@ -131,6 +132,31 @@ void WriteOutput(const std::string& path, Input& input, const SonOptions& son, s
   }
 }
 
+std::filesystem::path PathOf(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// An output that is the input itself, or a Sonnet project with geometry, would lose what the
+// written stack-up cannot keep: refused unless the user forces it.
+void RefuseLossyOutput(const std::string& input, const std::string& output) {
+  std::error_code ec;
+  if (!std::filesystem::exists(PathOf(output), ec)) return;
+  const std::string head = "Cannot write \"" + output + "\": ";
+  const std::string tail = "; give --force to replace it";
+  if (std::filesystem::equivalent(PathOf(input), PathOf(output), ec)) {
+    throw std::runtime_error(head + "it is the input file, and the output keeps only its stack-up" +
+                             tail);
+  }
+  if (interchange::HasExtension(output, ".son")) {
+    const long long polygons = interchange::SonPolygonCountOfFile(output);
+    if (polygons > 0) {
+      throw std::runtime_error(head + "the Sonnet project there holds " + std::to_string(polygons) +
+                               (polygons == 1 ? " polygon" : " polygons") +
+                               " that the output does not keep" + tail);
+    }
+  }
+}
+
 // The column "z [µm]" after the last of each table: every entry's z range from the bottom.
 void AddZColumns(const model::Tstak& stak, model::TableText& dielectrics, model::TableText& metals,
                  model::TableText& vias) {
@@ -183,6 +209,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       convert->add_option("--cell-size", son.cellSize, "Sonnet cell size X Y in micrometres")
           ->expected(2);
   auto* cells = convert->add_option("--cells", son.cells, "Sonnet cell counts NX NY")->expected(2);
+  bool force = false;
+  convert->add_flag("--force", force,
+                    "replace OUTPUT even when it is the input or a Sonnet project with polygons");
 
   auto* show = app.add_subcommand("show", "Print the dielectric, metal and via tables");
   show->add_option("INPUT", input, readable)->required();
@@ -267,6 +296,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         throw UsageError("--son-version, --cell-size and --cells apply only to a .son output");
       }
       CellSettings(son);
+      if (!force) RefuseLossyOutput(input, output);
       ReadInput(input, in);
       PrintMessage(in.read.message, err);
       WriteOutput(output, in, son, err);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/svg_writer.h"
+#include "model/pattern_swatches.h"
 #include "model/str_util.h"
 
 namespace drawing {
@@ -517,21 +518,9 @@ int HeightToY(double z, double ztop, int height) {
 }
 
 Color GetDielectricColor(double e) {
-  // e = 0 would divide by zero; its limit from above saturates green and blue.
-  const double inverse = e != 0 ? 1 / e : HUGE_VAL;
-  double r = 250 - 30 * (e - 1);
-  double g = 255 - 20 * (e - 1) + 20 * inverse + 10 * e;
-  const double b = 15 * e + 100 + 250 * inverse;
-  if (3.8 < e && e < 4.5) {
-    r += 50 * (e - 3.8);
-    g -= 100 * (e - 3.8);
-  }
-  auto channel = [](double c) -> std::uint8_t {
-    if (!(c >= 0)) return 0;  // NaN too
-    if (c > 255) return 255;
-    return static_cast<std::uint8_t>(RoundHalfEven(c));
-  };
-  return {channel(r), channel(g), channel(b)};
+  const std::array<int, 3> c = model::DielectricBandColor(e);
+  return {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+          static_cast<std::uint8_t>(c[2])};
 }
 
 Slot MetalSlot(int k, int n) {

@@ -234,26 +234,34 @@ const Format& FormatById(std::string_view id) {
   throw std::out_of_range("no file format \"" + std::string(id) + "\"");
 }
 
-const Format* ChooseReader(std::string_view fileName) {
-  for (const Format& format : Formats()) {
-    if (!format.read) continue;
-    for (std::string_view ext : format.extensions) {
-      if (fileName.find(ext) != std::string_view::npos) return &format;
-    }
-  }
-  return nullptr;
-}
+namespace {
 
-const Format* ChooseWriter(std::string_view path) {
+// The format whose extension the name's own extension is, letter case ignored; wanted picks
+// readers or writers.
+const Format* FormatOfExtension(std::string_view path, bool reader) {
   const std::string ext = Lower(ExtensionOf(path));
   if (ext.empty()) return nullptr;
   for (const Format& format : Formats()) {
-    if (!format.write) continue;
+    if (!(reader ? format.read != nullptr : format.write != nullptr)) continue;
     for (std::string_view known : format.extensions) {
       if (known == ext) return &format;
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const Format* ChooseReader(std::string_view fileName) {
+  return FormatOfExtension(fileName, true);
+}
+
+const Format* ChooseWriter(std::string_view path) {
+  return FormatOfExtension(path, false);
+}
+
+bool HasExtension(std::string_view path, std::string_view extension) {
+  return Lower(ExtensionOf(path)) == Lower(extension);
 }
 
 std::vector<DialogChoice> DialogChoices(FileDialog dialog) {

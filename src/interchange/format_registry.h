@@ -91,12 +91,14 @@ const std::vector<Format>& Formats();
 // The format with this id; throws std::out_of_range for an unknown id.
 const Format& FormatById(std::string_view id);
 
-// The one rule that picks a reader by file name: the first readable format whose extension
-// occurs anywhere in the name, letter case counting (".stak", then ".slm", ".son", ...);
-// nullptr when none does. So "layout.stak.bak" is native and "LAYOUT.STAK" is read by none.
+// The one rule that picks a format by file name: the extension of the last path component
+// (from its last dot), letter case ignored, never a part of the folder names or of the name
+// before that dot. So "coupler.stakeholder.son" is a Sonnet project, "LAYOUT.STAK" is native
+// and "layout.stak.bak" is read by none. nullptr when no readable (writable) format has it.
 const Format* ChooseReader(std::string_view fileName);
-// The writable format an output path's extension names, letter case ignored; nullptr when none.
 const Format* ChooseWriter(std::string_view path);
+// Whether the path's own extension is `extension` (".stak"), by the same rule.
+bool HasExtension(std::string_view path, std::string_view extension);
 
 struct DialogChoice {
   const Format* format;

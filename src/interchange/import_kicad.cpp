@@ -262,9 +262,18 @@ class Board {
     }
 
     if (coppers.empty()) throw ImportError(file_, 1, "the board's stack-up has no copper layer");
+    // KiCad measures a dielectric between the facing copper surfaces, and a copper grows up
+    // into the band above its level: that band takes the copper's thickness on top, so the
+    // gaps between coppers and the board's thickness come out as KiCad has them.
+    for (const Copper& c : coppers) {
+      stak.DielectricList[static_cast<size_t>(c.level)]->thickness += c.um;
+    }
     Note(coppers.front().line,
          "copper conductivity is not in the file: " + model::FloatToGeneral(kKicadCopperSigma) +
              " S/m is used for every copper layer");
+    Note(coppers.front().line,
+         "each copper layer grows into the layer above it, which is made thicker by the "
+         "copper's thickness (KiCad measures dielectrics between copper surfaces)");
     for (const Copper& c : coppers) {
       auto m = model::TMetal::CreateFromScratch();
       m->MetalName = "Copper";

@@ -12,6 +12,7 @@
 
 #include "interchange/import_error.h"
 #include "interchange/son_parser.h"
+#include "model/str_util.h"
 
 namespace interchange {
 
@@ -467,9 +468,97 @@ std::string ImportSon(model::Tstak& stak, std::string_view text, const std::stri
   } else {
     SonWalk<false>(stak, text, fileName, nullptr).Run();
   }
+  // A placed entry without a layer name would be saved without its level.
+  std::vector<std::pair<int, const std::string*>> named;  // line and new name, metals first
+  auto unnamed = [](const auto& list, const std::vector<int>* lines, auto placed, auto& out) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (list[i]->LayerName.empty() && placed(*list[i])) {
+        out.emplace_back(lines && i < lines->size() ? (*lines)[i] : 0, &list[i]->LayerName);
+      }
+    }
+  };
+  unnamed(
+      stak.MetalList, report ? &report->lines.metals : nullptr,
+      [](const model::TMetal& m) { return !m.SonLevel.empty(); }, named);
+  unnamed(
+      stak.ViaList, report ? &report->lines.vias : nullptr,
+      [](const model::TVia& v) { return !v.SonLevel.empty() && !v.SonToLevel.empty(); }, named);
+  NameUnnamedPlacedEntries(stak);
+  if (report && !named.empty()) {
+    std::string names;
+    int line = named.front().first;
+    for (const auto& [entryLine, name] : named) {
+      names += (names.empty() ? "" : ", ") + *name;
+      if (entryLine > 0 && (line == 0 || entryLine < line)) line = entryLine;
+    }
+    report->Note(line,
+                 "the project gives its metals and vias no layer names: each placed one is named "
+                 "after its material so that a saved file keeps its level (" +
+                     names + ")",
+                 model::Severity::Note);
+  }
   return "Sonnet project was imported.\r\n"
          "Please map metals and vias to the correct stackup position now and assign the layer "
          "names.";
+}
+
+long long SonPolygonCount(std::string_view text) {
+  long long count = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    if (Keyword(line) == "NUM") {
+      const std::string_view rest = line.substr(line.find("NUM") + 3);
+      long long n = 0;
+      size_t k = 0;
+      while (k < rest.size() && IsBlank(rest[k])) ++k;
+      for (; k < rest.size() && rest[k] >= '0' && rest[k] <= '9' && n < (1LL << 40); ++k) {
+        n = n * 10 + (rest[k] - '0');
+      }
+      count += n;
+    }
+    pos = end + 1;
+  }
+  return count;
+}
+
+long long SonPolygonCountOfFile(const std::string& path) {
+  try {
+    return SonPolygonCount(model::ReadFileBytes(path));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int NameUnnamedPlacedEntries(model::Tstak& stak) {
+  std::unordered_set<std::string> used;
+  for (const auto& m : stak.MetalList) used.insert(model::UpperStr(m->LayerName));
+  for (const auto& v : stak.ViaList) used.insert(model::UpperStr(v->LayerName));
+  int count = 0;
+  auto name = [&](auto& entry) {
+    std::string base = entry.MetalName;
+    for (char& c : base) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u <= ' ' || u == 0x7F || c == '"') c = '_';
+    }
+    if (base.empty()) base = "Layer";
+    std::string candidate = base;
+    for (int n = 2; used.count(model::UpperStr(candidate)); ++n) {
+      candidate = base + "_" + std::to_string(n);
+    }
+    used.insert(model::UpperStr(candidate));
+    entry.LayerName = std::move(candidate);
+    ++count;
+  };
+  for (const auto& m : stak.MetalList) {
+    if (m->LayerName.empty() && !m->SonLevel.empty()) name(*m);
+  }
+  for (const auto& v : stak.ViaList) {
+    if (v->LayerName.empty() && !v->SonLevel.empty() && !v->SonToLevel.empty()) name(*v);
+  }
+  return count;
 }
 
 }  // namespace interchange

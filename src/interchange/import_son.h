@@ -22,4 +22,15 @@ std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
 std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
                       model::LoadReport* report = nullptr);
 
+// The polygons a Sonnet project's text holds (the sum of its NUM lines): what writing a
+// stack-up over the project would lose.
+long long SonPolygonCount(std::string_view text);
+// The same for the file at path; 0 when it cannot be read.
+long long SonPolygonCountOfFile(const std::string& path);
+
+// Gives every placed metal and via without a layer name one of its own, made from its name
+// (blanks and quotes become "_", a repeated name gets "_2", "_3", ...), so that a native file
+// keeps it on its level. Returns how many were named.
+int NameUnnamedPlacedEntries(model::Tstak& stak);
+
 }  // namespace interchange

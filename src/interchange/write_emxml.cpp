@@ -1,10 +1,12 @@
 #include "interchange/write_emxml.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <set>
 #include <vector>
 
+#include "interchange/format_registry.h"
 #include "interchange/write_son.h"
 #include "interchange/xml_document.h"
 #include "model/pattern_swatches.h"
@@ -22,11 +24,21 @@ std::string Attr(std::string_view name, std::string_view value) {
   return " " + std::string(name) + "=\"" + XmlEscape(value) + "\"";
 }
 
+std::string RgbText(int r, int g, int b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
 std::string ColorText(int colorIndex) {
   const model::PatternSwatch& s = model::SwatchOf(colorIndex);
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x%02x%02x", s.r & 0xFF, s.g & 0xFF, s.b & 0xFF);
-  return text;
+  return RgbText(s.r, s.g, s.b);
+}
+
+// A dielectric's colour: its band's in the cross-section, so it stays the same run to run.
+std::string DielectricColorText(double erel) {
+  const std::array<int, 3> c = model::DielectricBandColor(erel);
+  return RgbText(c[0], c[1], c[2]);
 }
 
 // A GDSII layer number: the layer part of the mapping, a whole number from 0 to 65535.
@@ -44,6 +56,21 @@ std::string ConductorValues(double sigma) {
          Attr("DielectricLossTangent", "0") + Attr("Conductivity", Number(sigma));
 }
 
+// Names unique without letter case: a repeated one gets "_2", "_3", ...
+class UniqueNames {
+ public:
+  std::string Take(const std::string& wanted) {
+    std::string name = wanted;
+    for (int n = 2; used_.count(model::UpperStr(name)); ++n)
+      name = wanted + "_" + std::to_string(n);
+    used_.insert(model::UpperStr(name));
+    return name;
+  }
+
+ private:
+  std::set<std::string> used_;
+};
+
 class MaterialTable {
  public:
   // The name of the material of this name and these values (the attributes after Name),
@@ -51,27 +78,35 @@ class MaterialTable {
   std::string Use(const std::string& wantedName, const std::string& values,
                   const std::string& color) {
     for (const Entry& e : entries_) {
-      if (e.wantedName == wantedName && e.values == values) return e.name;
+      if (e.shared && e.wantedName == wantedName && e.values == values) return e.name;
     }
-    const std::string base = wantedName.empty() ? "Material" : wantedName;
-    std::string name = base;
-    for (int n = 2; used_.count(model::UpperStr(name)); ++n) name = base + "_" + std::to_string(n);
-    used_.insert(model::UpperStr(name));
-    entries_.push_back({wantedName, values, name,
-                        "    <Material" + Attr("Name", name) + values +
-                            (color.empty() ? std::string() : Attr("Color", color)) + "/>"});
-    return name;
+    return Add(wantedName, values, color, true);
+  }
+  // A material for one dielectric alone, named like it where the name is free.
+  std::string Own(const std::string& wantedName, const std::string& values,
+                  const std::string& color) {
+    return Add(wantedName, values, color, false);
   }
   void AppendTo(model::TextLines& lines) const {
     for (const Entry& e : entries_) lines.append(e.line);
   }
 
  private:
+  std::string Add(const std::string& wantedName, const std::string& values,
+                  const std::string& color, bool shared) {
+    const std::string name = names_.Take(wantedName.empty() ? "Material" : wantedName);
+    entries_.push_back({wantedName, values, name,
+                        "    <Material" + Attr("Name", name) + values + Attr("Color", color) + "/>",
+                        shared});
+    return name;
+  }
+
   struct Entry {
     std::string wantedName, values, name, line;
+    bool shared;
   };
   std::vector<Entry> entries_;
-  std::set<std::string> used_;
+  UniqueNames names_;
 };
 
 }  // namespace
@@ -113,6 +148,7 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
   }
 
   MaterialTable materials;
+  UniqueNames dielectricNames;
   // Dielectrics, top first, merged where the reader splits them again.
   std::vector<std::string> dielectricLines;
   const size_t n = stak.DielectricList.size();
@@ -135,10 +171,13 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
                                Attr("Permittivity", Number(d.erel)) +
                                Attr("DielectricLossTangent", Number(d.tane)) +
                                Attr("Conductivity", Number(d.sigma));
-    const std::string material = materials.Use(d.name, values, "");
-    dielectricLines.push_back(
-        "        <Dielectric" + Attr("Name", d.name.empty() ? material : d.name) +
-        Attr("Material", material) + Attr("Thickness", Number(thickness)) + "/>");
+    // The flows group volumes by dielectric name and build a dielectric's box with its
+    // material: each dielectric gets a name and a material of its own.
+    const std::string name = dielectricNames.Take(d.name.empty() ? "Dielectric" : d.name);
+    const std::string material = materials.Own(name, values, DielectricColorText(d.erel));
+    dielectricLines.push_back("        <Dielectric" + Attr("Name", name) +
+                              Attr("Material", material) + Attr("Thickness", Number(thickness)) +
+                              "/>");
     i = next;
   }
 
@@ -163,9 +202,16 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
     if (!thick && !resistor && m.SonMetalType != "Normal" && m.SonMetalType != "ThickMetalModel") {
       notCarried.push_back("the metal model \"" + m.SonMetalType + "\" of " + label);
     }
-    std::string values = ConductorValues(resistor ? 0 : m.sigma);
     if (!std::isfinite(rs)) rs = 0;  // no conductance at all: nothing to carry
-    if (rs > 0) values += Attr("Rs", Number(rs));
+    // The flows take a sheet only on a Resistor material and a conductor only on a Conductor
+    // one. A sheet's conductivity stays beside its Rs, so a reader gets its thickness back.
+    std::string values;
+    if (thick) {
+      values = ConductorValues(m.sigma);
+    } else {
+      values = Attr("Type", "Resistor") + Attr("Rs", Number(rs));
+      if (!resistor) values += Attr("Conductivity", Number(m.sigma));
+    }
     const std::string material = materials.Use(m.MetalName, values, ColorText(m.color));
     const model::ZRange range = *z.metals[i];
     layerLines.push_back(
@@ -189,6 +235,21 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
     layerLines.push_back("      <Layer" + Attr("Name", label) + Attr("Type", "via") +
                          Attr("Zmin", Number(range.zmin)) + Attr("Zmax", Number(range.zmax)) +
                          Attr("Material", material) + Attr("Layer", viaGds[i]) + "/>");
+  }
+
+  // The flows cannot use a file without a layer (one fails on the empty list): nothing is
+  // written, and the user learns which entries want a GDSII layer number.
+  if (layerLines.empty()) {
+    std::string message =
+        "No EM stack-up XML was written: the open flows need at least one metal or via layer "
+        "with a GDSII layer number, and ";
+    if (leftOut.empty()) {
+      message += "the stack-up has no metal or via.";
+    } else {
+      message += "none has one:";
+      for (size_t k = 0; k < leftOut.size(); ++k) message += (k ? ", " : " ") + leftOut[k];
+    }
+    throw ExportRefused(message);
   }
 
   lines.clear();

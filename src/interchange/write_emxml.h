@@ -9,12 +9,14 @@
 
 namespace interchange {
 
-// Fills lines with the file: one material per distinct dielectric, metal and via material
-// (names unique without letter case), the dielectrics top first, and one layer per placed
-// metal and via with a GDSII layer number. Adjacent dielectrics of one material are written
-// as one where a written metal's bottom or via's end lies on the face between them, since a
-// reader splits them there again. Returns the note naming the entries left out and what the
-// file cannot carry; empty when there is none.
+// Fills lines with the file as the flows' own readers need it: every material with a colour;
+// each dielectric with a name and a material of its own (a repeated name gets "_2", ...);
+// sheets on Resistor materials with their Rs, conductors and vias on Conductor materials; one
+// layer per placed metal and via with a GDSII layer number. Adjacent dielectrics of one
+// material are written as one where a written metal's bottom or via's end lies on the face
+// between them, since a reader splits them there again. Returns the note naming the entries
+// left out and what the file cannot carry; empty when there is none. Throws ExportRefused,
+// naming the entries without a number, when no layer would be written.
 std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines);
 
 }  // namespace interchange

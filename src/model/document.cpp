@@ -4,6 +4,7 @@
 
 #include "model/stak_file.h"
 #include "model/stak_read_notes.h"
+#include "model/str_util.h"
 #include "model/validate.h"
 
 namespace model {
@@ -90,8 +91,12 @@ void Document::MarkSaved() {
 }
 
 bool Document::NeedsName() const {
-  return fileName_.find("unnamed") != std::string::npos ||
-         fileName_.find(".stak") == std::string::npos;
+  // Only the file's own name counts: a folder named "x.stak" or "unnamed" decides nothing.
+  const size_t slash = fileName_.find_last_of("/\\");
+  const std::string name = fileName_.substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t dot = name.rfind('.');
+  return name.find("unnamed") != std::string::npos || dot == std::string::npos ||
+         UpperStr(name.substr(dot)) != ".STAK";
 }
 
 void Document::SaveAs(const std::string& path) {

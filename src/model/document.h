@@ -48,6 +48,10 @@ class Document {
 
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+  // The file an import read (empty for a native file), kept after a Save As: an export must
+  // not offer to write over it.
+  const std::string& ImportSource() const { return importSource_; }
+  void SetImportSource(std::string path) { importSource_ = std::move(path); }
   TextEncoding Encoding() const { return encoding_; }
   // The native text: as read until the first refresh, then as built from the stack-up.
   const TextLines& StakText() const { return stakText_; }
@@ -83,7 +87,8 @@ class Document {
   // The text an export built replaces the import text.
   void SetImportText(TextLines lines);
 
-  // A made-up name ("unnamed") or one without ".stak" is saved under a name the user chooses.
+  // A made-up name ("unnamed") or a file whose own extension is not ".stak" (any letter case)
+  // is saved under a name the user chooses.
   bool NeedsName() const;
   // Builds the native text and writes it. On success the document is named `path` and is in
   // its saved state; on failure (FileError) name, flag and steps stay as they were.
@@ -120,6 +125,7 @@ class Document {
   void PushStep(std::string name, EntryRef entry);
 
   Tstak stak_;
+  std::string importSource_;
   std::string fileName_;
   TextEncoding encoding_ = TextEncoding::Windows1252;
   TextLines stakText_;

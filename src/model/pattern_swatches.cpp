@@ -1,6 +1,7 @@
 #include "model/pattern_swatches.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace model {
@@ -165,6 +166,27 @@ int NearestColorIndex(int r, int g, int b) {
     }
   }
   return best;
+}
+
+std::array<int, 3> DielectricBandColor(double e) {
+  // e = 0 would divide by zero; its limit from above saturates green and blue.
+  const double inverse = e != 0 ? 1 / e : HUGE_VAL;
+  double r = 250 - 30 * (e - 1);
+  double g = 255 - 20 * (e - 1) + 20 * inverse + 10 * e;
+  const double b = 15 * e + 100 + 250 * inverse;
+  if (3.8 < e && e < 4.5) {
+    r += 50 * (e - 3.8);
+    g -= 100 * (e - 3.8);
+  }
+  auto channel = [](double c) {
+    if (!(c >= 0)) return 0;  // NaN too
+    if (c > 255) return 255;
+    // Halves go to the even neighbour.
+    const double rounded =
+        std::fabs(c - std::trunc(c)) == 0.5 ? 2 * std::round(c / 2) : std::round(c);
+    return static_cast<int>(rounded);
+  };
+  return {channel(r), channel(g), channel(b)};
 }
 
 }  // namespace model

@@ -55,4 +55,8 @@ bool PatternInk(FillPattern kind, int x, int y);
 // The colour index (0 to 54) whose ink is nearest to the colour; the lowest of equals.
 int NearestColorIndex(int r, int g, int b);
 
+// The fill of a dielectric band with relative permittivity e, as red, green and blue: the
+// cross-section draws it, and files that want a colour for every dielectric take it.
+std::array<int, 3> DielectricBandColor(double e);
+
 }  // namespace model

@@ -23,6 +23,7 @@
 #include <exception>
 
 #include "interchange/format_registry.h"
+#include "interchange/import_son.h"
 #include "interchange/write_son.h"
 #include "model/validate.h"
 #include "ui/about_box.h"
@@ -490,12 +491,11 @@ void TMainForm::FileImport1Execute() {
       Prompts().OpenFile(this, Filter(interchange::FileDialog::Import), 1, firstExtension.mid(1));
   if (!choice) return;
   // Only a name that one of the listed formats takes is opened.
+  const interchange::Format* format = interchange::ChooseReader(choice->path.toStdString());
   for (const auto& c : choices) {
-    for (std::string_view ext : c.format->extensions) {
-      if (choice->path.contains(Text(ext))) {
-        OpenFile(choice->path);
-        return;
-      }
+    if (c.format == format) {
+      OpenFile(choice->path);
+      return;
     }
   }
 }
@@ -515,9 +515,15 @@ void TMainForm::FileExport1Execute() {
   TStakForm* doc = GetActiveDocument();
   if (!doc) return;
   const QFileInfo info(doc->filename);
-  const QString preset = info.suffix().isEmpty()
-                             ? doc->filename
-                             : doc->filename.left(doc->filename.size() - info.suffix().size() - 1);
+  QString preset = info.suffix().isEmpty()
+                       ? doc->filename
+                       : doc->filename.left(doc->filename.size() - info.suffix().size() - 1);
+  // The name of the file the document came from, with the export's extension, would be that
+  // file: the proposal gets a name of its own.
+  const std::string& source = doc->document.ImportSource();
+  if (!source.empty() && interchange::ReplaceExtension(source, "") == preset.toStdString()) {
+    preset += QStringLiteral("_export");
+  }
   auto choice = Prompts().SaveFile(this, Filter(interchange::FileDialog::Export), ExportFilterIndex,
                                    preset, QString());
   if (!choice) return;
@@ -526,13 +532,27 @@ void TMainForm::FileExport1Execute() {
   if (choice->filterIndex < 1 || choice->filterIndex > static_cast<int>(choices.size())) return;
   const interchange::DialogChoice& entry = choices[static_cast<size_t>(choice->filterIndex - 1)];
   // The export gives the file its own extension after the dialog checked the typed name, so
-  // the name it really writes is asked about here.
+  // the name it really writes is asked about here. A project's geometry is lost for good when
+  // an export replaces it: that question says so plainly, with No first.
   const QString written = QString::fromStdString(
       interchange::ReplaceExtension(choice->path.toStdString(), entry.format->extensions.front()));
-  if (written != choice->path && QFileInfo::exists(written) &&
-      Prompts().YesNoCancel(
-          this, QFileInfo(written).fileName() + QStringLiteral(" already exists.\nDo you want to "
-                                                               "replace it?")) != Answer::Yes) {
+  const QString shown = QFileInfo(written).fileName();
+  const long long polygons =
+      interchange::HasExtension(written.toStdString(), ".son") && QFileInfo::exists(written)
+          ? interchange::SonPolygonCountOfFile(written.toStdString())
+          : 0;
+  if (polygons > 0) {
+    const QString count = QString::number(polygons) + (polygons == 1 ? QStringLiteral(" polygon")
+                                                                     : QStringLiteral(" polygons"));
+    if (Prompts().YesNo(this, shown + QStringLiteral(" holds ") + count +
+                                  QStringLiteral(" that an export does not keep.\nDo you want to "
+                                                 "replace it with the stack-up alone?")) !=
+        Answer::Yes) {
+      return;
+    }
+  } else if (written != choice->path && QFileInfo::exists(written) &&
+             Prompts().YesNoCancel(this, shown + QStringLiteral(" already exists.\nDo you want to "
+                                                                "replace it?")) != Answer::Yes) {
     return;
   }
   doc->Export(*entry.format, entry.variant, choice->path);

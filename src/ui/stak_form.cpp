@@ -406,6 +406,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
     SetMemo(StakMemo, document.StakText());
     if (!format->native) SetMemo(ImportMemo, document.ImportText());
   };
+  document.SetImportSource(format && !format->native ? Std(aFilename) : std::string());
   try {
     if (format && QFileInfo::exists(aFilename)) {
       const std::string path = Std(aFilename);
@@ -451,7 +452,7 @@ namespace {
 QString SaveAsPreset(const QString& filename) {
   const QFileInfo info(filename);
   QString name = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-  if (!name.endsWith(QStringLiteral(".stak"))) name += QStringLiteral(".stak");
+  if (!name.endsWith(QStringLiteral(".stak"), Qt::CaseInsensitive)) name += QStringLiteral(".stak");
   return filename.contains(QLatin1Char('/')) ? info.dir().filePath(name) : name;
 }
 

@@ -35,6 +35,11 @@ class QtPrompts : public UserPrompts {
                                         QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Ok);
     return button == QMessageBox::Ok ? Answer::Ok : Answer::Abort;
   }
+  Answer YesNo(QWidget* parent, const QString& text) override {
+    auto button = QMessageBox::question(parent, QStringLiteral("Confirm"), text,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+  }
   std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter, int filterIndex,
                                      const QString& defaultSuffix) override {
     QFileDialog dialog(parent);
@@ -129,6 +134,11 @@ Answer ScriptedPrompts::YesNoCancel(QWidget*, const QString& text) {
 Answer ScriptedPrompts::OkAbort(QWidget*, const QString& text) {
   asked.push_back({"okabort", text});
   return NextAnswer(Answer::Abort);
+}
+
+Answer ScriptedPrompts::YesNo(QWidget*, const QString& text) {
+  asked.push_back({"yesno", text});
+  return NextAnswer(Answer::No);
 }
 
 std::optional<FileChoice> ScriptedPrompts::OpenFile(QWidget*, const QString& filter, int,

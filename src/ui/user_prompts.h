@@ -29,6 +29,8 @@ class UserPrompts {
   virtual void Message(QWidget* parent, const QString& text) = 0;
   virtual Answer YesNoCancel(QWidget* parent, const QString& text) = 0;
   virtual Answer OkAbort(QWidget* parent, const QString& text) = 0;
+  // Yes or No with No as the default button: for a step that destroys something.
+  virtual Answer YesNo(QWidget* parent, const QString& text) = 0;
   // Filter texts use the "label|pattern|label|pattern" form; nullopt when cancelled.
   virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter,
                                              int filterIndex, const QString& defaultSuffix) = 0;
@@ -52,7 +54,8 @@ QStringList FilterList(const QString& filter);
 class ScriptedPrompts : public UserPrompts {
  public:
   struct Record {
-    QString kind;  // "information", "error", "message", "yesnocancel", "okabort", "open", "save"
+    QString kind;  // "information", "error", "message", "yesnocancel", "okabort", "yesno", "open",
+                   // "save"
     QString text;
   };
   std::vector<Record> asked;
@@ -67,6 +70,7 @@ class ScriptedPrompts : public UserPrompts {
   void Message(QWidget*, const QString& text) override;
   Answer YesNoCancel(QWidget*, const QString& text) override;
   Answer OkAbort(QWidget*, const QString& text) override;
+  Answer YesNo(QWidget*, const QString& text) override;  // kind "yesno", No when unscripted
   std::optional<FileChoice> OpenFile(QWidget*, const QString& filter, int filterIndex,
                                      const QString& defaultSuffix) override;
   std::optional<FileChoice> SaveFile(QWidget*, const QString& filter, int filterIndex,

@@ -45,16 +45,17 @@ TEST(CliCheck, ImportedFilesGiveTheirNotesAndFindingsWithLines) {
       {data + "/son/notes/layer_not_a_number.son",
        {":13: warning: dielectric layer permittivity \"3,3\" is not a number, read as 0\n",
         ":13: error: dielectric 1 \"Laminate\": permittivity 0 is below 1\n"},
-       "1 file checked: 3 errors, 1 warning, 0 notes\n"},
+       "1 file checked: 1 error, 1 warning, 1 note\n"},
       {data + "/son/notes/lossy_cover.son",
        {":8: note: bottom cover metal \"Brass plate\" (NOR) is not taken: a stack-up has no box "
         "covers\n"},
-       "1 file checked: 2 errors, 0 warnings, 1 note\n"},
-      // A metal a polygon adds has the polygon's line.
+       "1 file checked: 0 errors, 0 warnings, 2 notes\n"},
+      // Placed metals and vias are given layer names, so none is saved without its level.
       {data + "/son/v12_mil_crlf.son",
-       {":41: error: metal \"Copper_1\": lies on level 1 but has no layer name, so it is saved "
-        "without its level\n"},
-       "1 file checked: 4 errors, 0 warnings, 0 notes\n"},
+       {":26: note: the project gives its metals and vias no layer names: each placed one is "
+        "named after its material so that a saved file keeps its level (Copper, Thin_film, "
+        "Copper_1, Via1)\n"},
+       "1 file checked: 0 errors, 0 warnings, 1 note\n"},
       {data + "/slm/notes/metal_unknown_unit.slm",
        {":8: warning: MET1 thickness unit \"furlong\" is not known, read as micrometres\n"},
        "1 file checked: 0 errors, 1 warning, 0 notes\n"},

@@ -160,7 +160,7 @@ TEST(CliInterchange, ReadsSonnetProjectsSubstrateFilesAndBoards) {
       {kSlmData + "ic_unit_words.slm", "", "\tMetal1\t0.5µm\t",
        "DIEL 0.5 11.9 1 0 0 10 \"Silicon_TM\""},
       {STAKWISE_TEST_DATA "/kicad/two_layer_masks.kicad_pcb", "", "\tFR4\t4.5\t",
-       "DIEL 1510 4.5 1 0.02 0 0 \"FR4\""},
+       "DIEL 1545 4.5 1 0.02 0 0 \"FR4\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -265,6 +265,9 @@ TEST(CliInterchange, FailuresWriteNothing) {
       {{"convert", plain, outputs.file("a.son"), "--cell-size", "abc", "1"}, 2, "\"abc\""},
       {{"convert", plain, outputs.file("a.son"), "--cell-size", "1", "-2"}, 2, "\"-2\""},
       {{"convert", plain, outputs.file("a.html"), "--son-version", "12"}, 2, "only to a .son"},
+      {{"convert", plain, outputs.file("a.xml")},
+       1,
+       "the open flows need at least one metal or via layer with a GDSII layer number"},
   };
   for (const auto& c : cases) {
     Result r = RunCli(c.args);
@@ -272,6 +275,39 @@ TEST(CliInterchange, FailuresWriteNothing) {
     EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
   }
   EXPECT_EQ(outputs.count(), 1u);  // only the input
+}
+
+TEST(CliConvert, RefusesToWriteOverItsInputOrAProjectsGeometryUnlessForced) {
+  TempDir dir;
+  const std::string project = dir.file("P.son");
+  const std::string original = ReadBytes(kSonData + "v16_mm_variables.son");
+  WriteBytes(project, original);
+  const std::string native = dir.file("a.stak");
+  WriteBytes(native, ReadBytes(kExample));
+  struct Case {
+    std::vector<std::string> args;
+    std::string inMessage;
+  } cases[] = {
+      {{"convert", project, project}, "it is the input file"},
+      {{"convert", project, dir.file("./P.son")}, "it is the input file"},
+      {{"convert", native, native}, "it is the input file"},
+      {{"convert", kExample, project}, "the Sonnet project there holds 8 polygons"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    Result r = RunCli(c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("give --force to replace it"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadBytes(project), original);
+  EXPECT_EQ(ReadBytes(native), ReadBytes(kExample));
+  // Forced, the project is replaced; a project without polygons is replaced without asking.
+  Result r = RunCli({"convert", kExample, project, "--force"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadBytes(project), original);
+  r = RunCli({"convert", native, project});
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The render command.
@@ -396,7 +432,8 @@ TEST(CliEmXml, ConvertsBothWaysAndShowsTheZOfTheFile) {
   Result before = RunCli({"show", kExample, "--z"});
   Result after = RunCli({"show", xml, "--z"});
   ASSERT_EQ(after.status, 0) << after.err;
-  // The same dielectrics at the same heights (the metals on each level may be named apart).
+  // The same dielectrics at the same heights (the metals on each level may be named apart, and
+  // a repeated dielectric name is numbered for the flows).
   auto dielectrics = [](const std::string& shown) {
     std::vector<std::string> rows;
     std::istringstream in(shown.substr(0, shown.find("\n\n")));
@@ -405,6 +442,7 @@ TEST(CliEmXml, ConvertsBothWaysAndShowsTheZOfTheFile) {
       std::istringstream cellsIn(line);
       for (std::string cell; std::getline(cellsIn, cell, '\t');) cells.push_back(cell);
       cells.erase(cells.begin() + 9);  // "Metal on level"
+      cells.erase(cells.begin() + 2);  // "Material name"
       std::string row;
       for (const std::string& cell : cells) row += cell + "|";
       rows.push_back(row);
@@ -413,6 +451,8 @@ TEST(CliEmXml, ConvertsBothWaysAndShowsTheZOfTheFile) {
   };
   EXPECT_EQ(dielectrics(after.out), dielectrics(before.out));
   EXPECT_EQ(dielectrics(after.out).size(), 5u);
+  EXPECT_NE(after.out.find("\t200\tPrepreg_2116\t"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("\t200\tPrepreg_2116_2\t"), std::string::npos) << after.out;
 }
 
 TEST(CliEmXml, FaultsNameTheFileAndWriteNothing) {

@@ -349,6 +349,11 @@ TEST(EmXmlRoundTrip, TheReadersSplitsAreWrittenAsOneDielectricAgain) {
     d->thickness = t;
     plain.DielectricList.push_back(std::move(d));
   }
+  auto ground = model::TMetal::CreateFromScratch();
+  ground->LayerName = "GND";
+  ground->SonLevel = "GND";
+  ground->GDSLayer = "1";
+  plain.MetalList.push_back(std::move(ground));
   interchange::WriteEmXml(plain, lines);
   Tstak back;
   Import(back, lines.Joined("\n"));

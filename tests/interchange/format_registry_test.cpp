@@ -10,15 +10,23 @@
 
 using namespace interchange;
 
-TEST(FormatRegistry, ChooseReaderSearchesTheNameCaseSensitivelyInTableOrder) {
+TEST(FormatRegistry, ChooseReaderTakesTheFileNamesOwnExtensionInAnyLetterCase) {
   struct Case {
     const char* name;
     const char* id;  // nullptr: no reader
   } cases[] = {
-      {"/a/layout.stak", "stak"}, {"layout.stak.bak", "stak"},
-      {"LAYOUT.STAK", nullptr},   {"x.slm.son", "slm"},
-      {"x.son", "son"},           {"x.txt", nullptr},
-      {"b.kicad_pcb", "kicad"},   {"x.lay", nullptr},  // written only
+      {"/a/layout.stak", "stak"},
+      {"LAYOUT.STAK", "stak"},
+      {"layout.stak.bak", nullptr},
+      {"x.slm.son", "son"},
+      {"coupler.stakeholder.son", "son"},
+      {"designs.stak/coupler.son", "son"},
+      {"designs.son/readme", nullptr},
+      {"B.Kicad_Pcb", "kicad"},
+      {"x.son", "son"},
+      {"x.txt", nullptr},
+      {"x.lay", nullptr},  // written only
+      {"noext", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

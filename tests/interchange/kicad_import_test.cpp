@@ -6,7 +6,9 @@
 
 #include "interchange/import_error.h"
 #include "interchange/import_kicad.h"
+#include "model/physical_z.h"
 #include "model/text_file.h"
+#include "model/validate.h"
 
 using namespace model;
 
@@ -65,23 +67,27 @@ TEST(KicadImport, EachBoardShape) {
     std::vector<std::string> notes;
   } cases[] = {
       {"two_layer_masks.kicad_pcb",
-       {"Air 1000 1 0", "F.Mask 10 3.3 0", "FR4 1510 4.5 0.02", "Epoxy (test) 10 3.8 0.025"},
+       {"Air 1000 1 0", "F.Mask 45 3.3 0", "FR4 1545 4.5 0.02", "Epoxy (test) 10 3.8 0.025"},
        {"Front@1 35 F.Cu", "Back_Side@2 35 B.Cu"},
        "1-2",
        {"22: note: an \"Air\" layer of 1000 µm is added above the board",
         "22: note: F.Mask has no epsilon_r: KiCad's default 3.3 is used",
         "23: note: copper conductivity is not in the file: 58000000 S/m is used for every "
-        "copper layer"}},
+        "copper layer",
+        "23: note: each copper layer grows into the layer above it, which is made thicker "
+        "by the copper's thickness (KiCad measures dielectrics between copper surfaces)"}},
       {"four_layer_prepreg_core.kicad_pcb",
-       {"Air 1000 1 0", "PP-A 200 3.66 0.004", "Core-B 500 3.55 0.0027", "PP-A 200 3.66 0.004"},
+       {"Air 1035 1 0", "PP-A 217.5 3.66 0.004", "Core-B 517.5 3.55 0.0027", "PP-A 235 3.66 0.004"},
        {"F.Cu@0 35 F.Cu", "GND_plane@1 17.5 In1.Cu", "In2.Cu@2 17.5 In2.Cu", "B.Cu@GND 35 B.Cu"},
        "0-GND",
        {"13: note: an \"Air\" layer of 1000 µm is added above the board",
         "13: note: copper conductivity is not in the file: 58000000 S/m is used for every "
         "copper layer",
+        "13: note: each copper layer grows into the layer above it, which is made thicker "
+        "by the copper's thickness (KiCad measures dielectrics between copper surfaces)",
         "3: warning: board thickness 1 mm differs from the sum of its layers, 1.005 mm"}},
       {"plies_addsublayer.kicad_pcb",
-       {"Air 1000 1 0", "F.Mask 20 3.3 0", "Ply-X 300 4.2 0.015", "Ply-Y 350 4.3 0",
+       {"Air 1000 1 0", "F.Mask 55 3.3 0", "Ply-X 300 4.2 0.015", "Ply-Y 385 4.3 0",
         "B.Mask 20 3.3 0"},
        {"F.Cu@1 35 F.Cu", "B.Cu@3 35 B.Cu"},
        "1-3",
@@ -91,9 +97,11 @@ TEST(KicadImport, EachBoardShape) {
         "12: note: B.Mask has no epsilon_r: KiCad's default 3.3 is used",
         "7: note: copper conductivity is not in the file: 58000000 S/m is used for every "
         "copper layer",
+        "7: note: each copper layer grows into the layer above it, which is made thicker "
+        "by the copper's thickness (KiCad measures dielectrics between copper surfaces)",
         "2: warning: board thickness 0.8 mm differs from the sum of its layers, 0.76 mm"}},
       {"kicad9_tokens.kicad_pcb",
-       {"Air 1000 1 0", "R-1 100 3.4 0.001", "R-2 200 3.5 0.001", "R-1 100 4.5 0.02"},
+       {"Air 1018 1 0", "R-1 118 3.4 0.001", "R-2 218 3.5 0.001", "R-1 135 4.5 0.02"},
        {"F.Cu@0 18 F.Cu", "In1.Cu@1 18 In1.Cu", "In2.Cu@2 18 In2.Cu", "B.Cu@GND 35 B.Cu"},
        "0-GND",
        {"16: note: an \"Air\" layer of 1000 µm is added above the board",
@@ -102,10 +110,12 @@ TEST(KicadImport, EachBoardShape) {
         "47: note: B.Cu has no thickness: KiCad's default 0.035 mm is used",
         "16: note: copper conductivity is not in the file: 58000000 S/m is used for every "
         "copper layer",
+        "16: note: each copper layer grows into the layer above it, which is made thicker "
+        "by the copper's thickness (KiCad measures dielectrics between copper surfaces)",
         "6: warning: board thickness 0.5 mm differs from the sum of its layers, 0.489 mm"}},
       {"no_stackup.kicad_pcb",
-       {"Air 1000 1 0", "F.Mask 10 3.3 0", "FR4 480 4.5 0.02", "FR4 480 4.5 0.02",
-        "FR4 480 4.5 0.02", "B.Mask 10 3.3 0"},
+       {"Air 1000 1 0", "F.Mask 45 3.3 0", "FR4 515 4.5 0.02", "FR4 515 4.5 0.02",
+        "FR4 515 4.5 0.02", "B.Mask 10 3.3 0"},
        {"F.Cu@1 35 F.Cu", "In1.Cu@2 35 In1.Cu", "In2.Cu@3 35 In2.Cu", "B.Cu@4 35 B.Cu"},
        "1-4",
        {"2: note: the board has no stack-up: KiCad's default for 4 copper layers and 1.6 mm is "
@@ -114,7 +124,9 @@ TEST(KicadImport, EachBoardShape) {
         "0: note: F.Mask has no epsilon_r: KiCad's default 3.3 is used",
         "0: note: B.Mask has no epsilon_r: KiCad's default 3.3 is used",
         "0: note: copper conductivity is not in the file: 58000000 S/m is used for every "
-        "copper layer"}},
+        "copper layer",
+        "0: note: each copper layer grows into the layer above it, which is made thicker "
+        "by the copper's thickness (KiCad measures dielectrics between copper surfaces)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -124,6 +136,37 @@ TEST(KicadImport, EachBoardShape) {
     EXPECT_EQ(Metals(b.stak), c.metals);
     EXPECT_EQ(Via(b.stak), c.via);
     EXPECT_EQ(Notes(b.report), c.notes);
+  }
+}
+
+TEST(KicadImport, CopperTakesItsHeightSoGapsAndBoardThicknessAreKiCads) {
+  Board b;
+  Read(b, "four_layer_1p66.kicad_pcb");
+  const PhysicalZ z = ComputePhysicalZ(b.stak);
+  ASSERT_EQ(b.stak.MetalCount(), 4);
+  std::vector<ZRange> cu;
+  for (const auto& range : z.metals) {
+    ASSERT_TRUE(range.has_value());
+    cu.push_back(*range);
+  }
+  // Each copper is 35 µm high, and the facing surfaces are the dielectrics' distances apart.
+  for (const ZRange& c : cu) EXPECT_NEAR(c.zmax - c.zmin, 35, 1e-9);
+  EXPECT_NEAR(cu[0].zmin - cu[1].zmax, 150, 1e-9);
+  EXPECT_NEAR(cu[1].zmin - cu[2].zmax, 1200, 1e-9);
+  EXPECT_NEAR(cu[2].zmin - cu[3].zmax, 150, 1e-9);
+  // Masks, dielectrics and copper make the board's 1.66 mm (the air above is ours).
+  double board = 0;
+  for (size_t i = 1; i < b.stak.DielectricList.size(); ++i) {
+    board += b.stak.DielectricList[i]->thickness;
+  }
+  EXPECT_NEAR(board, 1660, 1e-9);
+  for (const std::string& note : Notes(b.report)) {
+    EXPECT_EQ(note.find("differs from the sum"), std::string::npos) << note;
+  }
+  // A normal board has no copper thicker than the layer it grows into.
+  b.stak.SetDependencies();
+  for (const Finding& f : ValidateStak(b.stak)) {
+    EXPECT_EQ(f.message.find("thicker than the dielectric"), std::string::npos) << f.message;
   }
 }
 

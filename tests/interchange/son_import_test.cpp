@@ -658,6 +658,7 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
   for (const auto& [m, level] : polygons) {
     interchange::MapMetal(expected, m, model::GetField(1, level, true));
   }
+  interchange::NameUnnamedPlacedEntries(expected);
   EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
   // Five types on 25 levels each: a copy for every level after the first.
   EXPECT_EQ(walked.MetalCount(), kMetals + 5 * 24);
@@ -736,7 +737,13 @@ TEST(SonImportNotes, EachFixtureNotesWhatWasSkippedOrDefaultedAtItsLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_EQ(ReadNoted(kData + c.file).notes, c.notes);
+    // The note on the layer names the import gives is the same for every project; it has a
+    // test of its own.
+    std::vector<std::string> notes = ReadNoted(kData + c.file).notes;
+    std::erase_if(notes, [](const std::string& note) {
+      return note.find("no layer names: each placed one is named") != std::string::npos;
+    });
+    EXPECT_EQ(notes, c.notes);
   }
 }
 
@@ -790,4 +797,87 @@ TEST(SonImportNotes, AReportBesideAnErrorHoldsWhatWasReadBeforeIt) {
                                       "1 note: no length unit (LNG) before this line, lengths "
                                       "read as micrometres"}));
   EXPECT_EQ(report.lines.metals, std::vector<int>({1}));
+}
+
+TEST(SonImport, PlacedEntriesGetLayerNamesSoASavedFileKeepsTheirLevels) {
+  for (const char* name : {"v12_mil_crlf.son", "v16_mm_variables.son", "v18_no_metal_types.son"}) {
+    SCOPED_TRACE(name);
+    Tstak stak;
+    model::LoadReport report;
+    interchange::ImportSon(stak, model::ReadFileBytes(kData + name), kData + name, &report);
+    std::vector<std::string> levels;
+    for (const auto& m : stak.MetalList) {
+      if (m->SonLevel.empty()) continue;
+      EXPECT_FALSE(m->LayerName.empty()) << m->MetalName;
+      EXPECT_EQ(m->LayerName.find_first_of(" \t\""), std::string::npos) << m->LayerName;
+      levels.push_back(m->MetalName + "@" + m->SonLevel);
+    }
+    std::string names;
+    for (const auto& m : stak.MetalList) {
+      if (!m->SonLevel.empty()) names += (names.empty() ? "" : ", ") + m->LayerName;
+    }
+    for (const auto& v : stak.ViaList) {
+      if (v->SonLevel.empty()) continue;
+      EXPECT_TRUE(v->IsPlaced()) << v->MetalName;
+      levels.push_back(v->MetalName + "@" + v->SonLevel + "-" + v->SonToLevel);
+      names += (names.empty() ? "" : ", ") + v->LayerName;
+    }
+    // Saved and read again, every metal and via is where it was.
+    Tstak back;
+    model::ReadStakText(back, model::BuildStakText(stak));
+    std::vector<std::string> backLevels;
+    for (const auto& m : back.MetalList) {
+      if (!m->SonLevel.empty()) backLevels.push_back(m->MetalName + "@" + m->SonLevel);
+    }
+    for (const auto& v : back.ViaList) {
+      if (!v->SonLevel.empty()) {
+        backLevels.push_back(v->MetalName + "@" + v->SonLevel + "-" + v->SonToLevel);
+      }
+    }
+    EXPECT_EQ(backLevels, levels);
+    // One note names them all.
+    int notes = 0;
+    for (const model::Finding& f : report.notes) {
+      if (f.message.find("no layer names") == std::string::npos) continue;
+      ++notes;
+      EXPECT_EQ(f.message,
+                "the project gives its metals and vias no layer names: each placed one is named "
+                "after its material so that a saved file keeps its level (" +
+                    names + ")");
+      EXPECT_GT(f.line, 0);
+    }
+    EXPECT_EQ(notes, levels.empty() ? 0 : 1);
+  }
+}
+
+TEST(SonImport, DerivedLayerNamesAreCleanAndUnique) {
+  Tstak stak;
+  for (const char* metal : {"Thick Cu", "Thick Cu", "thick_cu", "Au \"soft\""}) {
+    auto m = model::TMetal::CreateFromScratch();
+    m->MetalName = metal;
+    m->SonLevel = "0";
+    stak.MetalList.push_back(std::move(m));
+  }
+  auto unplaced = model::TMetal::CreateFromScratch();
+  unplaced->MetalName = "Spare";
+  stak.MetalList.push_back(std::move(unplaced));
+  auto via = model::TVia::CreateFromScratch();
+  via->MetalName = "Thick Cu";
+  via->SonLevel = "0";
+  via->SonToLevel = "GND";
+  stak.ViaList.push_back(std::move(via));
+  EXPECT_EQ(interchange::NameUnnamedPlacedEntries(stak), 5);
+  std::vector<std::string> names;
+  for (const auto& m : stak.MetalList) names.push_back(m->LayerName);
+  names.push_back(stak.ViaList[0]->LayerName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Thick_Cu", "Thick_Cu_2", "thick_cu_3", "Au__soft_",
+                                             "", "Thick_Cu_4"}));
+}
+
+TEST(SonPolygons, CountIsTheSumOfTheNumLines) {
+  EXPECT_EQ(interchange::SonPolygonCountOfFile(kData + "v16_mm_variables.son"), 8);
+  EXPECT_EQ(interchange::SonPolygonCountOfFile(kData + "v12_mil_crlf.son"), 4);
+  EXPECT_EQ(interchange::SonPolygonCount("GEO\r\nNUM 2\r\nEND GEO\r\nNUM 3\rX\n"), 5);
+  EXPECT_EQ(interchange::SonPolygonCount("DIEL 1 \"NUM 4\"\n"), 0);
+  EXPECT_EQ(interchange::SonPolygonCountOfFile(kData + "no such file.son"), 0);
 }

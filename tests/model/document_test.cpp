@@ -332,6 +332,25 @@ TEST(DocumentSave, FailedWriteKeepsNameFlagAndSteps) {
             "MATERIAL \"NewMetal\" 0 0 0 0 1 \"ThickMetalModel\" INF 0 0 2\r\n");
 }
 
+TEST(DocumentSave, OnlyTheFilesOwnStakExtensionSavesWithoutAskingForAName) {
+  struct Case {
+    const char* name;
+    bool needsName;
+  } cases[] = {
+      {"/a/board.stak", false},
+      {"/a/BOARD.STAK", false},
+      {"unnamed3.stak", true},
+      {"/a/coupler.stakeholder.son", true},
+      {"/a/designs.stak/coupler.son", true},
+      {"/unnamed/board.stak", false},
+      {"/a/board.stak.bak", true},
+      {"/a/board", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Document(c.name).NeedsName(), c.needsName) << c.name;
+  }
+}
+
 TEST(StakEdits, CellsAreCheckedLikeTheirDialogs) {
   struct Case {
     CellField field;

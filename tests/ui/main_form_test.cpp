@@ -366,10 +366,16 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   EXPECT_EQ(frame->GetActiveDocument()->aStak.ViaCount(), 1);
   EXPECT_TRUE(frame->GetActiveDocument()->ImportMemo->toPlainText().startsWith("<?xml"));
 
-  // The import tests are case-sensitive: board.SLM opens nothing.
+  // The extension decides in any letter case; a name no reader takes opens nothing.
+  QFile::copy(QStringLiteral(STAKWISE_TEST_DATA "/slm/board_codes.slm"),
+              files.filePath("board.SLM"));
   prompts.files.push_back({files.filePath("board.SLM"), 1});
   frame->FileImport1->trigger();
-  EXPECT_EQ(frame->Documents().size(), 3);
+  EXPECT_EQ(frame->Documents().size(), 4);
+  EXPECT_GT(frame->GetActiveDocument()->aStak.DielectricCount(), 0);
+  prompts.files.push_back({files.filePath("board.slm.txt"), 1});
+  frame->FileImport1->trigger();
+  EXPECT_EQ(frame->Documents().size(), 4);
 }
 
 TEST_F(EditorTest, CommandLineFileOpensOnceTheFrameIsShown) {
@@ -450,4 +456,62 @@ TEST_F(EditorTest, HelpCommandsOpenTheBuildAddresses) {
 TEST(FilterList, EntriesOfTheBarFormTurnIntoQtNameFilters) {
   EXPECT_EQ(ui::FilterList(QStringLiteral("Sonnet models |*.son|Images|*.png;*.svg")),
             QStringList({"Sonnet models (*.son)", "Images (*.png *.svg)"}));
+}
+
+TEST_F(EditorTest, AnImportedProjectIsNeverOfferedAsTheExportNorReplacedUnasked) {
+  Start();
+  const std::string original =
+      test_support::ReadBytes(STAKWISE_TEST_DATA "/son/v16_mm_variables.son");
+  const QString project = files.filePath("coupler.son");
+  test_support::WriteBytes(project.toStdString(), original);
+  TStakForm* doc = frame->OpenDocument(project);
+  ASSERT_GT(doc->aStak.DielectricCount(), 0);
+  // The proposal is a name of its own, also after the stack-up was saved beside the project.
+  for (bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    if (saved) {
+      prompts.files.push_back({files.filePath("coupler.stak"), 1});
+      ASSERT_TRUE(doc->SaveStakFileAs());
+    }
+    prompts.asked.clear();
+    prompts.files.push_back({});
+    frame->FileExport1->trigger();
+    ASSERT_EQ(prompts.Texts("save").size(), 1);
+    EXPECT_TRUE(prompts.Texts("save")[0].endsWith("preset:" + files.filePath("coupler_export")))
+        << prompts.Texts("save")[0].toStdString();
+  }
+  // Chosen anyway, the project's geometry is named and kept unless the user says Yes.
+  const QString question =
+      "coupler.son holds 8 polygons that an export does not keep.\nDo you want to replace it "
+      "with the stack-up alone?";
+  prompts.asked.clear();
+  prompts.files.push_back({files.filePath("coupler"), 1});
+  frame->FileExport1->trigger();
+  EXPECT_EQ(prompts.Texts("yesno"), QStringList({question}));
+  EXPECT_EQ(test_support::ReadBytes(project.toStdString()), original);
+  prompts.asked.clear();
+  prompts.answers = {Answer::Yes};
+  prompts.files.push_back({files.filePath("coupler"), 1});
+  frame->FileExport1->trigger();
+  EXPECT_EQ(prompts.Texts("yesno"), QStringList({question}));
+  EXPECT_NE(test_support::ReadBytes(project.toStdString()), original);
+}
+
+TEST_F(EditorTest, SaveNeverWritesTheStackUpOverAProjectWhoseNameHoldsStak) {
+  Start();
+  const std::string original =
+      test_support::ReadBytes(STAKWISE_TEST_DATA "/son/v16_mm_variables.son");
+  QDir(files.path()).mkdir("designs.stak");
+  for (const QString& name :
+       {files.filePath("coupler.stakeholder.son"), files.filePath("designs.stak/coupler.son")}) {
+    SCOPED_TRACE(name.toStdString());
+    test_support::WriteBytes(name.toStdString(), original);
+    TStakForm* doc = frame->OpenDocument(name);
+    EXPECT_GT(doc->aStak.DielectricCount(), 0);  // read as the project it is
+    prompts.asked.clear();
+    prompts.files.push_back({});  // the Save As dialog, cancelled
+    EXPECT_FALSE(doc->SaveStakFile());
+    EXPECT_EQ(prompts.Texts("save").size(), 1);
+    EXPECT_EQ(test_support::ReadBytes(name.toStdString()), original);
+  }
 }

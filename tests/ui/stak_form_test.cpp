@@ -159,15 +159,15 @@ TEST_F(EditorTest, TablesOutOfSightShowTheDocumentAfterEditsUndoAndRedo) {
   EXPECT_TRUE(doc->ViaGrid->isVisible());
 }
 
-TEST_F(EditorTest, ReaderIsChosenByCaseSensitiveName) {
+TEST_F(EditorTest, ReaderIsChosenByTheFilesOwnExtension) {
   Start();
   const std::string text = "DIEL 5 2 1 0 0 0 \"d\"\r\nfree text\r\n";
   test_support::WriteBytes(files.filePath("layout.stak.bak").toStdString(), text);
   test_support::WriteBytes(files.filePath("LAYOUT.STAK").toStdString(), text);
-  TStakForm* native = frame->OpenDocument(files.filePath("layout.stak.bak"));
+  TStakForm* native = frame->OpenDocument(files.filePath("LAYOUT.STAK"));
   EXPECT_EQ(native->aStak.DielectricCount(), 1);
   EXPECT_EQ(native->StakMemo->toPlainText(), "DIEL 5 2 1 0 0 0 \"d\"\nfree text");
-  TStakForm* none = frame->OpenDocument(files.filePath("LAYOUT.STAK"));
+  TStakForm* none = frame->OpenDocument(files.filePath("layout.stak.bak"));
   EXPECT_EQ(none->aStak.DielectricCount(), 0);
   EXPECT_TRUE(prompts.asked.empty());
 

@@ -378,7 +378,9 @@ TEST_F(EditorTest, ImportIsAStepAndSaveAsStartsInTheDocumentsFolder) {
   ASSERT_EQ(asked.size(), 2);
   EXPECT_TRUE(asked[0].endsWith(" preset:" + files.filePath("board.stak")))
       << asked[0].toStdString();
-  EXPECT_TRUE(asked[1].endsWith(" preset:" + files.filePath("board"))) << asked[1].toStdString();
+  // The export never proposes the project the document came from.
+  EXPECT_TRUE(asked[1].endsWith(" preset:" + files.filePath("board_export")))
+      << asked[1].toStdString();
 
   TStakForm* fresh = frame->OpenDocument("unnamed3.stak");
   frame->MdiArea->setActiveSubWindow(fresh);
