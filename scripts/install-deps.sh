@@ -17,6 +17,8 @@ packages=(
 test_packages=(
   klayout
   g++-mingw-w64-x86-64-posix wine64 wine
+  # the Debian package: its checks, and using it as installed
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils man-db
 )
 [ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 

@@ -71,3 +71,15 @@ if [ -x "$linux_cli" ]; then
     exit 1
   fi
 fi
+
+# The archive a Windows user downloads: the tool, a short text on its use and the licence.
+version=$(sed -n 's/^project(Stakwise VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+stage=$build/stakwise-cli-$version-windows-x64
+rm -rf "$stage" "$stage.zip"
+mkdir -p "$stage"
+cp "$build/src/stakwise-cli.exe" "$stage/"
+cp LICENSE "$stage/LICENSE.txt"
+sed "s/@VERSION@/$version/" packaging/windows-readme.txt | sed 's/$/\r/' >"$stage/README.txt"
+(cd "$build" && cmake -E tar cf "stakwise-cli-$version-windows-x64.zip" --format=zip \
+  "stakwise-cli-$version-windows-x64")
+echo "Windows archive: $stage.zip"

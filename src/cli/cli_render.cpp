@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -86,7 +87,18 @@ std::string PngModulePath() {
   if (!ModulePath().empty()) return ModulePath();
   const std::string folder = ExecutableFolder();
   const std::string name = ModuleFileName(kPngModuleName);
-  return folder.empty() ? name : folder + "/" + name;
+  if (folder.empty()) return name;
+  // Beside the tool in a build tree; an installed tool in bin/ finds it in the library folder.
+  const std::string beside = folder + "/" + name;
+  const std::string installed = folder + "/../" STAKWISE_MODULE_DIR "/" + name;
+  auto exists = [](const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::u8string(path.begin(), path.end()), ec);
+  };
+  if (!exists(beside) && exists(installed)) {
+    return installed;
+  }
+  return beside;
 }
 
 std::string RenderUsageProblem(const std::string& output, const RenderOptions& options) {

@@ -44,6 +44,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Comments->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
   Comments->setCursor(Qt::PointingHandCursor);
   Comments->installEventFilter(this);
+  License =
+      new QLabel(QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"), this);
+  License->setGeometry(16, 164, 300, 20);
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setGeometry(232, 190, 84, 30);
   OKButton->setDefault(true);

@@ -19,6 +19,7 @@ class TAboutBox : public QDialog {
   QLabel* Version;
   QLabel* Copyright;
   QLabel* Comments;
+  QLabel* License;  // the version and the licence
   QPushButton* OKButton;
   QPushButton* UpdateButton;
 

@@ -28,6 +28,7 @@
 #include "model/validate.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
+#include "ui/help_windows.h"
 #include "ui/icons.h"
 #include "ui/preview_form.h"
 #include "ui/problems_panel.h"
@@ -155,6 +156,11 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   UpdateCheck = action(-1, QStringLiteral("&Check for Update"), QString(),
                        [] { Prompts().OpenExternal(QUrl(ProductPageUrl())); });
   HelpAbout1 = action(-1, QStringLiteral("&About..."), QString(), [this] { HelpAbout1Execute(); });
+  HelpGuide1 = action(-1, QStringLiteral("&User guide"), QStringLiteral("The user guide"),
+                      [this] { HelpGuide1Execute(); });
+  HelpGuide1->setShortcut(QKeySequence::HelpContents);
+  HelpShortcuts1 = action(-1, QStringLiteral("&Keyboard shortcuts"), QString(),
+                          [this] { HelpShortcuts1Execute(); });
   acFixedHeight =
       action(-1, QStringLiteral("Fixed thickness"), QString(), [this] { acFixedHeightExecute(); });
   acProportionalView = action(-1, QStringLiteral("Semi proportional thickness "), QString(),
@@ -177,7 +183,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   connect(WindowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
   UpdateWindowMenu();
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addActions({Action1, UpdateCheck, HelpAbout1});
+  help->addActions({HelpGuide1, HelpShortcuts1, Action1, UpdateCheck, HelpAbout1});
 
   ToolBar = addToolBar(QStringLiteral("Commands"));
   ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -599,6 +605,20 @@ void TMainForm::acFixedHeightExecute() {
 void TMainForm::acProportionalViewExecute() {
   if (App().SettingsDialog) App().SettingsDialog->DisplayMode = 3;
   ApplyDisplaySettings();
+}
+
+void TMainForm::HelpGuide1Execute() {
+  if (!GuideWindow) GuideWindow = new TGuideWindow(this);
+  GuideWindow->show();
+  GuideWindow->raise();
+  GuideWindow->activateWindow();
+}
+
+void TMainForm::HelpShortcuts1Execute() {
+  if (!ShortcutsDialog) ShortcutsDialog = new TShortcutsDialog(this);
+  ShortcutsDialog->ShowActions(findChildren<QAction*>());
+  ShortcutsDialog->show();
+  ShortcutsDialog->raise();
 }
 
 void TMainForm::HelpAbout1Execute() {

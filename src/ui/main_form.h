@@ -19,6 +19,8 @@ namespace ui {
 class TStakForm;
 class TPreviewForm;
 class TProblemsPanel;
+class TGuideWindow;
+class TShortcutsDialog;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -32,6 +34,9 @@ class TMainForm : public QMainWindow {
   // The active document's load notes and check findings, under the document windows; its
   // count ("2 errors, 1 warning") stays in the status bar.
   TProblemsPanel* ProblemsPanel;
+  // Made when first asked for, then kept: the guide keeps its place between showings.
+  TGuideWindow* GuideWindow = nullptr;
+  TShortcutsDialog* ShortcutsDialog = nullptr;
   QLabel* ProblemCount;
 
   QAction* FileNew1;
@@ -54,6 +59,8 @@ class TMainForm : public QMainWindow {
   QAction* Action1;
   QAction* UpdateCheck;
   QAction* HelpAbout1;
+  QAction* HelpGuide1;      // the user guide, offline (F1)
+  QAction* HelpShortcuts1;  // every shortcut, from the actions themselves
   QAction* acFixedHeight;
   QAction* acProportionalView;
 
@@ -98,6 +105,8 @@ class TMainForm : public QMainWindow {
   void acFixedHeightExecute();
   void acProportionalViewExecute();
   void HelpAbout1Execute();
+  void HelpGuide1Execute();
+  void HelpShortcuts1Execute();
   // Opens a file of the recent list; a file that is gone leaves the list with a message.
   void OpenRecentFile(const QString& path);
   // Rebuild the two menus that list files and documents (before they are shown).

@@ -1,0 +1,130 @@
+// Help that works offline: the guide inside the editor, the list of shortcuts, the About box.
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <algorithm>
+
+#include "editor_test_support.h"
+#include "ui/help_windows.h"
+
+using editor_test::EditorTest;
+
+namespace {
+
+QString GuideText() {
+  QFile file(QString::fromLatin1(ui::kGuideResource));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+TEST_F(EditorTest, F1ShowsTheGuideWhoseLinksAndPicturesAllLeadSomewhere) {
+  Start();
+  EXPECT_EQ(frame->HelpGuide1->shortcut(), QKeySequence(QKeySequence::HelpContents));
+  frame->activateWindow();
+  QTest::keyClick(frame.get(), Qt::Key_F1);
+  ASSERT_NE(frame->GuideWindow, nullptr);
+  EXPECT_TRUE(frame->GuideWindow->isVisible());
+  ui::TGuideWindow& guide = *frame->GuideWindow;
+  EXPECT_FALSE(guide.Browser->toPlainText().isEmpty());
+
+  // Every link to a section of the guide finds its heading; the last one is scrolled to.
+  const QString text = GuideText();
+  const QStringList anchors = guide.Anchors();
+  QRegularExpression link(QStringLiteral("\\]\\(#([^)]+)\\)"));
+  int links = 0;
+  QString last;
+  for (auto it = link.globalMatch(text); it.hasNext();) {
+    const QString anchor = it.next().captured(1);
+    EXPECT_TRUE(anchors.contains(anchor)) << anchor.toStdString();
+    ++links;
+    last = anchor;
+  }
+  ASSERT_GT(links, 0);
+  guide.resize(600, 300);
+  QApplication::processEvents();
+  guide.Browser->verticalScrollBar()->setValue(0);
+  EXPECT_TRUE(guide.FollowLink(QUrl(QStringLiteral("#") + last)));
+  // The heading is at the top of the view, as far as the scroll bar reaches.
+  QTextDocument* document = guide.Browser->document();
+  int headingTop = -1;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() > 0 && ui::HeadingAnchor(block.text()) == last) {
+      headingTop = static_cast<int>(document->documentLayout()->blockBoundingRect(block).top());
+      break;
+    }
+  }
+  ASSERT_GE(headingTop, 0);
+  const QScrollBar* bar = guide.Browser->verticalScrollBar();
+  EXPECT_EQ(bar->value(), std::min(headingTop, bar->maximum()));
+  EXPECT_GT(bar->maximum(), 0) << "the guide fits one view";
+  EXPECT_FALSE(guide.FollowLink(QUrl(QStringLiteral("#no-such-section"))));
+  // A web address goes to the desktop's browser.
+  EXPECT_TRUE(guide.FollowLink(QUrl(QStringLiteral("https://example.org/"))));
+  EXPECT_EQ(prompts.opened, QStringList({"https://example.org/"}));
+
+  // Every picture the guide names is in the program and loads.
+  QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+  for (auto it = picture.globalMatch(text); it.hasNext();) {
+    const QString path = it.next().captured(1);
+    const QString resource = QStringLiteral(":/guide/") + path;
+    EXPECT_TRUE(QFile::exists(resource)) << path.toStdString();
+    EXPECT_FALSE(QImage(resource).isNull()) << path.toStdString();
+  }
+}
+
+TEST(HeadingAnchor, MadeAsTheUsualMarkdownRenderersMakeThem) {
+  EXPECT_EQ(ui::HeadingAnchor(QStringLiteral("Bringing a stack-up in")),
+            QStringLiteral("bringing-a-stack-up-in"));
+  EXPECT_EQ(ui::HeadingAnchor(QStringLiteral("Files: what each keeps (and drops)")),
+            QStringLiteral("files-what-each-keeps-and-drops"));
+  EXPECT_EQ(ui::HeadingAnchor(QStringLiteral("  The `check` command ")),
+            QStringLiteral("the-check-command"));
+}
+
+TEST_F(EditorTest, KeyboardShortcutsAreListedFromTheActionsThemselves) {
+  Start();
+  frame->OpenDocument(QStringLiteral(STAKWISE_EXAMPLES "/rf_board_4layer.stak"));
+  frame->HelpShortcuts1->trigger();
+  ASSERT_NE(frame->ShortcutsDialog, nullptr);
+  const QTableWidget& table = *frame->ShortcutsDialog->Table;
+  QStringList rows;
+  for (int r = 0; r < table.rowCount(); ++r) {
+    rows << table.item(r, 0)->text() + " = " + table.item(r, 1)->text();
+  }
+  // Every action of the frame and its windows that has keys is there, once.
+  for (QAction* action : frame->findChildren<QAction*>()) {
+    if (action->shortcut().isEmpty()) continue;
+    QString command = action->text().remove(QLatin1Char('&')).trimmed();
+    if (command.endsWith(QStringLiteral("..."))) command.chop(3);
+    const QString keys = action->shortcut().toString(QKeySequence::NativeText);
+    bool found = false;
+    for (const QString& row : rows) found |= row.startsWith(command + " = ") && row.contains(keys);
+    EXPECT_TRUE(found) << command.toStdString() << " " << keys.toStdString();
+  }
+  EXPECT_TRUE(rows.contains(QStringLiteral("User guide = F1"))) << rows.join("\n").toStdString();
+  EXPECT_EQ(rows.removeDuplicates(), 0);
+}
+
+TEST_F(EditorTest, AboutBoxNamesTheVersionAndTheLicence) {
+  Start();
+  prompts.onDialog = [](QDialog* dialog) {
+    auto* about = static_cast<ui::TAboutBox*>(dialog);
+    about->show();
+    EXPECT_EQ(about->License->text(),
+              QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"));
+    EXPECT_TRUE(about->License->isVisible());
+    return QDialog::Accepted;
+  };
+  frame->HelpAbout1->trigger();
+  EXPECT_EQ(prompts.dialogsShown.size(), 1u);
+}
