@@ -8,6 +8,8 @@
 #   tooltip   the hover text of the first metal drawn
 #   recent    File > Recent files (opened in an earlier run of the same settings)
 #   window    the Window menu with three documents open
+# STAKWISE_SHOT_KEYS (keys typed before the picture) and STAKWISE_SHOT_WINDOW (one window's title
+# instead of the screen) serve scripts/docs-images.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 file="${1:-$here/examples/rf_board_4layer.stak}"
@@ -66,7 +68,13 @@ XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" STAKWISE_SHOW_FILES="$e
     "$0" "$1" &
     pid=$!
     sleep "${STAKWISE_SHOT_DELAY:-3}"
-    import -window root "$2"
+    # STAKWISE_SHOT_KEYS: keys typed first (xdotool names, "alt+f e"), to open what no hook opens.
+    if [ -n "${STAKWISE_SHOT_KEYS:-}" ]; then
+      xdotool key --delay 400 $STAKWISE_SHOT_KEYS
+      sleep 2
+    fi
+    # STAKWISE_SHOT_WINDOW: the title of the one window to take instead of the whole screen.
+    import -window "${STAKWISE_SHOT_WINDOW:-root}" "$2"
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
   ' "$editor" "$file" "$out"
