@@ -10,12 +10,20 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 images="$here/docs/images"
 example="$here/examples/rf_board_4layer.stak"
 faulty="$here/tests/data/check/faulty.stak"
-for tool in convert optipng xdotool; do
+for tool in convert optipng xdotool xvfb-run; do
   command -v "$tool" >/dev/null || { echo "$tool missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 mkdir -p "$images"
+# The editor runs in a folder of its own, on copies with plain names, so the titles and the file
+# dialog show nothing of this machine but that folder.
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+stage=/tmp/stakwise-guide
+trap 'rm -rf "$work" "$stage"' EXIT
+rm -rf "$stage"
+mkdir -p "$stage"
+cp "$example" "$stage/rf_board_4layer.stak"
+cp "$faulty" "$stage/faulty.stak"
+cd "$stage"
 
 # shoot NAME FILE DIALOG CROP SCALE [VAR=VALUE...]: one picture. CROP is WxH+X+Y of the screen
 # (or "-" for the whole of what was taken), SCALE a percentage; the rest goes to the environment
@@ -24,7 +32,7 @@ shoot() {
   local name=$1 file=$2 dialog=$3 crop=$4 scale=$5
   shift 5
   local raw="$work/$name.raw.png" out="$images/$name.png"
-  env "$@" "$here/scripts/screenshot.sh" "$file" "$raw" "$dialog" >/dev/null
+  env "$@" "$here/scripts/screenshot.sh" "$file" "$raw" "$dialog" >/dev/null 2>&1
   local cut=()
   [ "$crop" = "-" ] || cut=(-crop "$crop" +repage)
   # A palette of 256 colours keeps the text sharp and the file a fraction of its true-colour size.
@@ -41,18 +49,19 @@ want() {
   return 1
 }
 
+board=rf_board_4layer.stak
 # The frame with the example: tables at the left, cross-section at the right.
-want main-window && shoot main-window "$example" "" "1780x960+0+0" 60
+want main-window && shoot main-window "$board" "" - 75
 # The cross-section window alone.
-want cross-section && shoot cross-section "$example" "" "892x760+884+60" 80
+want cross-section && shoot cross-section "$board" "" "896x905+884+58" 70
 # The dielectric dialog of the first layer, taken as its own window.
-want dielectric-dialog && shoot dielectric-dialog "$example" dielectric - 100 \
+want dielectric-dialog && shoot dielectric-dialog "$board" dielectric - 100 \
   STAKWISE_SHOT_WINDOW="Dielectric Properties"
 # The Edit menu after a change of thickness: "Undo Edit thickness".
-want undo && shoot undo "$example" edit "760x330+0+0" 90
+want undo && shoot undo "$board" edit "900x260+0+0" 100
 # A stack-up with errors: the Problems list opens by itself under the documents.
-want problems && shoot problems "$faulty" "" "1780x330+0+670" 60
-# File > Export... with its list of formats opened.
-want export-formats && shoot export-formats "$example" "" "1100x620+340+180" 80 \
-  STAKWISE_SHOT_KEYS="alt+f e"
+want problems && shoot problems faulty.stak "" "900x250+0+750" 100
+# File > Export... (a click on File, the key of Export), then a click on its list of formats.
+want export-formats && shoot export-formats "$board" "" "636x570+560+250" 100 \
+  STAKWISE_SHOT_XDOTOOL="mousemove 20 8 click 1 sleep 1 key e sleep 2 mousemove 876 642 click 1"
 exit 0

@@ -8,8 +8,8 @@
 #   tooltip   the hover text of the first metal drawn
 #   recent    File > Recent files (opened in an earlier run of the same settings)
 #   window    the Window menu with three documents open
-# STAKWISE_SHOT_KEYS (keys typed before the picture) and STAKWISE_SHOT_WINDOW (one window's title
-# instead of the screen) serve scripts/docs-images.sh.
+# STAKWISE_SHOT_XDOTOOL (mouse and keys before the picture) and STAKWISE_SHOT_WINDOW (one
+# window's title instead of the screen) serve scripts/docs-images.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 file="${1:-$here/examples/rf_board_4layer.stak}"
@@ -68,9 +68,10 @@ XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" STAKWISE_SHOW_FILES="$e
     "$0" "$1" &
     pid=$!
     sleep "${STAKWISE_SHOT_DELAY:-3}"
-    # STAKWISE_SHOT_KEYS: keys typed first (xdotool names, "alt+f e"), to open what no hook opens.
-    if [ -n "${STAKWISE_SHOT_KEYS:-}" ]; then
-      xdotool key --delay 400 $STAKWISE_SHOT_KEYS
+    # STAKWISE_SHOT_XDOTOOL: xdotool commands run first ("mousemove 16 7 click 1 sleep 1
+    # key e"), to open what no hook opens.
+    if [ -n "${STAKWISE_SHOT_XDOTOOL:-}" ]; then
+      xdotool $STAKWISE_SHOT_XDOTOOL
       sleep 2
     fi
     # STAKWISE_SHOT_WINDOW: the title of the one window to take instead of the whole screen.
