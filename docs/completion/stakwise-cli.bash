@@ -67,17 +67,33 @@ _stakwise_cli_metals() {
 }
 
 _stakwise_cli() {
-    local cur=${COMP_WORDS[COMP_CWORD]}
-    local tool=${COMP_WORDS[0]}
-    local command='' i word arity skip=0
+    # Bash splits "--mode=semi" at "=" into three words: joined again here. Then the word
+    # completed is only what follows "=" (split), or the whole "--mode=..." (not split).
+    local -a words=()
+    local cword=0 i split=0
+    for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+        if [[ ${COMP_WORDS[i]} == = && ${#words[@]} -gt 0 && ${words[-1]} == --* ]]; then
+            words[-1]+==
+            ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1)) && split=1
+        elif ((i > 0)) && [[ ${COMP_WORDS[i - 1]} == = && ${words[-1]} == --*= ]]; then
+            words[-1]+=${COMP_WORDS[i]}
+            ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1)) && split=1
+        else
+            words+=("${COMP_WORDS[i]}")
+            ((i == COMP_CWORD)) && cword=$((${#words[@]} - 1))
+        fi
+    done
+    local cur=${words[cword]}
+    local tool=${words[0]}
+    local command='' word arity skip=0
     local -a positionals=()
     COMPREPLY=()
 
     # The command, the positional arguments before the word completed and the option whose
     # value that word is, if any.
     local pending=''
-    for ((i = 1; i < COMP_CWORD; i++)); do
-        word=${COMP_WORDS[i]}
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
         if ((skip > 0)); then
             ((skip--))
             continue
@@ -102,7 +118,7 @@ _stakwise_cli() {
     local prefix=''
     if [[ -z $pending && $cur == --*=* ]]; then
         pending=${cur%%=*}
-        prefix=$pending=
+        ((split)) || prefix=$pending=
         cur=${cur#*=}
     fi
 
