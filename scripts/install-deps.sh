@@ -13,12 +13,15 @@ packages=(
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fontconfig
   time valgrind
 )
-# Used only by the tests: real consumers of our outputs and the cross build.
+# Used only by the tests: real consumers of our outputs and the cross build; the checkers of
+# the manual pages, and what scripts/docs-images.sh drives the editor and shrinks pictures with.
 test_packages=(
   klayout
   g++-mingw-w64-x86-64-posix wine64 wine
+  groff-base man-db
+  xdotool optipng
   # the Debian package: its checks, and using it as installed
-  dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils man-db
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils
 )
 [ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 

@@ -2,12 +2,15 @@
 # Starts the editor under a virtual display on FILE and saves a screenshot of the screen.
 #   scripts/screenshot.sh [FILE] [OUT.png] [DIALOG|VIEW]
 # DIALOG (optional) also opens one dialog for the picture: settings, about, split, metal, via,
-# dielectric or calculator. VIEW shows one of the frame's habits instead:
+# dielectric or calculator; "edit" changes a thickness and opens the Edit menu, "undo" changes
+# it and undoes the change. VIEW shows one of the frame's habits instead:
 #   tile4     four documents (FILE and three more) after Tile Vertically
 #   maximize  the cross-section window maximised
 #   tooltip   the hover text of the first metal drawn
 #   recent    File > Recent files (opened in an earlier run of the same settings)
 #   window    the Window menu with three documents open
+# STAKWISE_SHOT_XDOTOOL (mouse and keys before the picture) and STAKWISE_SHOT_WINDOW (one
+# window's title instead of the screen) serve scripts/docs-images.sh.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 file="${1:-$here/examples/rf_board_4layer.stak}"
@@ -66,7 +69,14 @@ XDG_CONFIG_HOME="$config" STAKWISE_SHOW_DIALOG="$dialog" STAKWISE_SHOW_FILES="$e
     "$0" "$1" &
     pid=$!
     sleep "${STAKWISE_SHOT_DELAY:-3}"
-    import -window root "$2"
+    # STAKWISE_SHOT_XDOTOOL: xdotool commands run first ("mousemove 16 7 click 1 sleep 1
+    # key e"), to open what no hook opens.
+    if [ -n "${STAKWISE_SHOT_XDOTOOL:-}" ]; then
+      xdotool $STAKWISE_SHOT_XDOTOOL
+      sleep 2
+    fi
+    # STAKWISE_SHOT_WINDOW: the title of the one window to take instead of the whole screen.
+    import -window "${STAKWISE_SHOT_WINDOW:-root}" "$2"
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
   ' "$editor" "$file" "$out"
