@@ -21,7 +21,7 @@ test_packages=(
   groff-base man-db
   xdotool optipng
   # the Debian package: its checks, and using it as installed
-  dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 [ "${1:-}" = "--run" ] || packages+=("${test_packages[@]}")
 

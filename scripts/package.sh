@@ -56,21 +56,34 @@ grep -q "^FTYP SONPROJ" "$work/board.son" || fail "convert"
 /usr/bin/stakwise-cli render examples/rf_board_4layer.stak "$work/board.png"
 [ "$(head -c 8 "$work/board.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render"
 
-# The installed editor opens the example in a window named after it; then it is closed.
+# The installed editor opens the example and is closed by File > Exit (clicked into focus, as
+# Xvfb has no window manager); the document window it closed leaves its placement behind.
 cp examples/rf_board_4layer.stak "$work/"
 export HOME="$work" XDG_CONFIG_HOME="$work/config"
 xvfb-run -a bash -c '
-  /usr/bin/stakwise "$1" & pid=$!
+  /usr/bin/stakwise "$1" 2>/dev/null & pid=$!
   for _ in $(seq 1 60); do
-    xwininfo -root -tree 2>/dev/null | grep -q "rf_board_4layer.stak" && break
+    id=$(xdotool search --name "^Stakwise" 2>/dev/null | head -1)
+    [ -n "$id" ] && break
     sleep 0.5
   done
-  xwininfo -root -tree | grep -q "rf_board_4layer.stak" || { kill $pid; exit 1; }
-  kill -TERM $pid; wait $pid || true' _ "$work/rf_board_4layer.stak" || fail "editor window"
+  [ -n "$id" ] || { kill $pid; exit 1; }
+  sleep 2
+  xdotool mousemove --window "$id" 400 8 click 1
+  sleep 0.5
+  xdotool key --clearmodifiers alt+f
+  sleep 0.5
+  xdotool key x
+  for _ in $(seq 1 60); do kill -0 $pid 2>/dev/null || break; sleep 0.25; done
+  if kill -0 $pid 2>/dev/null; then kill $pid; exit 1; fi
+  wait $pid' _ "$work/rf_board_4layer.stak" || fail "the editor did not start and close"
+grep -q "^stak_" "$XDG_CONFIG_HOME/Veltrano/stakfile.conf" || fail "the editor opened no document"
 
 # The desktop knows the file type, the manual pages and the completion are where they belong.
-touch "$work/x.stak"
+cp examples/rf_board_4layer.stak "$work/x.stak"
 [ "$(xdg-mime query filetype "$work/x.stak")" = "application/x-stakwise-stak" ] || fail "mime"
+[ "$(xdg-mime query default application/x-stakwise-stak)" = "example.stakwise.Stakwise.desktop" ] ||
+  fail "stak files are not opened by the editor"
 man -w stakwise-cli >/dev/null || fail "man stakwise-cli"
 man -w stakwise >/dev/null || fail "man stakwise"
 completion=/usr/share/bash-completion/completions/stakwise-cli
