@@ -30,7 +30,7 @@ QString HeadingAnchor(const QString& heading) {
 
 TGuideWindow::TGuideWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Stakwise User Guide"));
-  resize(820, 680);
+  resize(1000, 720);  // the widest picture fits without scrolling sideways
   Browser = new QTextBrowser(this);
   // Links are ours to follow: anchors within the guide, web addresses outside.
   Browser->setOpenLinks(false);
