@@ -417,7 +417,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
           file.report = std::move(read.report);
         };
         try {
-          format->read(path, stak, read, true);
+          interchange::ReadStackupFile(*format, path, stak, read, true);
         } catch (...) {
           hand();
           throw;
@@ -484,7 +484,7 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
   options.shownPath = name;
   interchange::WriteResult result;
   try {
-    format.write(document.StakForDisplay(), options, result);
+    interchange::BuildOutput(format, document.StakForDisplay(), options, result);
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;
