@@ -121,14 +121,21 @@ done | awk "$median_awk"'
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true
 
-# Each reader at two sizes, the second twice the first: the ratio of their median times is
-# about 2 for a linear reader (2.3 is allowed) and about 4 for a quadratic one.
+# Each reader at two sizes, the second twice the first: the ratio of their median cpu times is
+# about 2 for a linear reader (2.3 is allowed) and about 4 for a quadratic one. Cpu time, since
+# on a busy machine the wall time also counts the waits for a core.
 "$build/bench/reader_scaling_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /_median"?$/ {
       gsub(/"/, "", $1); split($1, p, "/"); sub(/_median$/, "", p[2])
-      if (p[1] in small) {
-        r = $3 / small[p[1]]
-        printf "%-14s %7d: %9.2f ms  %7d: %9.2f ms  ratio %.2f %s\n", p[1], size[p[1]], small[p[1]], p[2], $3, r, r <= 2.3 ? "(linear)" : "(TOO STEEP)"
-      } else { small[p[1]] = $3; size[p[1]] = p[2] }
+      if (!(p[1] in small) || p[2] + 0 < small[p[1]]) { small[p[1]] = p[2] + 0 }
+      if (!(p[1] in large) || p[2] + 0 > large[p[1]]) { large[p[1]] = p[2] + 0 }
+      ms[p[1], p[2] + 0] = $4
+    }
+    END {
+      for (b in small) {
+        r = ms[b, large[b]] / ms[b, small[b]]
+        printf "%-14s %7d: %9.2f ms cpu  %7d: %9.2f ms cpu  ratio %.2f %s\n", b, small[b], ms[b, small[b]],
+          large[b], ms[b, large[b]], r, r <= 2.3 ? "(at most doubled)" : "(GROWS FASTER)"
+      }
     }'
