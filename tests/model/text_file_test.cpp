@@ -291,6 +291,9 @@ TEST(TextFiles, BufferAndStringReadsAgree) {
   }
 }
 
+#if defined(__unix__)
+// File names of up to 255 bytes and the system's own reasons are POSIX's; Windows limits whole
+// paths instead.
 // A legal name of 250 bytes needs a temporary name beside it within 255 bytes; a name in
 // two-byte letters must not be cut inside a letter. Errors of the folder say what is wrong.
 TEST(AtomicWrites, LongNamesAndTheCauseOfAFolderThatTakesNoFile) {
@@ -323,7 +326,6 @@ TEST(AtomicWrites, LongNamesAndTheCauseOfAFolderThatTakesNoFile) {
   }
 }
 
-#if defined(__unix__)
 // A save keeps what the user set up around the file: its permissions and owner, a read-only
 // mark, and a symbolic link naming it.
 TEST(AtomicWrites, KeepModeAndLinksAndRefuseReadOnlyFiles) {
