@@ -122,7 +122,7 @@ Tstak HostileStack() {
   m->MetalName = "Cu\n" + kSmuggled;
   m->LayerName = "L1\nGDSLAYER_L1_99";
   m->SonLevel = "0";
-  m->GDSLayer = "1\n2";
+  m->GDSLayer = "1";  // a number, so that every format takes the stack-up
   m->DXFLayer = std::string("top\0", 4) + "\rx";
   s.MetalList.push_back(std::move(m));
   auto v = TVia::CreateFromScratch();
@@ -186,7 +186,7 @@ TEST(HostileNames, NativeTextOfAnEditedNameReadsBackAsItsEntries) {
   EXPECT_EQ(back.MetalCount(), 1);
   EXPECT_EQ(back.ViaCount(), 1);
   EXPECT_EQ(back.DielectricList[0]->name, "Top__" + kSmuggled);
-  EXPECT_EQ(back.MetalList[0]->GDSLayer, "1_2");
+  EXPECT_EQ(back.ViaList[0]->GDSLayer, "5_6");
   EXPECT_EQ(back.ViaList[0]->LayerName, "VIA_1");
   EXPECT_TRUE(report.notes.empty()) << report.notes[0].message;
 }
