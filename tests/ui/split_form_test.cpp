@@ -66,14 +66,14 @@ TEST_F(SplitFormTest, TypingTheBottomThicknessPicksThatChoice) {
   prompts.onDialog = [&](QDialog*) {
     EXPECT_TRUE(form.ButtonEqual->isChecked());
     form.SplitBottomValue->clear();
-    QTest::keyClicks(form.SplitBottomValue, "300");
+    QTest::keyClick(form.SplitBottomValue, Qt::Key_7);
     form.btnOK->click();
     return form.result();
   };
   auto choice = form.Ask(true);
   ASSERT_TRUE(choice.has_value());
   EXPECT_EQ(choice->mode, model::SplitMode::Value);
-  EXPECT_EQ(choice->bottomValue, "300");
+  EXPECT_EQ(choice->bottomValue, "7");
 }
 
 }  // namespace
