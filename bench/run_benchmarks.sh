@@ -17,7 +17,7 @@ runs=${STAKWISE_BENCH_RUNS:-7}
 # build, with src/ and bench/ as in a build folder).
 if [ "${STAKWISE_BENCH_BUILD:-1}" != 0 ]; then
   nice cmake --build "$build" --target stakwise-cli make_big_son print_one_line open_document \
-    editor_bench cross_section_bench >/dev/null
+    editor_bench cross_section_bench reader_scaling_bench >/dev/null
 fi
 
 [ -f big.son ] || "$build/bench/make_big_son" big.son 300000 10 40 --crlf
@@ -120,3 +120,22 @@ done | awk "$median_awk"'
 "$build/bench/cross_section_bench" --benchmark_filter='LayoutAndPaint|DirectPaintFloor' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true
+
+# Each reader at two sizes, the second twice the first: the ratio of their median cpu times is
+# about 2 for a linear reader (2.3 is allowed) and about 4 for a quadratic one. Cpu time, since
+# on a busy machine the wall time also counts the waits for a core.
+"$build/bench/reader_scaling_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '$1 ~ /_median"?$/ {
+      gsub(/"/, "", $1); split($1, p, "/"); sub(/_median$/, "", p[2])
+      if (!(p[1] in small) || p[2] + 0 < small[p[1]]) { small[p[1]] = p[2] + 0 }
+      if (!(p[1] in large) || p[2] + 0 > large[p[1]]) { large[p[1]] = p[2] + 0 }
+      ms[p[1], p[2] + 0] = $4
+    }
+    END {
+      for (b in small) {
+        r = ms[b, large[b]] / ms[b, small[b]]
+        printf "%-14s %7d: %9.2f ms cpu  %7d: %9.2f ms cpu  ratio %.2f %s\n", b, small[b], ms[b, small[b]],
+          large[b], ms[b, large[b]], r, r <= 2.3 ? "(at most doubled)" : "(GROWS FASTER)"
+      }
+    }'

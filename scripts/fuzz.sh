@@ -30,9 +30,16 @@ for target in "${targets[@]}"; do
   rm -rf "$work/seeds" "$work/findings"
   mkdir -p "$work/seeds" "$work/corpus" "$work/findings"
   find tests/data examples -type f -name "$pattern" -exec cp {} "$work/seeds/" \;
+  options=()
+  [ -f "fuzz/$target.dict" ] && options+=("-dict=fuzz/$target.dict")
+  if [ "$target" = kicad_import_fuzz ]; then
+    # Mutations rarely nest deeper than a few levels: a seed nesting past the reader's limit.
+    { printf '(kicad_pcb\n (general\n  '; head -c 1200 /dev/zero | tr '\0' '('; } \
+      >"$work/seeds/deep_nesting.kicad_pcb"
+  fi
   echo "== $target: $seconds s on $(ls "$work/seeds" | wc -l) seeds"
   # New inputs go to corpus/ (kept between local runs); the seeds stay as committed.
-  if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$build_dir/fuzz/$target" "${options[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$work/seeds" \
     >"$work/log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units)' "$work/log" || true

@@ -37,7 +37,7 @@ void ReadInput(const std::string& path, Input& input) {
                      interchange::ReadableExtensions());
   }
   input.read.wantReport = false;  // converting and drawing show no load notes
-  format->read(path, input.stak, input.read, false);
+  interchange::ReadStackupFile(*format, path, input.stak, input.read, false);
   if (format->native) input.nativeEncoding = input.read.encoding;
   input.stak.SetDependencies();
 }
@@ -50,7 +50,7 @@ void LoadForCheck(const std::string& path, LoadedFile& file) {
                              interchange::ReadableExtensions());
   }
   interchange::ReadResult read;
-  format->read(path, file.stak, read, false);
+  interchange::ReadStackupFile(*format, path, file.stak, read, false);
   file.stak.SetDependencies();
   file.report = std::move(read.report);
   file.message = std::move(read.message);
@@ -309,6 +309,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       for (const model::TableText& table : tables) {
         if (&table != &tables[0]) out << '\n';
         PrintTable(table, out);
+      }
+      // The tables hold as many rows as the editor's; what they leave out is told.
+      const std::pair<int, const char*> counts[] = {{in.stak.DielectricCount(), "dielectrics"},
+                                                    {in.stak.MetalCount(), "metals"},
+                                                    {in.stak.ViaCount(), "vias"}};
+      for (size_t t = 0; t < 3; ++t) {
+        const int shown = static_cast<int>(tables[t].rows.size()) - 1;
+        if (counts[t].first <= shown) continue;
+        err << "stakwise-cli: " << input << ": " << counts[t].first - shown << " of "
+            << counts[t].first << " " << counts[t].second << " not shown (a table shows at most "
+            << shown << " rows)\n";
       }
       // A full disk or a closed pipe shows only when the text is pushed out.
       if (!out.flush()) throw std::runtime_error("Cannot write the tables to standard output");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "interchange/import_emxml.h"
 #include "interchange/import_kicad.h"
@@ -11,6 +12,7 @@
 #include "interchange/write_html.h"
 #include "interchange/write_klayout.h"
 #include "model/stak_file.h"
+#include "model/stak_names.h"
 #include "model/stak_read_notes.h"
 
 namespace interchange {
@@ -264,6 +266,26 @@ bool HasExtension(std::string_view path, std::string_view extension) {
   return Lower(ExtensionOf(path)) == Lower(extension);
 }
 
+void ReadStackupFile(const Format& format, const std::string& path, model::Tstak& stak,
+                     ReadResult& result, bool keepText) {
+  try {
+    format.read(path, stak, result, keepText);
+  } catch (const std::bad_alloc&) {
+    // The file is named, so the user knows which one was too large.
+    throw model::FileError(path + ": not enough memory to read it");
+  }
+  if (stak.DielectricCount() > 0 || stak.MetalCount() > 0 || stak.ViaCount() > 0) return;
+  const model::FileContent content = model::LookThroughFile(path);
+  if (!content.anythingButBlanks) return;  // an empty file is an empty stack-up
+  std::string why = "no stack-up could be read from it";
+  if (content.nulBytes) {
+    why += ": it holds NUL bytes (a binary file, or UTF-16 text without a byte-order mark)";
+  } else {
+    why += ": nothing in it reads as a " + std::string(format.name) + ", every line was skipped";
+  }
+  throw model::FileError("Cannot read file \"" + path + "\": " + why);
+}
+
 std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
   struct Placed {
     int position;
@@ -316,10 +338,19 @@ void WriteResultFile(const std::string& path, WriteResult& result) {
   }
 }
 
+void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& options,
+                 WriteResult& result) {
+  format.write(stak, options, result);
+  if (model::CleanOutputLines(result.lines)) {
+    if (!result.message.empty()) result.message += "\r\n";
+    result.message += model::kControlCharactersWrittenNote;
+  }
+}
+
 WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
                              const WriteOptions& options) {
   WriteResult result;
-  format.write(stak, options, result);
+  BuildOutput(format, stak, options, result);
   WriteResultFile(path, result);
   return result;
 }

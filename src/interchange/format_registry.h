@@ -100,6 +100,14 @@ const Format* ChooseWriter(std::string_view path);
 // Whether the path's own extension is `extension` (".stak"), by the same rule.
 bool HasExtension(std::string_view path, std::string_view extension);
 
+// Reads the file at `path` with the format's reader, as format.read does. A file that yields no
+// entry at all although it holds more than blanks is no stack-up of this format (text of
+// another kind, a binary file, UTF-16 without its mark): throws model::FileError saying so,
+// after the read has left its text in result. Running out of memory is a FileError naming
+// the file.
+void ReadStackupFile(const Format& format, const std::string& path, model::Tstak& stak,
+                     ReadResult& result, bool keepText);
+
 struct DialogChoice {
   const Format* format;
   std::string_view label;
@@ -112,6 +120,12 @@ std::string DialogFilter(FileDialog dialog);
 // ".stak, .slm, .son" for messages and help texts: the extensions that can be read (or written).
 std::string ReadableExtensions();
 std::string WritableExtensions();
+
+// Builds the file's lines with the format's writer. A control character that reached a name
+// (a line end, say) is replaced in the lines, so the file reads back as exactly the entries
+// written; the note then says so. Throws ExportRefused like the writer.
+void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& options,
+                 WriteResult& result);
 
 // Writes what a writer built atomically at `path`, exactly as given; sets the encoding used.
 void WriteResultFile(const std::string& path, WriteResult& result);

@@ -8,6 +8,7 @@
 #include "interchange/import_error.h"
 #include "interchange/xml_document.h"
 #include "model/pattern_swatches.h"
+#include "model/stak_names.h"
 
 namespace interchange {
 
@@ -468,7 +469,9 @@ class EmXmlReader {
 
 std::string ImportEmXml(model::Tstak& stak, std::string_view text, const std::string& fileName,
                         model::LoadReport* report) {
-  return EmXmlReader(text, fileName, report).Run(stak);
+  std::string message = EmXmlReader(text, fileName, report).Run(stak);
+  model::CleanEntryNames(stak, report);
+  return message;
 }
 
 }  // namespace interchange

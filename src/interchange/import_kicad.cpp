@@ -8,6 +8,7 @@
 
 #include "interchange/import_error.h"
 #include "interchange/sexpr.h"
+#include "model/stak_names.h"
 
 namespace interchange {
 
@@ -370,6 +371,7 @@ void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& f
   if (report) report->lines = {};
   board.Build(fresh, items, userNames, top);
   stak = std::move(fresh);
+  model::CleanEntryNames(stak, report);
 }
 
 }  // namespace interchange

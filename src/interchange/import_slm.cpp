@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "interchange/slm_parser.h"
+#include "model/stak_names.h"
 
 namespace interchange {
 
@@ -44,6 +45,7 @@ std::string ImportSlm(model::Tstak& stak, const model::TextLines& lines,
   }
   std::string errors;
   SetMomentumLayers(stak, errors, report);
+  model::CleanEntryNames(stak, report);
   if (report) {
     // The notes on levels come after those on lines; the list reads best in file order.
     std::stable_sort(

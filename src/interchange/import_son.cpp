@@ -12,6 +12,7 @@
 
 #include "interchange/import_error.h"
 #include "interchange/son_parser.h"
+#include "model/stak_names.h"
 #include "model/str_util.h"
 
 namespace interchange {
@@ -280,7 +281,7 @@ class SonWalk {
         const size_t fromPos = pos;
         next();
         const size_t vias = stak_.ViaList.size();
-        interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_));
+        interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_), &placement_);
         if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
@@ -313,7 +314,7 @@ class SonWalk {
       if (!mappedMetals_.insert(key_).second) return;
     }
     const size_t metals = stak_.MetalList.size();
-    interchange::MapMetal(stak_, index, level);
+    interchange::MapMetal(stak_, index, level, &placement_);
     if constexpr (Notes) MetalMapped(index, level, pos, metals);
   }
 
@@ -390,9 +391,8 @@ class SonWalk {
       report_->lines.metals.resize(stak_.MetalList.size(), LineAt(pos));
       return;
     }
-    for (const auto& metal : stak_.MetalList) {
-      if (metal->son_index == index) return;  // placed, or there already
-    }
+    placement_.Update(stak_);
+    if (placement_.FirstMetal(index) >= 0) return;  // placed, or there already
     if (!FirstNoteOf(index, false)) return;
     const std::string head = "polygon on level " + std::string(level) + " uses ";
     std::string what;
@@ -415,9 +415,8 @@ class SonWalk {
       report_->lines.vias.resize(stak_.ViaList.size(), LineAt(pos));
       return;
     }
-    for (const auto& via : stak_.ViaList) {
-      if (via->son_index == index) return;
-    }
+    placement_.Update(stak_);
+    if (placement_.FirstVia(index) >= 0) return;
     if (!FirstNoteOf(index, true)) return;
     report_->Note(LineAt(pos),
                   "via polygon from level " + from + " uses metal type " + std::to_string(index) +
@@ -452,6 +451,7 @@ class SonWalk {
   size_t countedTo_ = 0;
   size_t countedLines_ = 1;
   std::vector<std::pair<bool, int>> notedTypes_;
+  SonPlacementIndex placement_;  // the entries by Sonnet index and level, for placing polygons
 };
 
 }  // namespace
@@ -468,6 +468,8 @@ std::string ImportSon(model::Tstak& stak, std::string_view text, const std::stri
   } else {
     SonWalk<false>(stak, text, fileName, nullptr).Run();
   }
+  // Names are cleaned first, so the layer names made from them are clean too.
+  model::CleanEntryNames(stak, report);
   // A placed entry without a layer name would be saved without its level.
   std::vector<std::pair<int, const std::string*>> named;  // line and new name, metals first
   auto unnamed = [](const auto& list, const std::vector<int>* lines, auto placed, auto& out) {

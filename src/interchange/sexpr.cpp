@@ -55,10 +55,16 @@ class Reader {
   }
 
  private:
+  // A line ends at LF, at CR LF and at a CR alone (files of old Macintosh programs).
+  bool EndsLine(size_t i) const {
+    return text_[i] == '\n' ||
+           (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'));
+  }
+
   void SkipBlanks() {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      if (c == '\n') {
+      if (EndsLine(pos_)) {
         ++line_;
       } else if (c != ' ' && c != '\t' && c != '\r') {
         break;
@@ -67,8 +73,13 @@ class Reader {
     }
   }
 
-  // At "(": reads the list, building it when the path is kept.
+  // At "(": reads the list, building it when the path is kept. Built lists recurse, so their
+  // depth is limited (a board nests about ten deep); skipped ones are only counted.
   SNode List() {
+    if (++depth_ > kMaxSExpressionDepth) {
+      throw ImportError(file_, static_cast<size_t>(line_),
+                        "lists nest deeper than " + std::to_string(kMaxSExpressionDepth));
+    }
     SNode node;
     node.isList = true;
     node.line = line_;
@@ -106,6 +117,7 @@ class Reader {
     }
     if (headSeen) path_.pop_back();
     if (!build) node.items.clear();
+    --depth_;
     return node;
   }
 
@@ -119,10 +131,9 @@ class Reader {
         Atom();
         continue;
       }
+      if (EndsLine(pos_)) ++line_;
       ++pos_;
-      if (c == '\n') {
-        ++line_;
-      } else if (c == '(') {
+      if (c == '(') {
         ++depth;
       } else if (c == ')') {
         if (--depth == 0) return;
@@ -143,13 +154,13 @@ class Reader {
           throw ImportError(file_, static_cast<size_t>(node.line),
                             "a quoted text here is never closed");
         }
+        if (EndsLine(pos_)) ++line_;
         char c = text_[pos_++];
         if (c == '"') break;
-        if (c == '\n') ++line_;
         if (c == '\\' && pos_ < text_.size()) {
+          if (EndsLine(pos_)) ++line_;
           c = text_[pos_++];
           if (c == 'n') c = '\n';
-          if (c == '\n') ++line_;
         }
         node.atom += c;
       }
@@ -171,6 +182,7 @@ class Reader {
   const std::function<bool(const std::vector<std::string>&)>& keep_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
   std::vector<std::string> path_;
 };
 

@@ -25,10 +25,13 @@ struct SNode {
   const SNode* Value(std::string_view head) const;
 };
 
+// Lists that are built nest at most this deep; deeper text is refused with its line.
+inline constexpr int kMaxSExpressionDepth = 1000;
+
 // Reads one top-level list. keep(path) decides which lists below the top are built: the path
 // holds the heads from the top down, the list's own head last; a list it refuses is checked
 // for balance and skipped, so a large file costs only what is kept. Throws ImportError (file
-// and line) for text that is not a balanced s-expression.
+// and line) for text that is not a balanced s-expression. Lines end at LF, CR LF or a lone CR.
 SNode ParseSExpression(std::string_view text, const std::string& fileName,
                        const std::function<bool(const std::vector<std::string>&)>& keep);
 

@@ -1,10 +1,15 @@
 // Line parsers of the substrate reader: one line into one object, then heights into levels.
 #include "interchange/slm_parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "model/stak_read_notes.h"
 
@@ -326,6 +331,38 @@ void NoteSLMString(std::string_view line, int lineNo, bool added, double freeSpa
   }
 }
 
+namespace {
+
+// The dielectrics by height, for finding the layers a metal or via sits on in logarithmic time
+// instead of a walk over every layer.
+class HeightIndex {
+ public:
+  explicit HeightIndex(const std::vector<std::unique_ptr<TDielectric>>& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!std::isnan(list[i]->slm_zpos)) byHeight_.emplace_back(list[i]->slm_zpos, i);
+    }
+    std::sort(byHeight_.begin(), byHeight_.end());
+  }
+  // Positions (below `end`) of the layers at height z, ascending.
+  std::vector<size_t> At(double z, size_t end) const {
+    std::vector<size_t> found;
+    if (std::isnan(z)) return found;
+    auto it = std::lower_bound(byHeight_.begin(), byHeight_.end(), std::pair(z - 1e-20, size_t{0}));
+    // Heights just below z - 1e-20 may still be within reach when z is large; step back.
+    while (it != byHeight_.begin() && SameHeight(std::prev(it)->first, z)) --it;
+    for (; it != byHeight_.end() && (it->first <= z || SameHeight(it->first, z)); ++it) {
+      if (SameHeight(it->first, z) && it->second < end) found.push_back(it->second);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+ private:
+  std::vector<std::pair<double, size_t>> byHeight_;
+};
+
+}  // namespace
+
 void SetMomentumLayers(model::Tstak& stak, std::string& errors, model::LoadReport* report) {
   auto& DielectricList = stak.DielectricList;
   auto& MetalList = stak.MetalList;
@@ -335,90 +372,167 @@ void SetMomentumLayers(model::Tstak& stak, std::string& errors, model::LoadRepor
     report->lines.metals.resize(MetalList.size(), 0);
     report->lines.vias.resize(ViaList.size(), 0);
   }
-  auto metalLine = [&](const TMetal* metal) {
-    for (size_t i = 0; i < MetalList.size(); ++i) {
-      if (MetalList[i].get() == metal) return report->lines.metals[i];
-    }
-    return 0;
-  };
   const int n = stak.DielectricCount();
+  const HeightIndex heights(DielectricList);
   if (!ViaList.empty() && n > 0) {
     for (auto& via : ViaList) {
-      for (int i = 0; i < n; ++i) {
-        if (SameHeight(via->slm_zpos, DielectricList[static_cast<size_t>(i)]->slm_zpos)) {
-          via->SonLevel = stak.LayerNumberToString(i);
-          via->SonToLevel = stak.LayerNumberToString(i + 1);
-        }
-      }
+      const std::vector<size_t> at = heights.At(via->slm_zpos, static_cast<size_t>(n));
+      if (at.empty()) continue;
+      const int i = static_cast<int>(at.back());
+      via->SonLevel = stak.LayerNumberToString(i);
+      via->SonToLevel = stak.LayerNumberToString(i + 1);
     }
   }
 
   std::string thinList;
   if (!MetalList.empty() && n > 0) {
     for (auto& metal : MetalList) {
-      for (int i = 0; i < n - 1; ++i) {
-        if (SameHeight(metal->slm_zpos, DielectricList[static_cast<size_t>(i)]->slm_zpos)) {
-          metal->SonLevel = stak.LayerNumberToString(i);
-        }
-      }
+      const std::vector<size_t> at = heights.At(metal->slm_zpos, static_cast<size_t>(n - 1));
+      if (!at.empty()) metal->SonLevel = stak.LayerNumberToString(static_cast<int>(at.back()));
     }
 
     // Several metals at one height cannot be thick metals: they become thin ones.
     for (auto& dielectric : DielectricList) dielectric->MetalsOnLevel.clear();
-    for (auto& metal : MetalList) {
+    std::vector<std::vector<size_t>> onLevel(static_cast<size_t>(n));  // metal indices
+    for (size_t mi = 0; mi < MetalList.size(); ++mi) {
+      TMetal* metal = MetalList[mi].get();
       const int k = stak.LayerStringToNumber(metal->SonLevel);
-      if (k >= 0 && k < n)
-        DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal.get());
+      if (k < 0 || k >= n) continue;
+      DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal);
+      onLevel[static_cast<size_t>(k)].push_back(mi);
     }
-    for (auto& dielectric : DielectricList) {
-      if (dielectric->MetalsOnLevel.size() <= 1) continue;
-      for (TMetal* metal : dielectric->MetalsOnLevel) {
+    for (const std::vector<size_t>& metals : onLevel) {
+      if (metals.size() <= 1) continue;
+      for (size_t mi : metals) {
+        TMetal* metal = MetalList[mi].get();
         const std::string name = metal->MetalName;
         metal->SonMetalType = "Normal";
         thinList += name + " ";
         metal->MetalName += "_thin";
         if (report) {
-          report->Note(metalLine(metal), "metal \"" + name +
-                                             "\" shares its level with another metal and is "
-                                             "read as the thin metal \"" +
-                                             metal->MetalName + "\"");
+          report->Note(report->lines.metals[mi], "metal \"" + name +
+                                                     "\" shares its level with another metal and "
+                                                     "is read as the thin metal \"" +
+                                                     metal->MetalName + "\"");
         }
       }
     }
 
+    // Thick metals grow into the layer above or below them. A metal growing down takes a new
+    // layer below its level. Such layers wait beside the layer they follow and go in place at
+    // the end, and a level set here is kept as the layer whose bottom face it is until then,
+    // so no insertion renumbers every level.
+    struct Grown {
+      std::unique_ptr<TDielectric> layer;
+      size_t id;  // in the order grown
+      int line;
+    };
+    std::vector<std::vector<Grown>> after(static_cast<size_t>(n));  // in list order
+    size_t grownCount = 0;
+    // The last layer each metal was placed on: original k as k, grown g as -(g + 1).
+    std::vector<std::pair<size_t, long long>> placed;
     for (size_t mi = 0; mi < MetalList.size(); ++mi) {
-      auto& metal = MetalList[mi];
-      for (int i = 0; i < stak.DielectricCount() - 1; ++i) {
-        TDielectric& dielectric = *DielectricList[static_cast<size_t>(i)];
-        if (!SameHeight(metal->slm_zpos, dielectric.slm_zpos)) continue;
-        metal->SonLevel = stak.LayerNumberToString(i);
-        if (metal->SonMetalType == "ThickMetalModelUp") {
-          metal->SonMetalType = "ThickMetalModel";
-          dielectric.thickness += metal->thickness;
+      TMetal& metal = *MetalList[mi];
+      const int line = report ? report->lines.metals[mi] : 0;
+      // On a layer of the list at position k, or on the grown layer after[k][pos - 1]: the
+      // layer grown below it goes to after[k][pos], of the material of the layer now there.
+      auto visit = [&](size_t k, size_t pos, TDielectric& dielectric, long long level) {
+        placed.emplace_back(mi, level);
+        if (metal.SonMetalType == "ThickMetalModelUp") {
+          metal.SonMetalType = "ThickMetalModel";
+          dielectric.thickness += metal.thickness;
           if (report) {
-            report->Note(report->lines.metals[mi],
-                         "thick metal \"" + metal->MetalName + "\" grows up: layer \"" +
-                             dielectric.name + "\" above it read " +
-                             model::FloatToGeneral(metal->thickness) + " µm thicker");
+            report->Note(line, "thick metal \"" + metal.MetalName + "\" grows up: layer \"" +
+                                   dielectric.name + "\" above it read " +
+                                   model::FloatToGeneral(metal.thickness) + " µm thicker");
           }
-        } else if (metal->SonMetalType == "ThickMetalModelDown") {
-          // The metal grows down: a layer of its thickness, of the material below, takes it.
-          auto grown = DielectricList[static_cast<size_t>(i + 1)]->Clone();
-          grown->thickness = metal->thickness;
-          grown->name += "_TM";
-          grown->slm_zpos = -1.0;
-          stak.InsertDielectric(i + 1, std::move(grown));
-          metal->SonLevel = stak.LayerNumberToString(i + 1);
-          metal->SonMetalType = "ThickMetalModel";
+        } else if (metal.SonMetalType == "ThickMetalModelDown") {
+          auto& grown = after[k];
+          const TDielectric& below =
+              pos < grown.size() ? *grown[pos].layer : *DielectricList[k + 1];
+          auto layer = below.Clone();
+          layer->thickness = metal.thickness;
+          layer->name += "_TM";
+          layer->slm_zpos = -1.0;
           if (report) {
-            auto& lines = report->lines.dielectrics;
-            lines.insert(lines.begin() + i + 1, report->lines.metals[mi]);
-            report->Note(report->lines.metals[mi],
-                         "thick metal \"" + metal->MetalName + "\" grows down: layer \"" +
-                             DielectricList[static_cast<size_t>(i + 1)]->name + "\" of " +
-                             model::FloatToGeneral(metal->thickness) + " µm inserted below it");
+            report->Note(line, "thick metal \"" + metal.MetalName + "\" grows down: layer \"" +
+                                   layer->name + "\" of " + model::FloatToGeneral(metal.thickness) +
+                                   " µm inserted below it");
           }
+          grown.insert(grown.begin() + static_cast<std::ptrdiff_t>(pos),
+                       Grown{std::move(layer), grownCount, line});
+          placed.back().second = -static_cast<long long>(++grownCount);
+          metal.SonMetalType = "ThickMetalModel";
         }
+      };
+      const std::vector<size_t> at = heights.At(metal.slm_zpos, static_cast<size_t>(n - 1));
+      if (!SameHeight(metal.slm_zpos, -1.0)) {
+        for (size_t k : at) visit(k, 0, *DielectricList[k], static_cast<long long>(k));
+        continue;
+      }
+      // Grown layers lie at height -1: a metal there is on them too, in the order of the list.
+      size_t next = 0;
+      for (size_t k = 0; k + 1 < static_cast<size_t>(n); ++k) {
+        if (next < at.size() && at[next] == k) {
+          ++next;
+          visit(k, 0, *DielectricList[k], static_cast<long long>(k));
+        }
+        for (size_t pos = 0; pos < after[k].size(); ++pos) {
+          const size_t before = after[k].size();
+          visit(k, pos + 1, *after[k][pos].layer, -static_cast<long long>(after[k][pos].id + 1));
+          if (after[k].size() > before) ++pos;  // the layer grown here is where it stays
+        }
+      }
+    }
+
+    // The grown layers go in place; then every level gets its final number.
+    if (grownCount > 0) {
+      std::vector<int> position(static_cast<size_t>(n));
+      std::vector<int> grownPosition(grownCount);
+      std::vector<std::unique_ptr<TDielectric>> list;
+      std::vector<int> lines;
+      for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+        position[k] = static_cast<int>(list.size());
+        if (report) lines.push_back(report->lines.dielectrics[k]);
+        list.push_back(std::move(DielectricList[k]));
+        for (Grown& g : after[k]) {
+          grownPosition[g.id] = static_cast<int>(list.size());
+          if (report) lines.push_back(g.line);
+          list.push_back(std::move(g.layer));
+        }
+      }
+      DielectricList = std::move(list);
+      if (report) report->lines.dielectrics = std::move(lines);
+      // As the inserts would have moved them: a level names the bottom face of a layer and
+      // stays with it; "GND", "TOP" and texts that are no number stay; one past the last
+      // layer moves down by the layers grown.
+      const long long grownTotal = static_cast<long long>(grownCount);
+      auto renumber = [&](std::string& level) {
+        if (level.empty() || level == "GND" || level == "TOP") return;
+        int k = 0;
+        try {
+          k = model::StrToIntChecked(level);
+        } catch (const model::ECannotConvert&) {
+          return;
+        }
+        if (k < 0) return;
+        level = k < n ? stak.LayerNumberToString(position[static_cast<size_t>(k)])
+                      : std::to_string(
+                            std::min<long long>(k + grownTotal, std::numeric_limits<int>::max()));
+      };
+      for (auto& metal : MetalList) renumber(metal->SonLevel);
+      for (auto& via : ViaList) {
+        renumber(via->SonLevel);
+        renumber(via->SonToLevel);
+      }
+      for (const auto& [mi, level] : placed) {
+        MetalList[mi]->SonLevel =
+            stak.LayerNumberToString(level >= 0 ? position[static_cast<size_t>(level)]
+                                                : grownPosition[static_cast<size_t>(-level - 1)]);
+      }
+    } else {
+      for (const auto& [mi, level] : placed) {
+        MetalList[mi]->SonLevel = stak.LayerNumberToString(static_cast<int>(level));
       }
     }
   }

@@ -320,12 +320,77 @@ void NoteSONString(SonNoteState& state, std::string_view line, int lineNo,
   }
 }
 
-void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel) {
+void SonPlacementIndex::Update(const model::Tstak& stak) {
+  for (; metalsSeen_ < stak.MetalList.size(); ++metalsSeen_) {
+    const TMetal& metal = *stak.MetalList[metalsSeen_];
+    auto [it, added] = metals_.try_emplace(metal.son_index, metalsSeen_, metalsSeen_);
+    if (!added) it->second.second = metalsSeen_;
+    if (!metal.SonLevel.empty()) AddMetalPlace(metal.son_index, metal.SonLevel);
+  }
+  for (; viasSeen_ < stak.ViaList.size(); ++viasSeen_) {
+    const TVia& via = *stak.ViaList[viasSeen_];
+    vias_.try_emplace(via.son_index, viasSeen_);
+    if (!via.SonLevel.empty()) AddViaPlace(via.son_index, via.SonLevel, via.SonToLevel);
+  }
+}
+
+long long SonPlacementIndex::FirstMetal(int SonIndex) const {
+  const auto it = metals_.find(SonIndex);
+  return it == metals_.end() ? -1 : static_cast<long long>(it->second.first);
+}
+
+long long SonPlacementIndex::LastMetal(int SonIndex) const {
+  const auto it = metals_.find(SonIndex);
+  return it == metals_.end() ? -1 : static_cast<long long>(it->second.second);
+}
+
+long long SonPlacementIndex::FirstVia(int SonIndex) const {
+  const auto it = vias_.find(SonIndex);
+  return it == vias_.end() ? -1 : static_cast<long long>(it->second);
+}
+
+const std::string& SonPlacementIndex::Key(int SonIndex, std::string_view a, std::string_view b) {
+  // The index, then the levels with their lengths, so no two triples share a key.
+  key_.assign(reinterpret_cast<const char*>(&SonIndex), sizeof SonIndex);
+  const size_t lengthA = a.size();
+  key_.append(reinterpret_cast<const char*>(&lengthA), sizeof lengthA);
+  key_.append(a);
+  key_.append(b);
+  return key_;
+}
+
+bool SonPlacementIndex::MetalPlaced(int SonIndex, std::string_view SonLevel) {
+  return metalPlaces_.count(Key(SonIndex, SonLevel)) > 0;
+}
+
+bool SonPlacementIndex::ViaPlaced(int SonIndex, std::string_view SonLevel,
+                                  std::string_view SonToLevel) {
+  return viaPlaces_.count(Key(SonIndex, SonLevel, SonToLevel)) > 0;
+}
+
+void SonPlacementIndex::AddMetalPlace(int SonIndex, std::string_view SonLevel) {
+  metalPlaces_.insert(Key(SonIndex, SonLevel));
+}
+
+void SonPlacementIndex::AddViaPlace(int SonIndex, std::string_view SonLevel,
+                                    std::string_view SonToLevel) {
+  viaPlaces_.insert(Key(SonIndex, SonLevel, SonToLevel));
+}
+
+void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
+              SonPlacementIndex* index) {
   auto& MetalList = stak.MetalList;
   if (MetalList.empty()) return;
-  for (const auto& metal : MetalList) {
-    if (metal->son_index == SonIndex && metal->SonLevel == SonLevel) return;
+  SonPlacementIndex own;
+  SonPlacementIndex& known = index ? *index : own;
+  known.Update(stak);
+  // The index holds placed entries; an empty level also matches an entry not yet placed.
+  if (SonLevel.empty()) {
+    for (const auto& metal : MetalList) {
+      if (metal->son_index == SonIndex && metal->SonLevel.empty()) return;
+    }
   }
+  if (known.MetalPlaced(SonIndex, SonLevel)) return;
   if (SonIndex == -1) {
     auto lossless = TMetal::CreateLossLess();
     lossless->MetalName += "_" + std::string(SonLevel);
@@ -333,27 +398,33 @@ void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel) {
     MetalList.push_back(std::move(lossless));
     return;
   }
-  for (const auto& metal : MetalList) {
-    if (metal->son_index != SonIndex) continue;
-    if (metal->SonLevel.empty()) {
-      metal->SonLevel = SonLevel;
-    } else {
-      auto copy = metal->Clone();
-      copy->MetalName.append(1, '_').append(SonLevel);
-      copy->SonLevel = SonLevel;
-      MetalList.push_back(std::move(copy));
-    }
-    return;
+  const long long first = known.FirstMetal(SonIndex);
+  if (first < 0) return;
+  TMetal& metal = *MetalList[static_cast<size_t>(first)];
+  if (metal.SonLevel.empty()) {
+    metal.SonLevel = SonLevel;
+    known.AddMetalPlace(SonIndex, SonLevel);
+  } else {
+    auto copy = metal.Clone();
+    copy->MetalName.append(1, '_').append(SonLevel);
+    copy->SonLevel = SonLevel;
+    MetalList.push_back(std::move(copy));
   }
 }
 
 void MapVia(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
-            std::string_view SonToLevel) {
+            std::string_view SonToLevel, SonPlacementIndex* index) {
   auto& ViaList = stak.ViaList;
-  for (const auto& via : ViaList) {
-    if (via->son_index == SonIndex && via->SonLevel == SonLevel && via->SonToLevel == SonToLevel)
-      return;
+  SonPlacementIndex own;
+  SonPlacementIndex& known = index ? *index : own;
+  known.Update(stak);
+  if (SonLevel.empty()) {
+    for (const auto& via : ViaList) {
+      if (via->son_index == SonIndex && via->SonLevel.empty() && via->SonToLevel == SonToLevel)
+        return;
+    }
   }
+  if (known.ViaPlaced(SonIndex, SonLevel, SonToLevel)) return;
   auto place = [&](std::unique_ptr<TVia> via, bool rename) {
     if (rename) via->MetalName += "_" + std::string(SonLevel);
     via->SonLevel = SonLevel;
@@ -364,20 +435,20 @@ void MapVia(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
     place(TVia::CreateLossLess(), true);
     return;
   }
-  for (const auto& via : ViaList) {
-    if (via->son_index != SonIndex) continue;
-    if (via->SonLevel.empty()) {
-      via->SonLevel = SonLevel;
-      via->SonToLevel = SonToLevel;
+  if (const long long first = known.FirstVia(SonIndex); first >= 0) {
+    TVia& via = *ViaList[static_cast<size_t>(first)];
+    if (via.SonLevel.empty()) {
+      via.SonLevel = SonLevel;
+      via.SonToLevel = SonToLevel;
+      known.AddViaPlace(SonIndex, SonLevel, SonToLevel);
     } else {
-      place(via->Clone(), true);
+      place(via.Clone(), true);
     }
     return;
   }
   // A planar metal type used by a via polygon: the via takes that metal's material.
-  for (auto it = stak.MetalList.rbegin(); it != stak.MetalList.rend(); ++it) {
-    const TMetal& metal = **it;
-    if (metal.son_index != SonIndex) continue;
+  if (const long long last = known.LastMetal(SonIndex); last >= 0) {
+    const TMetal& metal = *stak.MetalList[static_cast<size_t>(last)];
     auto via = TVia::CreateFromScratch();
     via->MetalName = metal.MetalName;
     via->sigma = metal.sigma;
@@ -385,7 +456,6 @@ void MapVia(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
     via->SonMetalType = metal.SonMetalType;
     via->son_index = SonIndex;
     place(std::move(via), true);
-    return;
   }
 }
 

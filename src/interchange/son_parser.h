@@ -4,7 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "model/findings.h"
 #include "model/stak.h"
@@ -55,10 +59,39 @@ struct SonNoteState {
 void NoteSONString(SonNoteState& state, std::string_view line, int lineNo,
                    model::LoadReport& report);
 
-// Places a Sonnet metal type on a level, adding a copy for every further level.
-void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel);
+// The metals and vias of a stack-up by Sonnet index and level, for a read that places many
+// polygons: each placing is a few hashed look-ups instead of a walk over every entry. Entries
+// are indexed as they are appended to the lists; only MapMetal and MapVia may change an
+// entry's index or levels while it is in use.
+class SonPlacementIndex {
+ public:
+  // Brings the index up to the lists' ends.
+  void Update(const model::Tstak& stak);
+  // Position of the first (or last) metal, or the first via, of a Sonnet index; -1 for none.
+  long long FirstMetal(int SonIndex) const;
+  long long LastMetal(int SonIndex) const;
+  long long FirstVia(int SonIndex) const;
+  bool MetalPlaced(int SonIndex, std::string_view SonLevel);
+  bool ViaPlaced(int SonIndex, std::string_view SonLevel, std::string_view SonToLevel);
+  void AddMetalPlace(int SonIndex, std::string_view SonLevel);
+  void AddViaPlace(int SonIndex, std::string_view SonLevel, std::string_view SonToLevel);
+
+ private:
+  const std::string& Key(int SonIndex, std::string_view a, std::string_view b = {});
+  size_t metalsSeen_ = 0;
+  size_t viasSeen_ = 0;
+  std::unordered_map<int, std::pair<size_t, size_t>> metals_;  // first and last position
+  std::unordered_map<int, size_t> vias_;                       // first position
+  std::unordered_set<std::string> metalPlaces_, viaPlaces_;
+  std::string key_;
+};
+
+// Places a Sonnet metal type on a level, adding a copy for every further level. A read of many
+// polygons gives the index it keeps.
+void MapMetal(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
+              SonPlacementIndex* index = nullptr);
 // Places a Sonnet via type (or a planar type used by a via polygon) between two levels.
 void MapVia(model::Tstak& stak, int SonIndex, std::string_view SonLevel,
-            std::string_view SonToLevel);
+            std::string_view SonToLevel, SonPlacementIndex* index = nullptr);
 
 }  // namespace interchange

@@ -1,5 +1,7 @@
 #include "interchange/xml_document.h"
 
+#include <unordered_set>
+
 #include "model/str_util.h"
 #include "model/utf8.h"
 
@@ -49,8 +51,11 @@ class Parser {
   // last answer.
   int Line() {
     const size_t to = std::min(pos_, text_.size());
+    // XML ends lines with LF, CR LF or a CR alone.
     for (; counted_ < to; ++counted_) {
-      if (text_[counted_] == '\n') ++line_;
+      const char c = text_[counted_];
+      if (c == '\n' || (c == '\r' && (counted_ + 1 == text_.size() || text_[counted_ + 1] != '\n')))
+        ++line_;
     }
     return line_;
   }
@@ -167,6 +172,21 @@ class Parser {
     }
   }
 
+  // Whether the element already has an attribute of this name. A few are compared in turn;
+  // an element with many gets a hashed set of its names, so the check stays constant.
+  bool IsRepeated(const XmlElement& element, const std::string& name) {
+    constexpr size_t kCompared = 8;
+    const auto& attributes = element.attributes;
+    if (attributes.size() < kCompared) {
+      seen_.clear();
+      return element.Attribute(name) != nullptr;
+    }
+    if (seen_.empty()) {
+      for (const auto& attribute : attributes) seen_.insert(attribute.first);
+    }
+    return !seen_.insert(name).second;
+  }
+
   // The element whose "<" is at the current position, at nesting depth `depth`.
   XmlElement Element(int depth) {
     if (depth > kMaxXmlDepth) Fail("elements nest deeper than " + std::to_string(kMaxXmlDepth));
@@ -193,7 +213,7 @@ class Parser {
       ++pos_;
       SkipSpace();
       std::string value = AttributeValue();
-      if (element.Attribute(name)) Fail("attribute " + name + " is given twice");
+      if (IsRepeated(element, name)) Fail("attribute " + name + " is given twice");
       element.attributes.emplace_back(std::move(name), std::move(value));
     }
     Content(element, depth);
@@ -245,6 +265,8 @@ class Parser {
   size_t pos_ = 0;
   size_t counted_ = 0;
   int line_ = 1;
+  // Attribute names of the start tag being read, once it has many (see IsRepeated).
+  std::unordered_set<std::string> seen_;
 };
 
 }  // namespace

@@ -90,6 +90,11 @@ void Document::MarkSaved() {
   ExistChanges = false;
 }
 
+void Document::MarkUnsaved() {
+  saved_.reset();
+  ExistChanges = true;
+}
+
 bool Document::NeedsName() const {
   // Only the file's own name counts: a folder named "x.stak" or "unnamed" decides nothing.
   const size_t slash = fileName_.find_last_of("/\\");

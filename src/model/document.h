@@ -70,6 +70,8 @@ class Document {
   std::string ImportFile(const std::string& path, const ImportReader& reader);
   // The present state is the one on disk: the changed flag clears.
   void MarkSaved();
+  // The present state is not on disk (changes recovered after a crash): the flag sets.
+  void MarkUnsaved();
 
   // What the reader of the last load skipped or defaulted. The notes stay until the next load:
   // they describe the file as it was read.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/str_util.h"
@@ -121,6 +122,26 @@ class TVia {
   std::string GetAsString();
 };
 
+class Tstak;
+
+// The metals and vias of a stack-up by layer name, for the mapping lines of a read: a mapping
+// names the entries read before it. Entries are indexed as they are appended to the lists, so
+// a read of many entries and mappings costs one look-up per mapping instead of a walk over
+// every entry. Only valid while entries are appended and no layer name changes.
+class LayerNameIndex {
+ public:
+  // The positions in MetalList and ViaList of the entries with this layer name, in order.
+  struct Entries {
+    std::vector<size_t> metals, vias;
+  };
+  const Entries* Find(const Tstak& stak, const std::string& layerName);
+
+ private:
+  size_t metalsSeen_ = 0;
+  size_t viasSeen_ = 0;
+  std::unordered_map<std::string, Entries> byName_;
+};
+
 class Tstak {
  public:
   std::vector<std::unique_ptr<TDielectric>> DielectricList;  // index 0 is the top layer
@@ -154,10 +175,11 @@ class Tstak {
   // Recomputes each dielectric's metals on its level and the drawing heights.
   void SetDependencies();
 
-  // One line of a native file into the model; unknown or failing lines are dropped.
-  void ParseStakString(std::string_view line);
+  // One line of a native file into the model; unknown or failing lines are dropped. A reader
+  // of many lines gives the index it keeps for the mapping lines.
+  void ParseStakString(std::string_view line, LayerNameIndex* index = nullptr);
   // A GDSLAYER or DXFLAYER line: maps every entry already read with that layer name.
-  void AddMappping(std::string_view line);
+  void AddMappping(std::string_view line, LayerNameIndex* index = nullptr);
 
  private:
   void RenumberLevels(int index, bool inserted);

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "model/stak_names.h"
+
 namespace model {
 
 namespace {
@@ -199,7 +201,19 @@ std::string TVia::GetAsString() {
   return w.withTrailingBlank();
 }
 
-void Tstak::ParseStakString(std::string_view line) {
+const LayerNameIndex::Entries* LayerNameIndex::Find(const Tstak& stak,
+                                                    const std::string& layerName) {
+  for (; metalsSeen_ < stak.MetalList.size(); ++metalsSeen_) {
+    byName_[stak.MetalList[metalsSeen_]->LayerName].metals.push_back(metalsSeen_);
+  }
+  for (; viasSeen_ < stak.ViaList.size(); ++viasSeen_) {
+    byName_[stak.ViaList[viasSeen_]->LayerName].vias.push_back(viasSeen_);
+  }
+  const auto it = byName_.find(layerName);
+  return it == byName_.end() ? nullptr : &it->second;
+}
+
+void Tstak::ParseStakString(std::string_view line, LayerNameIndex* index) {
   try {
     const std::string keyword = UpperStr(GetField(1, line, true));
     if (keyword == "DIEL") {
@@ -213,28 +227,30 @@ void Tstak::ParseStakString(std::string_view line) {
     } else if (keyword == "VMATERIAL") {
       ViaList.push_back(TVia::CreateFromVMATERIALString(line));
     } else if (keyword == "GDSLAYER" || keyword == "DXFLAYER") {
-      AddMappping(line);
+      AddMappping(line, index);
     }
   } catch (const std::exception&) {
     // A line that cannot be handled is dropped; reading goes on.
   }
 }
 
-void Tstak::AddMappping(std::string_view line) {
+void Tstak::AddMappping(std::string_view line, LayerNameIndex* index) {
   const std::string keyword = GetField(1, line, true);
   const std::string layer = GetField(2, line, true);
   // A quoted mapping (one with blanks) comes back without its quotes.
   const std::string mapping = GetField(3, line, false);
   auto apply = [&](auto& entry) {
-    if (entry.LayerName != layer) return;
     if (keyword == "GDSLAYER") {
       entry.GDSLayer = mapping;
     } else if (keyword == "DXFLAYER") {
       entry.DXFLayer = mapping;
     }
   };
-  for (auto& metal : MetalList) apply(*metal);
-  for (auto& via : ViaList) apply(*via);
+  LayerNameIndex own;
+  const LayerNameIndex::Entries* entries = (index ? index : &own)->Find(*this, layer);
+  if (!entries) return;
+  for (size_t i : entries->metals) apply(*MetalList[i]);
+  for (size_t i : entries->vias) apply(*ViaList[i]);
 }
 
 void BuildStakText(Tstak& stak, TextLines& lines) {
@@ -255,6 +271,7 @@ void BuildStakText(Tstak& stak, TextLines& lines) {
   };
   mappings("GDSLAYER", [](const auto& e) -> const std::string& { return e.GDSLayer; });
   mappings("DXFLAYER", [](const auto& e) -> const std::string& { return e.DXFLayer; });
+  CleanOutputLines(lines);
 }
 
 TextLines BuildStakText(Tstak& stak) {
@@ -264,7 +281,9 @@ TextLines BuildStakText(Tstak& stak) {
 }
 
 void ReadStakText(Tstak& stak, const TextLines& lines) {
-  for (std::string_view line : lines) stak.ParseStakString(line);
+  LayerNameIndex index;
+  for (std::string_view line : lines) stak.ParseStakString(line, &index);
+  CleanEntryNames(stak, nullptr);
 }
 
 }  // namespace model

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "model/stak_file.h"
+#include "model/stak_names.h"
 
 namespace model {
 
@@ -120,13 +121,14 @@ void NoteNumberField(LoadReport& report, int lineNo, std::string_view what, std:
 
 void ReadStakText(Tstak& stak, const TextLines& lines, LoadReport& report) {
   auto& where = report.lines;
+  LayerNameIndex index;
   int lineNo = 0;
   for (std::string_view line : lines) {
     ++lineNo;
     const size_t dielectrics = stak.DielectricList.size();
     const size_t metals = stak.MetalList.size();
     const size_t vias = stak.ViaList.size();
-    stak.ParseStakString(line);
+    stak.ParseStakString(line, &index);
 
     std::string keyword;
     try {
@@ -155,17 +157,19 @@ void ReadStakText(Tstak& stak, const TextLines& lines, LoadReport& report) {
       const bool gds = keyword == "GDSLAYER";
       const std::string layer = GetTextField(2, line);
       bool matched = false;
-      auto record = [&](const auto& list, std::vector<int>& gdsLines, std::vector<int>& dxfLines) {
+      const LayerNameIndex::Entries* entries = index.Find(stak, layer);
+      auto record = [&](const auto& list, const std::vector<size_t>* named,
+                        std::vector<int>& gdsLines, std::vector<int>& dxfLines) {
         gdsLines.resize(list.size(), 0);
         dxfLines.resize(list.size(), 0);
-        for (size_t i = 0; i < list.size(); ++i) {
-          if (list[i]->LayerName != layer) continue;
+        if (!named) return;
+        for (size_t i : *named) {
           matched = true;
           (gds ? gdsLines : dxfLines)[i] = lineNo;
         }
       };
-      record(stak.MetalList, where.metalGDS, where.metalDXF);
-      record(stak.ViaList, where.viaGDS, where.viaDXF);
+      record(stak.MetalList, entries ? &entries->metals : nullptr, where.metalGDS, where.metalDXF);
+      record(stak.ViaList, entries ? &entries->vias : nullptr, where.viaGDS, where.viaDXF);
       if (!matched) {
         report.Note(lineNo, "mapping for layer " + layer + " matches no entry", Severity::Warning);
       }
@@ -174,6 +178,7 @@ void ReadStakText(Tstak& stak, const TextLines& lines, LoadReport& report) {
     report.Note(lineNo, "unknown keyword " + GetTextField(1, line) + ", line ignored",
                 Severity::Warning);
   }
+  CleanEntryNames(stak, &report);
 }
 
 }  // namespace model

@@ -21,6 +21,8 @@ std::string MetalDetails(const TMetal& m) {
     text = "\"Normal\", CR=" + FloatToGeneral(m.currentRatio);
   } else if (m.SonMetalType == "ThickMetalModel") {
     text = "\"ThickMetalModel\", NS=" + std::to_string(m.numSheets);
+  } else if (m.SonMetalType == "Resistor") {
+    text = "\"Resistor\", Rdc=" + FloatToGeneral(m.Rdc) + " Ohm/sq";
   } else {
     text = "(other)";
   }

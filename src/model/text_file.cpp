@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "model/platform_files.h"
 #include "model/utf8.h"
 
 #if defined(__linux__)
@@ -480,34 +481,113 @@ TextFile ReadTextFile(const std::string& path) {
   return file;
 }
 
+FileContent LookThroughFile(const std::string& path) {
+  std::ifstream in;
+  size_t left = OpenForReading(path, in);
+  FileContent content;
+  std::string piece(std::min(left, size_t{1} << 16), '\0');
+  bool first = true;
+  bool utf16 = false;
+  while (left > 0 && !(content.anythingButBlanks && content.nulBytes)) {
+    const size_t n = std::min(left, piece.size());
+    ReadAll(path, in, piece.data(), n);
+    left -= n;
+    std::string_view bytes(piece.data(), n);
+    if (first) {
+      first = false;
+      for (std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (bytes.substr(0, mark.size()) != mark) continue;
+        utf16 = mark.size() == 2;
+        bytes.remove_prefix(mark.size());
+        break;
+      }
+    }
+    for (char c : bytes) {
+      if (c == '\0') {
+        if (!utf16) content.nulBytes = content.anythingButBlanks = true;
+      } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        content.anythingButBlanks = true;
+      }
+    }
+  }
+  return content;
+}
+
 bool IsPlainAscii(std::string_view bytes) {
   return AsciiPrefix(bytes) == bytes.size();
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+namespace {
+
+// The file a path names once every symbolic link on the way to it is followed: a save writes
+// the file the link names and keeps the link. A link that names nothing yet gives the path the
+// file is to be created at.
+fs::path FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    const fs::path link = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
+// A name for the temporary file beside `target`: the target's name with a tail that no other
+// write picks, cut so the whole stays within the 255 bytes a file name may have.
+fs::path TemporaryBeside(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
-  fs::path target = PathFromUtf8(path);
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path temp = target;
-  temp += ".~" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string tail =
+      ".~" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+  const std::u8string full = target.filename().u8string();
+  std::string name(full.begin(), full.end());
+  constexpr size_t kMaxName = 255;
+  if (name.size() + tail.size() > kMaxName) {
+    size_t keep = kMaxName - tail.size();
+    // Cut at the start of a character, never inside one.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  name += tail;
+  return target.parent_path() / fs::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const fs::path target = FollowLinks(PathFromUtf8(path));
+  const fs::path temp = TemporaryBeside(target);
+  bool created = false;
   auto fail = [&](const std::string& why) {
     std::error_code ec;
-    fs::remove(temp, ec);
+    if (created) fs::remove(temp, ec);
     throw FileError("Cannot write file \"" + path + "\": " + why);
   };
   std::error_code ec;
-  if (fs::is_directory(target, ec)) fail("it is a folder");
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) fail("it is a folder");
+  const bool existing = fs::exists(status);
+  if (existing) {
+    // A file set read-only is kept so, also for a user the system would let write it.
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & kWrite) == fs::perms::none) fail("the file is read-only");
+    if (!platform::MayWrite(target)) fail("permission denied: you may not write this file");
+  }
+  // The temporary name is kept short, so an over-long name would only fail at the rename.
+  const std::u8string name = target.filename().u8string();
+  if (name.size() > 255) fail("cannot create a file in its folder: the name is too long");
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) fail("cannot create a file in its folder");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) fail("write error (disk full?)");
-    out.close();
-    if (out.fail()) fail("write error (disk full?)");
+    platform::NewFile out;
+    if (!out.Create(temp)) fail("cannot create a file in its folder: " + out.why());
+    created = true;
+    if (existing) out.TakeModeAndOwnerOf(target);
+    // The data reaches the disk before the rename, so a crash leaves the old file or the new.
+    if (!out.Write(bytes) || !out.SyncAndClose()) fail("write error (" + out.why() + ")");
   }
   fs::rename(temp, target, ec);
-  if (ec) fail(ec.message());
+  if (ec) fail(platform::Reason(ec));
+  platform::SyncFolder(target.parent_path());
 }
 
 TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding) {

@@ -133,6 +133,15 @@ bool IsPlainAscii(std::string_view bytes);
 // Path texts are UTF-8.
 std::string ReadFileBytes(const std::string& path);
 
+// What a file holds besides blanks, found by reading it piece by piece: whether it has
+// anything but blanks and line ends (a byte-order mark aside), and whether it has NUL bytes
+// outside a UTF-16 text with its mark (a binary file, or UTF-16 written without a mark).
+struct FileContent {
+  bool anythingButBlanks = false;
+  bool nulBytes = false;
+};
+FileContent LookThroughFile(const std::string& path);
+
 FileBytes ReadFileBuffer(const std::string& path);
 
 TextFile ReadTextFile(const std::string& path);

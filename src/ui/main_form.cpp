@@ -32,6 +32,7 @@
 #include "ui/icons.h"
 #include "ui/preview_form.h"
 #include "ui/problems_panel.h"
+#include "ui/recovery_files.h"
 #include "ui/registry.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
@@ -68,6 +69,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   setWindowTitle(QStringLiteral("Stakwise"));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
+  Recovery = new RecoveryFiles(this);
   resize(874, 577);
 
   MdiArea = new QMdiArea(this);
@@ -250,7 +252,11 @@ TStakForm* TMainForm::OpenFile(const QString& path) {
   } else {
     doc = OpenDocument(path);
   }
-  if (QFileInfo(path).isFile()) recentFiles.Add(path);
+  if (QFileInfo(path).isFile()) {
+    recentFiles.Add(path);
+    // The menu is filled when shown, but a disabled one is never shown.
+    UpdateRecentFilesMenu();
+  }
   return doc;
 }
 
@@ -418,9 +424,14 @@ void TMainForm::FormShow() {
     }
     if (s->MaxDisplayHeight < 1e-8) s->MaxDisplayHeight = 5.0;
   }
-  // The file opens once the frame is on screen, so a reader's message box shows above it.
+  // What a crashed session left is offered first; the file opens once the frame is on
+  // screen, so a reader's message box shows above it.
+  Recovery->OfferRestore();
   if (!arguments_.isEmpty()) {
-    QTimer::singleShot(0, this, [this] { OpenFile(arguments_.first()); });
+    // By its full path, as every other file is named.
+    QTimer::singleShot(0, this, [this] {
+      OpenFile(QDir::cleanPath(QFileInfo(arguments_.first()).absoluteFilePath()));
+    });
   }
 }
 
@@ -508,12 +519,18 @@ void TMainForm::FileImport1Execute() {
 
 void TMainForm::FileSave1Execute() {
   TStakForm* doc = GetActiveDocument();
-  if (doc && doc->SaveStakFile()) recentFiles.Add(doc->filename);
+  if (doc && doc->SaveStakFile()) {
+    recentFiles.Add(doc->filename);
+    UpdateRecentFilesMenu();
+  }
 }
 
 void TMainForm::FileSaveAs1Execute() {
   TStakForm* doc = GetActiveDocument();
-  if (doc && doc->SaveStakFileAs()) recentFiles.Add(doc->filename);
+  if (doc && doc->SaveStakFileAs()) {
+    recentFiles.Add(doc->filename);
+    UpdateRecentFilesMenu();
+  }
 }
 
 void TMainForm::FileExport1Execute() {

@@ -21,6 +21,7 @@ class TPreviewForm;
 class TProblemsPanel;
 class TGuideWindow;
 class TShortcutsDialog;
+class RecoveryFiles;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -68,6 +69,8 @@ class TMainForm : public QMainWindow {
   QMenu* RecentFilesMenu;  // "Recent files": the last eight files opened or saved
   QMenu* WindowMenu;       // its arrangement commands, then one entry per open document
   RecentFiles recentFiles;
+  // Changed documents written every minute, offered back after a crash.
+  RecoveryFiles* Recovery;
 
   // The export dialog keeps its last filter entry from one export to the next.
   int ExportFilterIndex = 1;

@@ -1,5 +1,6 @@
 #include "ui/split_form.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,16 @@ TSplitForm::TSplitForm(QWidget* parent) : QDialog(parent) {
 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // A thickness typed (or a click into its field) picks the choice it belongs to.
+  connect(SplitBottomValue, &QLineEdit::textEdited, ButtonValue,
+          [this] { ButtonValue->setChecked(true); });
+  SplitBottomValue->installEventFilter(this);
+}
+
+bool TSplitForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SplitBottomValue && event->type() == QEvent::FocusIn)
+    ButtonValue->setChecked(true);
+  return QDialog::eventFilter(watched, event);
 }
 
 std::optional<model::SplitChoice> TSplitForm::Ask(bool metalSplitAllowed) {

@@ -30,6 +30,9 @@ class TSplitForm : public QDialog {
   QLineEdit* SplitBottomValue;  // kept from one use to the next
   QPushButton* btnOK;
   QPushButton* btnCancel;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace ui

@@ -24,6 +24,7 @@
 #include "model/stak_file.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
+#include "ui/disk_watch.h"
 #include "ui/icons.h"
 #include "ui/metal_dialog.h"
 #include "ui/preview_form.h"
@@ -168,6 +169,10 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   RefreshTables();
   ExistChanges = false;
   UpdateActions();
+
+  diskWatch_ = new DiskWatch(this);
+  connect(diskWatch_, &DiskWatch::changedOutside, this,
+          [this] { Guard([&] { FileChangedOutside(); }); });
 }
 
 TStakForm::~TStakForm() {
@@ -417,7 +422,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
           file.report = std::move(read.report);
         };
         try {
-          format->read(path, stak, read, true);
+          interchange::ReadStackupFile(*format, path, stak, read, true);
         } catch (...) {
           hand();
           throw;
@@ -433,13 +438,50 @@ void TStakForm::LoadFile(const QString& aFilename) {
   }
   showText();
   finish();
+  diskWatch_->Remember(aFilename);
   if (!read.message.empty()) Prompts().Information(this, Qt(read.message));
+}
+
+void TStakForm::FileChangedOutside() {
+  if (askingAboutDisk_ || diskWatch_->path() != filename) return;
+  askingAboutDisk_ = true;
+  const QString name = QFileInfo(filename).fileName();
+  const Answer answer = Prompts().YesNoCancel(
+      this,
+      name + QStringLiteral(" was changed by another program. Reload it?") +
+          (ExistChanges ? QStringLiteral(" Your unsaved changes would be lost.") : QString()));
+  askingAboutDisk_ = false;
+  // Kept as it is: a later Save asks before it overwrites the change.
+  if (answer != Answer::Yes) return;
+  // Read as when opened: into a fresh document, with its own undo steps.
+  document = model::Document();
+  LoadFile(filename);
+}
+
+void TStakForm::TakeRecovered(const QString& name) {
+  filename = name;
+  document.SetFileName(Std(name));
+  document.MarkUnsaved();
+  SetTitle(name);
+  if (PreviewForm) PreviewForm->setWindowTitle(name + QStringLiteral(" - stackup preview"));
+  diskWatch_->Remember(name);
+  UpdateActions();
+}
+
+bool TStakForm::MayOverwrite(const QString& path) {
+  if (diskWatch_->path() != path || !diskWatch_->ChangedOutside()) return true;
+  const QString name = QFileInfo(path).fileName();
+  return Prompts().YesNoCancel(
+             this, name + QStringLiteral(" was changed by another program since it was opened "
+                                         "or saved here. Overwrite that change?")) == Answer::Yes;
 }
 
 bool TStakForm::SaveStakFile() {
   document.SetFileName(Std(filename));
   if (document.NeedsName()) return SaveStakFileAs();
+  if (!MayOverwrite(filename)) return false;
   document.SaveAs(document.FileName());
+  diskWatch_->Remember(filename);
   SetMemo(StakMemo, document.StakText());
   SyncModifiedMarker();
   UpdateProblems();
@@ -463,7 +505,9 @@ bool TStakForm::SaveStakFileAs() {
   auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1, SaveAsPreset(filename),
                                    QStringLiteral("stak"));
   if (!choice) return false;
+  if (!MayOverwrite(choice->path)) return false;
   document.SaveAs(Std(choice->path));
+  diskWatch_->Remember(choice->path);
   SetMemo(StakMemo, document.StakText());
   filename = choice->path;
   SetTitle(filename);
@@ -484,7 +528,7 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
   options.shownPath = name;
   interchange::WriteResult result;
   try {
-    format.write(document.StakForDisplay(), options, result);
+    interchange::BuildOutput(format, document.StakForDisplay(), options, result);
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;

@@ -29,6 +29,7 @@ class QToolBar;
 
 namespace ui {
 
+class DiskWatch;
 class TPreviewForm;
 class TextLinesView;
 
@@ -130,6 +131,12 @@ class TStakForm : public QMdiSubWindow {
   // variant is the export entry's (the Sonnet version). The text written stays in ImportMemo.
   void Export(const interchange::Format& format, int variant, const QString& Filename);
 
+  // Another program changed the file: offers to read it again.
+  void FileChangedOutside();
+  // The document was read from a recovery file: it takes the name of the file it belongs to
+  // and stays changed until saved.
+  void TakeRecovered(const QString& name);
+
   // The save question; true when the window may close. The changed flag stays until the
   // window really closes, since a later refusal (of another document) may keep it open.
   bool FormCloseQuery();
@@ -179,11 +186,16 @@ class TStakForm : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // False when another program changed the file at `path` since it was read or saved here
+  // and the user keeps that change.
+  bool MayOverwrite(const QString& path);
   void FillGrid(QTableWidget* grid, model::TableText table);
   void SetMemo(QPlainTextEdit* memo, const model::TextLines& lines);
   void FormClose();
   StakActionState ActionState() const;
-  void InsertDielectricAt(int position, const std::string& step);
+  // Opens the dialog on `start` (a new layer, or a copy); OK inserts it at the position.
+  void InsertDielectricAt(int position, const std::string& step,
+                          const model::TDielectric& start = model::TDielectric());
   // Opens the dialog on a new entry; OK appends it, Cancel drops it; then refreshes.
   void EditNewMetal(const model::TMetal& metal, const std::string& step);
   void EditNewVia(const model::TVia& via, const std::string& step);
@@ -201,6 +213,8 @@ class TStakForm : public QMdiSubWindow {
   StakGrids grids_;
   StakTextPanes panes_;
   std::unique_ptr<StakActions> actions_;
+  DiskWatch* diskWatch_ = nullptr;  // the file as read or saved, and another program's changes
+  bool askingAboutDisk_ = false;
   bool closeAnswered_ = false;
   std::vector<model::Finding> problems_;
   unsigned problemsRevision_ = 0;

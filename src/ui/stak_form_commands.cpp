@@ -3,6 +3,7 @@
 // that the document applies as one undo step.
 #include <QApplication>
 #include <QDialog>
+#include <QMdiArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <algorithm>
@@ -81,6 +82,11 @@ void TStakForm::AddCloneExecute() {
     if (const model::TMetal* m = CurrentMetal()) CloneMetal(*m);
   } else if (tab == ViasSheet) {
     if (const model::TVia* v = CurrentVia()) CloneVia(*v);
+  } else if (tab == DielectricsSheet) {
+    // The copy goes below its layer, as Add below does.
+    if (const model::TDielectric* d = CurrentDielectric()) {
+      InsertDielectricAt(CurrentRow(DielectricGrid), "Clone dielectric", *d->Clone());
+    }
   }
 }
 
@@ -116,8 +122,9 @@ void TStakForm::Delete1Execute() {
   RefreshAll();
 }
 
-void TStakForm::InsertDielectricAt(int position, const std::string& step) {
-  if (auto edited = App().DielectricDialog->Edit(model::TDielectric())) {
+void TStakForm::InsertDielectricAt(int position, const std::string& step,
+                                   const model::TDielectric& start) {
+  if (auto edited = App().DielectricDialog->Edit(start)) {
     // A position past the end is refused and the new layer dropped.
     ApplyEdit(step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
   }
@@ -308,6 +315,11 @@ void TStakForm::ShowProblem(const model::Finding& problem) {
     return;
   }
   if (problem.line < 1) return;
+  // The line is shown in this window: it comes to the front.
+  if (QMdiArea* area = mdiArea()) {
+    if (isMinimized()) showNormal();
+    area->setActiveSubWindow(this);
+  }
   const bool import = document.NotesInImportText();
   PageControl1->setCurrentWidget(import ? ImportSheet : StakSheet);
   if (!document.ReadTextShown()) {

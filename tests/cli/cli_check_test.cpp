@@ -78,6 +78,9 @@ TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
   TempDir dir;
   const std::string warned = dir.file("warned.stak");
   WriteBytes(warned, "DIEL 10 4 1 0 0 0 \"Ox\"\r\nBOGUS line\r\n");
+  // Text that yields no stack-up at all is an error, not a file with nothing to find.
+  const std::string prose = dir.file("prose.stak");
+  WriteBytes(prose, "no stack-up here\r\n");
   const std::string missing = dir.file("missing.stak");
   struct Case {
     std::vector<std::string> args;
@@ -89,6 +92,7 @@ TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
       {{"check", "--strict", warned}, 1, "1 file checked: 0 errors, 1 warning, 0 notes\n"},
       {{"check", kBoard, missing}, 1, "2 files checked: 1 error, 0 warnings, 0 notes\n"},
       {{"check", dir.file("x.txt")}, 1, "1 file checked: 1 error, 0 warnings, 0 notes\n"},
+      {{"check", prose}, 1, "1 file checked: 1 error, 0 warnings, 0 notes\n"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(c.args);

@@ -163,6 +163,11 @@ TEST(CliFaults, AwkwardInputsGiveAClearMessageOrAStackUp) {
   WriteBytes(dir.file("empty.stak"), "");
   WriteBytes(dir.file("odd-le.stak"), Utf16(kTwoLayers, false) + "D");
   WriteBytes(dir.file("odd-be.stak"), Utf16(kTwoLayers, true) + "D");
+  WriteBytes(dir.file("no-mark.stak"), Utf16(kTwoLayers, false).substr(2));
+  WriteBytes(dir.file("prose.stak"), "Dear reader,\r\nthis is no stack-up.\r\n");
+  WriteBytes(dir.file("nuls.stak"), std::string(100000, '\0'));
+  WriteBytes(dir.file("prose.son"), "FTYP SONPROJ 4\r\nthe rest is missing\r\n");
+  WriteBytes(dir.file("blanks.stak"), " \r\n\t\r\n\r\n");
   {
     // One line of 100 MB between two good ones.
     std::ofstream huge(dir.file("huge.stak"), std::ios::binary);
@@ -183,6 +188,19 @@ TEST(CliFaults, AwkwardInputsGiveAClearMessageOrAStackUp) {
       {"odd-le.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
       {"odd-be.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
       {"huge.stak", 0, "", {"DIEL 5 2 1 0 0 0 \"d\"", "DIEL 7 3 1 0 0 0 \"e\""}},
+      // Text that yields no stack-up is no success: nothing is written.
+      {"no-mark.stak", 1, "no stack-up could be read from it: it holds NUL bytes", {}},
+      {"nuls.stak", 1, "no stack-up could be read from it: it holds NUL bytes", {}},
+      {"prose.stak",
+       1,
+       "no stack-up could be read from it: nothing in it reads as a native stack-up file",
+       {}},
+      {"prose.son",
+       1,
+       "no stack-up could be read from it: nothing in it reads as a Sonnet project, every line "
+       "was skipped",
+       {}},
+      {"blanks.stak", 0, "", {}},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
 #if defined(__unix__)
@@ -245,10 +263,10 @@ std::string DrainPipe(int fd) {
 }
 
 // Starts the real executable with the default action of SIGXFSZ (killing the process), no
-// file larger than `fileLimit` bytes (0: no limit) and, when `fullOutput`, /dev/full as its
-// standard output.
-ProcessResult RunExecutable(const std::vector<std::string>& args, rlim_t fileLimit,
-                            bool fullOutput) {
+// file larger than `fileLimit` bytes (0: no limit), no more than `memoryLimit` bytes of
+// address space (0: no limit) and, when `fullOutput`, /dev/full as its standard output.
+ProcessResult RunExecutable(const std::vector<std::string>& args, rlim_t fileLimit, bool fullOutput,
+                            rlim_t memoryLimit = 0) {
   std::vector<std::string> argv = {STAKWISE_CLI_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
@@ -262,6 +280,10 @@ ProcessResult RunExecutable(const std::vector<std::string>& args, rlim_t fileLim
     if (fileLimit > 0) {
       rlimit limit{fileLimit, fileLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (memoryLimit > 0) {
+      rlimit limit{memoryLimit, memoryLimit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     const int outFd = fullOutput ? open("/dev/full", O_WRONLY) : outPipe[1];
     dup2(outFd, 1);
@@ -316,5 +338,39 @@ TEST(CliFaults, TheExecutableReportsLimitsFullOutputAndItsVersion) {
     EXPECT_EQ(ReadBytes(target), kOld);
     EXPECT_EQ(write_faults::Names(dir.file("")), before);  // no temporary file left behind
   }
+}
+
+// A file too large for the memory there is, and lists nested to overflow a recursive reader:
+// a message naming the file, never a crash.
+TEST(CliFaults, TooLargeAndTooDeepInputsAreNamedNotCrashedOn) {
+  TempDir dir;
+  const std::string deep = dir.file("deep.kicad_pcb");
+  WriteBytes(deep, "(kicad_pcb\n (general\n" + std::string(50000, '(') + "\n");
+  for (const char* command : {"show", "check"}) {
+    SCOPED_TRACE(command);
+    ProcessResult r = RunExecutable({command, deep}, 0, false);
+    ASSERT_TRUE(r.exited) << "killed by signal " << -r.status;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.err + r.out).find(deep + "\", line 3: lists nest deeper than 1000"),
+              std::string::npos)
+        << r.err << r.out;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+#endif
+  // A sparse file: 2 GB long, next to nothing on the disk.
+  const std::string big = dir.file("big.stak");
+  WriteBytes(big, "");
+  fs::resize_file(big, rlim_t{2} << 30);
+  ProcessResult r =
+      RunExecutable({"convert", big, dir.file("out.son")}, 0, false, rlim_t{512} << 20);
+  ASSERT_TRUE(r.exited) << "killed by signal " << -r.status;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "stakwise-cli: " + big + ": not enough memory to read it\n");
+  EXPECT_FALSE(fs::exists(dir.file("out.son")));
 }
 #endif

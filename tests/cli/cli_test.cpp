@@ -57,6 +57,25 @@ TEST(CliShow, HiddenMappingColumnsAreLeftOut) {
       "\n\nCadence layer\tStart level\tEnd level\tMaterial name\tS/m\tVia details\n"));
 }
 
+// The tables hold the editor's 254 rows; what they leave out is told on standard error.
+TEST(CliShow, SaysHowManyRowsEachTableLeftOut) {
+  TempDir dir;
+  const std::string path = dir.file("many.stak");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "DIEL 10 2 1 0 0 0 \"d" + std::to_string(i) + "\"\r\n";
+  for (int i = 0; i < 255; ++i) text += "MATERIAL \"m\" 0 0 0 0 1 \"Normal\" INF 1 0 2\r\n";
+  for (int i = 0; i < 254; ++i)
+    text += "VMATERIAL \"v\" 0 0 0 1 \"Volume\" INF 10 100 \"Solid\"\r\n";
+  WriteBytes(path, text);
+  Result r = RunCli({"show", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "stakwise-cli: " + path +
+                       ": 46 of 300 dielectrics not shown (a table shows at most 254 rows)\n"
+                       "stakwise-cli: " +
+                       path + ": 1 of 255 metals not shown (a table shows at most 254 rows)\n");
+  EXPECT_EQ(RunCli({"show", kExample}).err, "");
+}
+
 TEST(CliShow, ZColumnGivesEveryEntrysHeightAboveTheBottom) {
   TempDir dir;
   std::string path = dir.file("z.stak");

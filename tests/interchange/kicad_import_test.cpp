@@ -205,6 +205,17 @@ TEST(KicadImport, ErrorsNameTheFileAndLine) {
       {"(kicad_pcb (layers (0 \"F.Cu\" signal) (31 \"B.Cu\" signal)))", 1,
        "the board has no stack-up, and no board thickness and copper layers to make KiCad's "
        "default one from"},
+      // Nesting deep enough to overflow a recursive reader is refused at the list too deep.
+      {"(kicad_pcb\n (general\n" + std::string(50000, '('), 3, "lists nest deeper than 1000"},
+      {"(kicad_pcb (general\n" + std::string(998, '(') + std::string(999, ')') + "\n(b", 3,
+       "unbalanced parentheses: \"(\" here is never closed"},
+      // Lines ended by a CR alone are counted, inside quoted texts and skipped lists too.
+      {"(kicad_pcb\r (version 1)\r (general (thickness 1)", 3,
+       "unbalanced parentheses: \"(\" here is never closed"},
+      {"(kicad_pcb\r (footprint \"a\rb\"\r  (at 1 2))\r (x\r", 5,
+       "unbalanced parentheses: \"(\" here is never closed"},
+      {"(kicad_pcb\r\n (gr_text \"x\")\r\n)\r\n)", 4,
+       "unbalanced parentheses: \")\" without \"(\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

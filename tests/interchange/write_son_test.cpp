@@ -200,12 +200,14 @@ TEST(WriteSon, DielectricNamesWithBlanksAreQuotedAndReadBack) {
   struct Case {
     const char* name;
     const char* written;
+    const char* readBack;
   };
   const Case cases[] = {
-      {"Rogers RO4003C", "\"Rogers RO4003C\""},
-      {"Top\tlayer", "\"Top\tlayer\""},
-      {"FR4", "FR4"},
-      {"Alumina_99", "Alumina_99"},
+      {"Rogers RO4003C", "\"Rogers RO4003C\"", "Rogers RO4003C"},
+      // A tab is a control character: the reader gives it as "_".
+      {"Top\tlayer", "\"Top\tlayer\"", "Top_layer"},
+      {"FR4", "FR4", "FR4"},
+      {"Alumina_99", "Alumina_99", "Alumina_99"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,7 +220,7 @@ TEST(WriteSon, DielectricNamesWithBlanksAreQuotedAndReadBack) {
     Tstak back;
     interchange::ImportSon(back, lines, "back.son");
     ASSERT_EQ(back.DielectricCount(), 2);
-    EXPECT_EQ(back.DielectricList[1]->name, c.name);
+    EXPECT_EQ(back.DielectricList[1]->name, c.readBack);
   }
 }
 

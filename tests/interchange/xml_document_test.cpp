@@ -56,6 +56,10 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormedWithTheLine) {
       {"<a>\n<!-- open", 2, "comment is not closed"},
       {"<a x=\"\xC3\x28\"/>", 1, "not UTF-8"},
       {"<a\n  x=\"1\"", 2, "is not closed"},
+      // Lines ended by a CR alone, or by CR LF.
+      {"<a>\r<b>\r</a>", 3, "</a> closes <b> opened on line 2"},
+      {"<a>\r\n<b>\r\n</a>", 3, "</a> closes <b> opened on line 2"},
+      {"<a>\r\r<b x=\"1\" x=\"2\"/></a>", 3, "attribute x is given twice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -46,7 +46,7 @@ TEST(MetalTable, CellsDetailsAndHiddenColumns) {
       "DIEL 100 4.4 1 0 0 0 \"FR4\"",
       "METAL TOP 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" 5.8E7 35 0 3 \"Default\"",
       "METAL L2 0 0 0 0 0 1 \"Lossless\" GND \"Normal\" 2E19 35 0.5 2 \"\"",
-      "METAL L3 0 0 0 0 0 1 \"Thin\" 1 \"Resistor\" 1E6 0 0 2 \"Staircase\"",
+      "METAL L3 0 25 0 0 0 1 \"Thin\" 1 \"Resistor\" 1E6 0 0 2 \"Staircase\"",
       "METAL L4 0 0 0 0 0 1 \"Dead\" 1 \"Normal\" 0 2 1 2 \"Default\"",
   });
   TableText t = MetalTableText(stak);
@@ -61,7 +61,8 @@ TEST(MetalTable, CellsDetailsAndHiddenColumns) {
   EXPECT_EQ(t.rows[2][8], "\"Normal\", CR=0.5, Filltype=");
   EXPECT_EQ(t.rows[3][6], "Lossless");  // thickness 0
   EXPECT_EQ(t.rows[3][7], "100.000E4");
-  EXPECT_EQ(t.rows[3][8], "(other), Filltype=Staircase");
+  // A resistor names its model and sheet resistance instead of "(other)".
+  EXPECT_EQ(t.rows[3][8], "\"Resistor\", Rdc=25 Ohm/sq, Filltype=Staircase");
   // A conductivity of 0 has no finite sheet resistance.
   EXPECT_EQ(t.rows[4][6], "INF Ohm/sq");
   EXPECT_EQ(t.rows[4][7], "0.000E0");

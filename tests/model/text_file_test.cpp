@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#if defined(__unix__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "test_support.h"
+#include "write_faults.h"
 
 using namespace model;
 namespace fs = std::filesystem;
@@ -284,3 +290,109 @@ TEST(TextFiles, BufferAndStringReadsAgree) {
     EXPECT_EQ(viaString.find("error: "), readable ? std::string::npos : 0);
   }
 }
+
+#if defined(__unix__)
+// File names of up to 255 bytes and the system's own reasons are POSIX's; Windows limits whole
+// paths instead.
+// A legal name of 250 bytes needs a temporary name beside it within 255 bytes; a name in
+// two-byte letters must not be cut inside a letter. Errors of the folder say what is wrong.
+TEST(AtomicWrites, LongNamesAndTheCauseOfAFolderThatTakesNoFile) {
+  TempDir dir;
+  std::string twoByte;
+  for (int i = 0; i < 120; ++i) twoByte += "\xC3\xA9";
+  for (const std::string& name : {std::string(245, 'n') + ".stak", twoByte + ".stak"}) {
+    const std::string longPath = dir.file(name);
+    WriteFileAtomically(longPath, "long");
+    EXPECT_EQ(ReadFileBytes(longPath), "long");
+    WriteFileAtomically(longPath, "longer");
+    EXPECT_EQ(ReadFileBytes(longPath), "longer");
+  }
+  EXPECT_EQ(dir.count(), 2u);  // no temporary file left
+
+  struct Case {
+    std::string path;
+    std::string cause;
+  } cases[] = {
+      {dir.file("missing/x.stak"), "cannot create a file in its folder: no such folder"},
+      {dir.file(std::string(256, 'n')), "cannot create a file in its folder: the name is too long"},
+  };
+  for (const Case& c : cases) {
+    try {
+      WriteFileAtomically(c.path, "x");
+      ADD_FAILURE() << c.path;
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.cause), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A save keeps what the user set up around the file: its permissions and owner, a read-only
+// mark, and a symbolic link naming it.
+TEST(AtomicWrites, KeepModeAndLinksAndRefuseReadOnlyFiles) {
+  TempDir dir;
+  const std::string path = dir.file("private.stak");
+  WriteBytes(path, "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  WriteFileAtomically(path, "new");
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string locked = dir.file("locked.stak");
+  WriteBytes(locked, "old");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    WriteFileAtomically(locked, "new");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("locked.stak\": the file is read-only"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadFileBytes(locked), "old");
+
+  // Absolute and relative links, and a chain of two: the file named is written, the links stay.
+  fs::create_directories(dir.file("real"));
+  const std::string real = dir.file("real/board.stak");
+  WriteBytes(real, "old");
+  fs::create_symlink(real, dir.file("absolute.stak"));
+  fs::create_symlink("real/board.stak", dir.file("relative.stak"));
+  fs::create_symlink("relative.stak", dir.file("chain.stak"));
+  fs::create_symlink("real/later.stak", dir.file("dangling.stak"));
+  for (const char* link : {"absolute.stak", "relative.stak", "chain.stak", "dangling.stak"}) {
+    SCOPED_TRACE(link);
+    WriteFileAtomically(dir.file(link), std::string("via ") + link);
+    EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+    EXPECT_EQ(ReadFileBytes(dir.file(link)), std::string("via ") + link);
+  }
+  EXPECT_EQ(ReadFileBytes(real), "via chain.stak");
+  EXPECT_EQ(ReadFileBytes(dir.file("real/later.stak")), "via dangling.stak");
+  EXPECT_EQ(write_faults::Names(dir.file("real")),
+            (std::vector<std::string>{"board.stak", "later.stak"}));
+}
+
+TEST(AtomicWrites, KeepTheOwnerWhereAllowedAndNameAFolderWithoutPermission) {
+  TempDir dir;
+  if (geteuid() == 0) {
+    // Only root may give a file away; the file then keeps its owner and group.
+    const std::string path = dir.file("theirs.stak");
+    WriteBytes(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+    WriteFileAtomically(path, "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    GTEST_SKIP() << "folder permissions do not stop root";
+  }
+  fs::create_directories(dir.file("shut"));
+  fs::permissions(dir.file("shut"), fs::perms::owner_read | fs::perms::owner_exec);
+  try {
+    WriteFileAtomically(dir.file("shut/x.stak"), "x");
+    ADD_FAILURE();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot create a file in its folder: permission denied"),
+              std::string::npos)
+        << e.what();
+  }
+  fs::permissions(dir.file("shut"), fs::perms::owner_all);
+}
+#endif

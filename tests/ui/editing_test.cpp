@@ -140,6 +140,25 @@ TEST_F(EditorTest, InsertingDielectricsKeepsEveryEntryOnItsLayer) {
   EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "new");
 }
 
+// Add > Clone on the Dielectrics tab copies the current layer below it, as one undo step.
+TEST_F(EditorTest, CloneOnTheDielectricsTabCopiesTheLayerBelowIt) {
+  Start();
+  TStakForm* doc = Document(*frame, {"DIEL 10 4 1 0.02 0 0 \"a\"", "DIEL 20 3 1 0 0 0 \"b\"",
+                                     "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 "
+                                     "\"Default\""});
+  prompts.onDialog = Accept;
+  doc->PageControl1->setCurrentWidget(doc->DielectricsSheet);
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  ASSERT_TRUE(doc->AddClone->isEnabled());
+  doc->AddClone->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_EQ(doc->aStak.GetDielectric(1)->GetAsString(), doc->aStak.GetDielectric(0)->GetAsString());
+  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "b");
+  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"0"}));  // the metal stays on "a"
+  doc->Undo1->trigger();
+  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
+}
+
 TEST_F(EditorTest, AddHereTakesTheLevelsOfTheCurrentLayer) {
   Start();
   prompts.onDialog = Accept;
@@ -435,5 +454,6 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
   EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1 ()");
   EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL ");
-  EXPECT_EQ(model::BuildStakText(reloaded->document.StakForDisplay()).Joined(), saved.lines.Joined());
+  EXPECT_EQ(model::BuildStakText(reloaded->document.StakForDisplay()).Joined(),
+            saved.lines.Joined());
 }

@@ -31,6 +31,9 @@ class EditorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(config.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    // Recovery files of each test's sessions go to a data folder of its own.
+    ASSERT_TRUE(data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     ui::SetPrompts(&prompts);
   }
 
@@ -69,6 +72,7 @@ class EditorTest : public ::testing::Test {
   }
 
   QTemporaryDir config;
+  QTemporaryDir data;
   QTemporaryDir files;
   ui::ScriptedPrompts prompts;
   std::unique_ptr<ui::TMainForm> frame;

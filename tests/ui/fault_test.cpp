@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <fstream>
 #include <random>
 
@@ -148,6 +149,8 @@ TEST_F(EditorTest, AwkwardFilesOpenAsTheRulesSay) {
   test_support::WriteBytes(path("empty.stak"), "");
   test_support::WriteBytes(path("odd-le.stak"), Utf16(kTwoLayers, false) + "D");
   test_support::WriteBytes(path("odd-be.stak"), Utf16(kTwoLayers, true) + "D");
+  test_support::WriteBytes(path("no-mark.stak"), Utf16(kTwoLayers, false).substr(2));
+  test_support::WriteBytes(path("prose.stak"), "Dear reader,\r\nthis is no stack-up.\r\n");
   {
     // One line of 100 MB between two good ones.
     std::ofstream huge(path("huge.stak"), std::ios::binary);
@@ -161,9 +164,15 @@ TEST_F(EditorTest, AwkwardFilesOpenAsTheRulesSay) {
     const char* error;  // a part of the error shown, or nothing
     int dielectrics;
   } cases[] = {
-      {"folder.stak", "it is a folder", 0}, {"vanished.stak", nullptr, 0},
-      {"empty.stak", nullptr, 0},           {"odd-le.stak", nullptr, 2},
-      {"odd-be.stak", nullptr, 2},          {"huge.stak", nullptr, 2},
+      {"folder.stak", "it is a folder", 0},
+      {"vanished.stak", nullptr, 0},
+      {"empty.stak", nullptr, 0},
+      {"odd-le.stak", nullptr, 2},
+      {"odd-be.stak", nullptr, 2},
+      {"huge.stak", nullptr, 2},
+      // Text that yields no stack-up is said to be none.
+      {"no-mark.stak", "no stack-up could be read from it: it holds NUL bytes", 0},
+      {"prose.stak", "no stack-up could be read from it: nothing in it reads as", 0},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
 #if defined(__unix__)
@@ -204,4 +213,57 @@ TEST_F(EditorTest, AwkwardFilesOpenAsTheRulesSay) {
     for (const QString& error : prompts.Texts("error")) EXPECT_TRUE(error.contains(name));
     doc->close();
   }
+}
+
+// Another program rewrites the open file: the editor offers to read it again, and a Save asks
+// before it overwrites a change made outside. Its own saves ask nothing.
+TEST_F(EditorTest, ChangesMadeOutsideAreOfferedAndNeverOverwrittenSilently) {
+  Start();
+  const QString name = files.filePath("board.stak");
+  const std::string path = name.toStdString();
+  test_support::WriteBytes(path, kTwoLayers);
+  TStakForm* doc = frame->OpenDocument(name);
+  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+  prompts.asked.clear();
+  auto questions = [this] { return prompts.Texts("yesnocancel"); };
+  auto waitForQuestion = [&](qsizetype count) {
+    for (int i = 0; i < 250 && questions().size() < count; ++i) QTest::qWait(20);
+  };
+
+  // Read again when the user says so.
+  prompts.answers = {ui::Answer::Yes};
+  test_support::WriteBytes(path, kTwoLayers + "DIEL 9 4 1 0 0 0 \"f\"\r\n");
+  waitForQuestion(1);
+  ASSERT_EQ(questions().size(), 1);
+  EXPECT_EQ(questions()[0], "board.stak was changed by another program. Reload it?");
+  EXPECT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_FALSE(doc->ExistChanges);
+
+  // Changed here, reload declined: Save asks, and No leaves the other program's file.
+  editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"mine\""});
+  prompts.answers = {ui::Answer::No, ui::Answer::No};
+  const std::string theirs = "DIEL 5 5 1 0 0 0 \"theirs\"\r\n";
+  test_support::WriteBytes(path, theirs);
+  waitForQuestion(2);
+  ASSERT_EQ(questions().size(), 2);
+  EXPECT_TRUE(questions()[1].endsWith("Your unsaved changes would be lost."))
+      << questions()[1].toStdString();
+  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
+  EXPECT_FALSE(doc->SaveStakFile());
+  ASSERT_EQ(questions().size(), 3);
+  EXPECT_TRUE(
+      questions()[2].contains("board.stak was changed by another program since it was "
+                              "opened or saved here. Overwrite that change?"));
+  EXPECT_EQ(test_support::ReadBytes(path), theirs);
+  EXPECT_TRUE(doc->ExistChanges);
+
+  // Yes writes; then the editor's own saves raise no question, now or when the watcher wakes.
+  prompts.answers = {ui::Answer::Yes};
+  ASSERT_TRUE(doc->SaveStakFile());
+  EXPECT_EQ(model::ReadTextFile(path).lines.size(), 4u);
+  editor_test::AddLines(doc, {"DIEL 2 2 1 0 0 0 \"more\""});
+  ASSERT_TRUE(doc->SaveStakFile());
+  QTest::qWait(300);
+  EXPECT_EQ(questions().size(), 4);
+  EXPECT_EQ(model::ReadTextFile(path).lines.size(), 5u);
 }

@@ -1,5 +1,7 @@
 // The frame's habits: recent files, the document list of the Window menu, and opening a file
 // that is already open.
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
@@ -174,4 +176,26 @@ TEST_F(FrameHabits, WindowMenuListsTheDocumentsAndActivatesTheChosenOne) {
   frame->UpdateWindowMenu();
   EXPECT_EQ(Lines(EntryTexts(frame->WindowMenu)),
             Lines(QStringList({"&1 unnamed1.stak", "&2 unnamed5.stak"})));
+}
+
+// The recent files' menu follows every open and save in the session, the first one included,
+// and a file named on the command line is listed and shown by its full path like any other.
+TEST_F(FrameHabits, RecentFilesFollowTheFirstSessionAndTheCommandLineFileHasItsFullPath) {
+  const QString first = MakeFile("first.stak");
+  const QString saved = files.filePath("saved.stak");
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(files.path()));
+  Start({QStringLiteral("first.stak")});
+  QDir::setCurrent(previous);
+  QApplication::processEvents();
+  ASSERT_EQ(frame->Documents().size(), 1);
+  TStakForm* doc = frame->Documents()[0];
+  EXPECT_EQ(doc->filename, first);
+  EXPECT_TRUE(frame->RecentFilesMenu->isEnabled());
+  EXPECT_EQ(Lines(EntryTexts(frame->RecentFilesMenu)), Lines(QStringList({"&1 " + first})));
+
+  prompts.files.push_back({saved, 1});
+  frame->FileSaveAs1->trigger();
+  EXPECT_EQ(Lines(EntryTexts(frame->RecentFilesMenu)),
+            Lines(QStringList({"&1 " + saved, "&2 " + first})));
 }

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -157,7 +158,11 @@ TEST_F(ProblemsPanel, DoubleClickOnALoadNoteShowsItsLineInTheFileText) {
   const int row = RowWith(Panel(), QStringLiteral("FOO"));
   ASSERT_GE(row, 0) << ListedRows(Panel());
   EXPECT_EQ(Panel()->List->topLevelItem(row)->text(1), QStringLiteral("7"));
+  // With the cross-section in front, the document window comes to the front to show the line.
+  frame->MdiArea->setActiveSubWindow(doc->PreviewForm);
+  ASSERT_EQ(frame->MdiArea->activeSubWindow(), doc->PreviewForm);
   DoubleClickRow(Panel(), row);
+  EXPECT_EQ(frame->MdiArea->activeSubWindow(), doc);
   EXPECT_EQ(doc->PageControl1->currentWidget(), doc->StakSheet);
   const QTextCursor cursor = doc->StakMemo->textCursor();
   EXPECT_EQ(cursor.blockNumber(), 6);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "dialog_test_support.h"
 
@@ -58,6 +59,21 @@ TEST_F(SplitFormTest, AskResetsTheChoiceAndReturnsWhatWasPicked) {
   choice = form.Ask(true);
   ASSERT_TRUE(choice.has_value());
   EXPECT_EQ(choice->mode, model::SplitMode::Equal);
+}
+
+// Typing a thickness picks "Bottom layer thickness": the typed value is not ignored.
+TEST_F(SplitFormTest, TypingTheBottomThicknessPicksThatChoice) {
+  prompts.onDialog = [&](QDialog*) {
+    EXPECT_TRUE(form.ButtonEqual->isChecked());
+    form.SplitBottomValue->clear();
+    QTest::keyClick(form.SplitBottomValue, Qt::Key_7);
+    form.btnOK->click();
+    return form.result();
+  };
+  auto choice = form.Ask(true);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->mode, model::SplitMode::Value);
+  EXPECT_EQ(choice->bottomValue, "7");
 }
 
 }  // namespace
