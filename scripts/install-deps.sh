@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libcli11-dev libfmt-dev
+  libcli11-dev libfmt-dev libeigen3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fontconfig
@@ -16,7 +16,7 @@ packages=(
 # Used only by the tests: real consumers of our outputs and the cross build; the checkers of
 # the manual pages, and what scripts/docs-images.sh drives the editor and shrinks pictures with.
 test_packages=(
-  klayout
+  klayout atlc
   g++-mingw-w64-x86-64-posix wine64 wine
   groff-base man-db
   xdotool optipng

@@ -1,0 +1,51 @@
+// The electrostatic field of a line's half cross-section on a graded rectangular grid: linear
+// finite elements on the grid's right triangles (the five-point stencil with the cells'
+// permittivities), solved with a sparse Cholesky factorisation.
+#pragma once
+
+#include <vector>
+
+#include "lines/line_geometry.h"
+
+namespace lines {
+
+// Grid lines of the half cross-section, fine at conductor edges and growing geometrically away
+// from them. `density` 1 is the coarse level; 2 halves every spacing.
+struct Grid {
+  std::vector<double> x;  // from 0 (the symmetry line) to the side wall
+  std::vector<double> z;  // from the bottom to the top of the region
+};
+Grid MakeGrid(const LineGeometry& geometry, double density);
+
+// The symmetry line x = 0: a magnetic wall (even mode, and a single trace) or an electric wall at
+// 0 V (odd mode of a pair).
+enum class Symmetry { Even, Odd };
+
+struct FieldSolution {
+  Grid grid;
+  // Node (i, j) at [j * x.size() + i]: the potential with the trace at 1 V and all grounds at 0.
+  std::vector<double> potential;
+  std::vector<double> vacuumPotential;  // the same with every dielectric replaced by vacuum
+  // Per-length capacitance of the trace in the half region, F/m: with the dielectrics and in
+  // vacuum.
+  double capacitance = 0;
+  double vacuumCapacitance = 0;
+  // Each band's share of the electric energy with the dielectrics, by LineGeometry::bands.
+  std::vector<double> bandEnergyShare;
+  // ∮ Rs·ρ² dl over every conductor surface of the half region divided by the trace's charge
+  // squared, from the vacuum field, in ohms per metre (0 without a frequency).
+  double surfaceResistance = 0;
+  int unknowns = 0;
+};
+
+// Solves the half cross-section with and without the dielectrics. `frequency` sets the skin
+// depth of the conductor loss.
+FieldSolution SolveField(const LineGeometry& geometry, Symmetry symmetry, double density,
+                         double frequency);
+
+// The surface resistance of a conductor at a frequency: the skin effect, with the current of a
+// face spread over at most half of the metal's thickness (so a thin metal tends to its DC sheet
+// resistance). 0 for a lossless conductor or at 0 Hz.
+double SurfaceResistance(double sigma, double thickness, double frequency);
+
+}  // namespace lines

@@ -1,0 +1,260 @@
+#include "lines/line_calculator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace lines {
+
+namespace {
+
+constexpr double kC0 = 299792458.0;
+constexpr double kEpsilon0 = 8.8541878128e-12;
+constexpr double kNeperToDecibel = 8.685889638065037;
+// Mesh densities of successive levels: spacings shrink by this factor.
+constexpr double kLevelRatio = std::numbers::sqrt2;
+
+// Per-trace capacitances of one mode from a half-region solution: a single trace is cut in
+// two by the symmetry line, one trace of a pair lies wholly in the half.
+struct ModeSolve {
+  double c = 0;
+  double c0 = 0;
+  double resistance = 0;  // Ω/m per trace
+  std::vector<double> shares;
+};
+
+ModeSolve FromField(const FieldSolution& f, bool coupled) {
+  const double factor = coupled ? 1 : 2;
+  return {f.capacitance * factor, f.vacuumCapacitance * factor, f.surfaceResistance / factor,
+          f.bandEnergyShare};
+}
+
+ModeFigures Figures(const ModeSolve& m, const LineGeometry& g, double frequency) {
+  ModeFigures out;
+  out.capacitance = m.c;
+  out.vacuumCapacitance = m.c0;
+  out.z0 = 1 / (kC0 * std::sqrt(m.c * m.c0));
+  out.eeff = m.c / m.c0;
+  out.delay = std::sqrt(out.eeff) / kC0 * 1e9;
+  out.inductance = 1 / (kC0 * kC0 * m.c0);
+  if (frequency > 0) {
+    const double omega = 2 * std::numbers::pi * frequency;
+    double tanEff = 0;
+    for (size_t b = 0; b < g.bands.size(); ++b) {
+      const Band& band = g.bands[b];
+      tanEff += m.shares[b] * (band.tane + band.sigma / (omega * kEpsilon0 * band.erel));
+    }
+    const double alphaD = omega / 2 * std::sqrt(out.eeff) / kC0 * tanEff;
+    const double alphaC = m.resistance / (2 * out.z0);
+    out.dielectricLoss = alphaD * kNeperToDecibel / 1000;
+    out.conductorLoss = alphaC * kNeperToDecibel / 1000;
+  }
+  return out;
+}
+
+ModeSolve Extrapolated(const ModeSolve& coarse, const ModeSolve& fine) {
+  ModeSolve m = fine;
+  m.c = fine.c + (fine.c - coarse.c) / (kLevelRatio * kLevelRatio - 1);
+  m.c0 = fine.c0 + (fine.c0 - coarse.c0) / (kLevelRatio * kLevelRatio - 1);
+  return m;
+}
+
+double Impedance(const ModeSolve& m) {
+  return 1 / (kC0 * std::sqrt(m.c * m.c0));
+}
+
+// A mode on three mesh levels d/√2, d and √2·d: the figures are extrapolated from the two finer
+// ones, and their distance to the extrapolation from the two coarser ones is the error
+// estimate. While that is above the target, every level moves one finer; the losses come from
+// the finest mesh.
+struct ModeRun {
+  ModeSolve value;
+  double relativeError = 0;
+  double density = 0;  // d
+  int unknowns = 0;    // of the finest mesh
+};
+
+ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, const Accuracy& a,
+                bool refine) {
+  ModeRun run;
+  double d = a.density;
+  FieldSolution coarsest = SolveField(g, symmetry, d / kLevelRatio, 0);
+  FieldSolution coarse = SolveField(g, symmetry, d, 0);
+  while (true) {
+    FieldSolution fine = SolveField(g, symmetry, kLevelRatio * d, frequency);
+    const ModeSolve m0 = FromField(coarsest, g.coupled);
+    const ModeSolve m1 = FromField(coarse, g.coupled);
+    const ModeSolve m2 = FromField(fine, g.coupled);
+    run.value = Extrapolated(m1, m2);
+    const double z = Impedance(run.value);
+    // The distance of the two extrapolations, but never less than a quarter of the correction
+    // the finer one made: coarse levels can agree by chance.
+    run.relativeError =
+        std::max(std::fabs(z - Impedance(Extrapolated(m0, m1))), std::fabs(z - Impedance(m2)) / 4) /
+        z;
+    run.density = d;
+    run.unknowns = fine.unknowns;
+    if (!refine || run.relativeError <= a.target || kLevelRatio * d > a.maxDensity) return run;
+    d *= kLevelRatio;
+    coarsest = std::move(coarse);
+    coarse = std::move(fine);
+  }
+}
+
+ModeFigures Figures(const ModeRun& run, const LineGeometry& g, double frequency) {
+  ModeFigures figures = Figures(run.value, g, frequency);
+  figures.relativeError = run.relativeError;
+  return figures;
+}
+
+}  // namespace
+
+LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, Accuracy accuracy) {
+  LineResult r;
+  r.request = request;
+  r.geometry = BuildLineGeometry(stak, request);
+  const LineGeometry& g = r.geometry;
+  const double f = request.frequency;
+  if (!g.coupled) {
+    const ModeRun run = RunMode(g, Symmetry::Even, f, accuracy, true);
+    r.single = Figures(run, g, f);
+    r.unknowns = run.unknowns;
+    r.relativeError = r.single.relativeError;
+    r.c = {{{r.single.capacitance, 0}, {0, 0}}};
+    r.c0 = {{{r.single.vacuumCapacitance, 0}, {0, 0}}};
+    r.l = {{{r.single.inductance, 0}, {0, 0}}};
+    return r;
+  }
+  const ModeRun even = RunMode(g, Symmetry::Even, f, accuracy, true);
+  const ModeRun odd = RunMode(g, Symmetry::Odd, f, accuracy, true);
+  r.even = Figures(even, g, f);
+  r.odd = Figures(odd, g, f);
+  r.unknowns = std::max(even.unknowns, odd.unknowns);
+  r.zdiff = 2 * r.odd.z0;
+  r.zcomm = r.even.z0 / 2;
+  r.relativeError = std::max(r.even.relativeError, r.odd.relativeError);
+  auto matrix = [](double ce, double co) {
+    const double self = (ce + co) / 2;
+    const double mutual = (ce - co) / 2;
+    return std::array<std::array<double, 2>, 2>{{{self, mutual}, {mutual, self}}};
+  };
+  r.c = matrix(r.even.capacitance, r.odd.capacitance);
+  r.c0 = matrix(r.even.vacuumCapacitance, r.odd.vacuumCapacitance);
+  // L = (c0² C0)⁻¹; the even and odd modes diagonalise the symmetric pair.
+  r.l = matrix(r.even.inductance, r.odd.inductance);
+  return r;
+}
+
+FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
+                                double density) {
+  const LineGeometry g = BuildLineGeometry(stak, request);
+  return SolveField(g, Symmetry::Even, density, 0);
+}
+
+SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, double target,
+                                Accuracy accuracy) {
+  if (!(target > 0) || !std::isfinite(target)) {
+    throw LineError("the target impedance must be above 0, not " + model::FloatToGeneral(target));
+  }
+  // The geometry of a unit width gives the distances the width range is measured against.
+  LineRequest probe = request;
+  probe.width = request.width > 0 ? request.width : 1;
+  const LineGeometry g = BuildLineGeometry(stak, probe);
+  double reach = HUGE_VAL;
+  if (g.below.present) reach = std::min(reach, g.traceZ0 - g.below.z);
+  if (g.above.present) reach = std::min(reach, g.above.z - g.traceZ1);
+  if (request.gap) reach = std::min(reach, *request.gap);
+  if (!std::isfinite(reach)) reach = 1;
+  const double wMin = reach / 100;
+  const double wMax = reach * 30;
+
+  const double startWidth = request.width;
+  SynthesisResult out;
+  // The mesh levels are settled once, at the start width (or the middle of the range), so that
+  // every width of the search is measured alike and the result is the one the search found.
+  Accuracy fixed = accuracy;
+  {
+    request.width = request.width > 0 ? request.width : std::sqrt(wMin * wMax);
+    const LineGeometry geometry = BuildLineGeometry(stak, request);
+    const Symmetry mode = geometry.coupled ? Symmetry::Odd : Symmetry::Even;
+    fixed.density = RunMode(geometry, mode, 0, accuracy, true).density;
+    fixed.maxDensity = fixed.density;
+  }
+  auto impedance = [&](double w) {
+    request.width = w;
+    const LineGeometry geometry = BuildLineGeometry(stak, request);
+    ++out.evaluations;
+    const Symmetry mode = geometry.coupled ? Symmetry::Odd : Symmetry::Even;
+    const double z = Impedance(RunMode(geometry, mode, 0, fixed, false).value);
+    return geometry.coupled ? 2 * z : z;
+  };
+  // Z falls as W grows: search log W against log Z, where the curve is nearly straight.
+  auto miss = [&](double w) { return std::log(impedance(w) / target); };
+  const double tolerance = std::log1p(0.0008);
+  double a = std::log(wMin), b = std::log(wMax);
+  double fa, fb;
+  const double start = startWidth > 0 ? std::clamp(startWidth, wMin, wMax) : 0;
+  if (start > 0) {
+    // Bracket around the start, widening by factors of two.
+    double lo = std::log(start), flo = miss(start);
+    if (std::fabs(flo) <= tolerance) {
+      a = b = lo;
+      fa = fb = flo;
+    } else {
+      double step = std::log(2.0);
+      double hi = lo + (flo > 0 ? step : -step);
+      double fhi = miss(std::exp(hi));
+      while (flo * fhi > 0 && hi > a && hi < b) {
+        lo = hi;
+        flo = fhi;
+        step *= 2;
+        hi = std::clamp(lo + (flo > 0 ? step : -step), a, b);
+        fhi = miss(std::exp(hi));
+      }
+      if (flo * fhi > 0) {
+        const double zEnd = target * std::exp(fhi);
+        throw LineError("the target " + model::FloatToGeneral(target) +
+                        " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) +
+                        " µm and W = " + model::FloatToGeneral(wMax) + " µm (" +
+                        model::FloatToGeneral(zEnd) + " Ω at the end of the range)");
+      }
+      a = std::min(lo, hi);
+      b = std::max(lo, hi);
+      fa = a == lo ? flo : fhi;
+      fb = a == lo ? fhi : flo;
+    }
+  } else {
+    fa = miss(wMin);
+    fb = miss(wMax);
+    if (fa * fb > 0) {
+      throw LineError("the target " + model::FloatToGeneral(target) +
+                      " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) + " µm (" +
+                      model::FloatToGeneral(target * std::exp(fa)) +
+                      " Ω) and W = " + model::FloatToGeneral(wMax) + " µm (" +
+                      model::FloatToGeneral(target * std::exp(fb)) + " Ω)");
+    }
+  }
+  // Regula falsi with the Illinois step keeps the bracket and converges superlinearly.
+  double w = std::exp(a);
+  if (a != b) {
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      const double c = b - fb * (b - a) / (fb - fa);
+      const double fc = miss(std::exp(c));
+      w = std::exp(c);
+      if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-9) break;
+      if (fc * fb < 0) {
+        a = b;
+        fa = fb;
+      } else {
+        fa /= 2;
+      }
+      b = c;
+      fb = fc;
+    }
+  }
+  request.width = w;
+  out.line = CalculateLine(stak, request, fixed);
+  return out;
+}
+
+}  // namespace lines

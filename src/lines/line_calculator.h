@@ -1,0 +1,78 @@
+// Line figures from the field solution: impedance, effective permittivity, delay, L and C per
+// length, even and odd modes of a pair, losses at a frequency, and the width for a target
+// impedance.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "lines/field_solver.h"
+#include "lines/line_geometry.h"
+
+namespace lines {
+
+// One quasi-TEM mode of the line (the only mode of a single trace).
+struct ModeFigures {
+  double z0 = 0;                 // Ω
+  double eeff = 0;               // effective relative permittivity
+  double delay = 0;              // ps/mm
+  double inductance = 0;         // H/m, per trace
+  double capacitance = 0;        // F/m, per trace
+  double vacuumCapacitance = 0;  // F/m, per trace
+  double dielectricLoss = 0;     // dB/mm at the request's frequency
+  double conductorLoss = 0;      // dB/mm at the request's frequency
+  double relativeError = 0;      // estimated relative error of z0
+};
+
+struct LineResult {
+  LineGeometry geometry;
+  LineRequest request;
+  ModeFigures single;  // a single trace
+  ModeFigures even;    // a pair
+  ModeFigures odd;
+  double zdiff = 0;  // 2 Zodd
+  double zcomm = 0;  // Zeven / 2
+  // Maxwell capacitance matrices (F/m) and the inductance matrix (H/m) of a pair.
+  std::array<std::array<double, 2>, 2> c{};
+  std::array<std::array<double, 2>, 2> c0{};
+  std::array<std::array<double, 2>, 2> l{};
+  double relativeError = 0;  // the largest estimated relative error of the impedances
+  int unknowns = 0;          // of the finer mesh, per solve
+
+  bool coupled() const { return geometry.coupled; }
+  // Z0 of a single trace, Zdiff of a pair.
+  double Impedance() const { return coupled() ? zdiff : single.z0; }
+};
+
+// Mesh levels of a calculation. Each mode is solved on meshes of density d/√2, d and √2·d,
+// starting at d = `density`; the figures are extrapolated from the two finer ones (the error
+// falls with the square of the spacing), and their distance to the extrapolation from the two
+// coarser ones is the error estimate. While the estimate is above `target`, the levels move
+// one finer, up to d = `maxDensity`.
+struct Accuracy {
+  double density = 0.5;
+  double target = 0.002;
+  double maxDensity = 4;
+};
+
+LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,
+                         Accuracy accuracy = {});
+
+// The field of the request on one mesh, for pictures: the even mode of a pair.
+FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
+                                double density = 2);
+
+struct SynthesisResult {
+  LineResult line;      // at the width found
+  int evaluations = 0;  // solves of the search
+};
+
+// The width W (µm) whose Z0 (single trace) or Zdiff (pair, at the request's spacing) is `target`
+// ohms within 0.1 %, by a bracketed search between a small and a large width; request.width, when
+// above zero, is where the search starts. Throws LineError when the target lies outside what the
+// widths of that range give, naming the range.
+SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, double target,
+                                Accuracy accuracy = {});
+
+}  // namespace lines

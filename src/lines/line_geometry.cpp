@@ -1,0 +1,276 @@
+#include "lines/line_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/physical_z.h"
+
+namespace lines {
+
+namespace {
+
+using model::Tstak;
+
+// Faces closer than this (µm) are one face: sums of layer thicknesses round.
+constexpr double kSameZ = 1e-9;
+// How far open sides reach, in the larger of the trace's half extent and its distance to the
+// nearest plane: the field of a line over a plane falls off like a dipole's, so the energy left
+// outside is of the order of the inverse square of this factor.
+constexpr double kOpenReach = 40;
+// Between two planes the field dies off exponentially sideways: a few plate spacings suffice.
+constexpr double kShieldedReach = 6;
+
+std::string Number(double value) {
+  return model::FloatToGeneral(value);
+}
+
+std::string LevelName(const Tstak& stak, int level) {
+  const int n = stak.DielectricCount();
+  return stak.LayerNumberToString(level >= n ? n - 1 : level);
+}
+
+// The level a metal lies on, checked against the stack-up.
+int MetalLevel(const Tstak& stak, const model::TMetal& metal) {
+  const int level = stak.LayerStringToNumber(metal.SonLevel);
+  if (metal.SonLevel.empty() || level == -2) {
+    throw LineError("metal \"" + metal.MetalName + "\" lies on no level");
+  }
+  return level;
+}
+
+void CheckLevelExists(const Tstak& stak, int level, const std::string& what) {
+  const int n = stak.DielectricCount();
+  if (level < -1 || level > n) {
+    throw LineError(what + " " + std::to_string(level) + " has no dielectric: the stack-up has " +
+                    std::to_string(n) + " dielectrics, levels TOP, 0 .. " + std::to_string(n - 2) +
+                    " and GND");
+  }
+}
+
+double MetalGrowth(const model::TMetal& metal) {
+  return model::IsThickMetal(metal) && metal.thickness > 0 ? metal.thickness : 0;
+}
+
+// The first metal of the list on the face at z, if any.
+const model::TMetal* MetalAtZ(const Tstak& stak, const model::PhysicalZ& pz, double z) {
+  for (const auto& metal : stak.MetalList) {
+    const int level = stak.LayerStringToNumber(metal->SonLevel);
+    if (metal->SonLevel.empty() || level == -2) continue;
+    auto lz = pz.LevelZ(level);
+    if (lz && std::fabs(*lz - z) < kSameZ) return metal.get();
+  }
+  return nullptr;
+}
+
+Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool below) {
+  Plane plane;
+  plane.present = true;
+  plane.level = level;
+  plane.levelName = LevelName(stak, level);
+  const double z = *pz.LevelZ(level);
+  plane.z = z;
+  plane.sigma = model::kInfiniteSigma;
+  if (const model::TMetal* metal = MetalAtZ(stak, pz, z)) {
+    plane.metal = metal->MetalName;
+    plane.sigma = metal->sigma;
+    plane.thickness = metal->thickness;
+    // A thick metal grows up from its level: a plane below the trace reaches up by its thickness.
+    if (below) plane.z = z + MetalGrowth(*metal);
+  }
+  return plane;
+}
+
+// Level numbers of the faces holding a metal, nearest first on one side of the trace.
+std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& pz, double traceZ0,
+                                     double traceZ1, bool above) {
+  std::optional<int> best;
+  double bestZ = 0;
+  for (const auto& metal : stak.MetalList) {
+    const int level = stak.LayerStringToNumber(metal->SonLevel);
+    if (metal->SonLevel.empty() || level == -2) continue;
+    auto z = pz.LevelZ(level);
+    if (!z) continue;
+    const bool onSide = above ? *z >= traceZ1 + kSameZ && *z > traceZ0 + kSameZ
+                              : *z + MetalGrowth(*metal) < traceZ0 - kSameZ;
+    if (!onSide) continue;
+    if (!best || (above ? *z < bestZ : *z > bestZ)) {
+      best = level;
+      bestZ = *z;
+    }
+  }
+  return best;
+}
+
+Plane ChoosePlane(const Tstak& stak, const model::PhysicalZ& pz, const Reference& ref,
+                  double traceZ0, double traceZ1, bool below) {
+  if (ref.kind == Reference::Kind::None) return {};
+  if (ref.kind == Reference::Kind::Default) {
+    if (auto level = NearestMetalLevel(stak, pz, traceZ0, traceZ1, !below)) {
+      return PlaneAt(stak, pz, *level, below);
+    }
+    // Nothing below holds a metal: the bottom face is the ground, unless the trace lies on it.
+    if (below && traceZ0 > kSameZ) return PlaneAt(stak, pz, stak.DielectricCount(), true);
+    return {};
+  }
+  CheckLevelExists(stak, ref.level, std::string("reference level"));
+  const std::string name = "reference level " + LevelName(stak, ref.level);
+  const double z = *pz.LevelZ(ref.level);
+  if (std::fabs(z - traceZ0) < kSameZ) throw LineError(name + " is the trace's own level");
+  Plane plane = PlaneAt(stak, pz, ref.level, below);
+  if (below) {
+    if (z > traceZ0) throw LineError(name + " is not below the trace");
+    if (plane.z >= traceZ0 - kSameZ) {
+      throw LineError("the metal \"" + plane.metal + "\" on " + name + " grows into the trace");
+    }
+  } else {
+    if (z < traceZ0) throw LineError(name + " is not above the trace");
+    if (z <= traceZ1 + kSameZ) {
+      throw LineError("the trace (" + Number(traceZ1 - traceZ0) + " µm thick) reaches " + name);
+    }
+  }
+  return plane;
+}
+
+void CheckDielectrics(const Tstak& stak) {
+  if (stak.DielectricList.empty()) throw LineError("the stack-up has no dielectric");
+  for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
+    const model::TDielectric& d = *stak.DielectricList[i];
+    const std::string name = "dielectric " + std::to_string(i + 1) + " \"" + d.name + "\"";
+    if (!std::isfinite(d.thickness) || d.thickness < 0) {
+      throw LineError(name + " has thickness " + Number(d.thickness) + ": not a layer");
+    }
+    if (!std::isfinite(d.erel) || d.erel < 1) {
+      throw LineError(name + " has permittivity " + Number(d.erel) + ", below 1");
+    }
+    if (!std::isfinite(d.tane) || d.tane < 0) {
+      throw LineError(name + " has loss tangent " + Number(d.tane) + ", below 0");
+    }
+    if (!std::isfinite(d.sigma) || d.sigma < 0) {
+      throw LineError(name + " has conductivity " + Number(d.sigma) + ", below 0");
+    }
+  }
+}
+
+// A metal by its layout layer name (as the metal table's first column shows it), else by its
+// material name when that names one metal only.
+const model::TMetal* FindMetal(const Tstak& stak, const std::string& name) {
+  for (const auto& m : stak.MetalList) {
+    if (m->LayerName == name) return m.get();
+  }
+  std::vector<const model::TMetal*> found;
+  std::string layers;
+  for (const auto& m : stak.MetalList) {
+    if (m->MetalName != name) continue;
+    found.push_back(m.get());
+    layers += (layers.empty() ? "" : ", ") + m->LayerName;
+  }
+  if (found.size() > 1) {
+    throw LineError("metal \"" + name + "\" is on several layers (" + layers + "): name the layer");
+  }
+  if (found.empty()) throw LineError("no metal named \"" + name + "\"");
+  return found.front();
+}
+
+void CheckLength(const char* what, double value) {
+  if (!std::isfinite(value) || value <= 0) {
+    throw LineError(std::string("the ") + what + " must be above 0, not " + Number(value));
+  }
+}
+
+}  // namespace
+
+Reference ParseReference(const Tstak& stak, const std::string& text) {
+  if (text == "none" || text == "NONE") return Reference::None();
+  const std::string upper = model::UpperStr(text);
+  const int level = stak.LayerStringToNumber(upper == "TOP" || upper == "GND" ? upper : text);
+  if (level == -2) {
+    throw LineError("\"" + text + "\" is no level: levels are TOP, 0, 1, ..., GND or none");
+  }
+  CheckLevelExists(stak, level, "level");
+  return Reference::AtLevel(level);
+}
+
+LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
+  CheckDielectrics(stak);
+  const model::TMetal* metal = FindMetal(stak, request.metal);
+  const int level = MetalLevel(stak, *metal);
+  CheckLevelExists(stak, level, "level");
+  CheckLength("width", request.width);
+  if (request.spacing) CheckLength("spacing", *request.spacing);
+  if (request.gap) CheckLength("gap", *request.gap);
+  if (request.frequency < 0 || !std::isfinite(request.frequency)) {
+    throw LineError("the frequency must be 0 or above, not " + Number(request.frequency));
+  }
+  if (!std::isfinite(metal->thickness) || metal->thickness < 0) {
+    throw LineError("metal \"" + metal->MetalName + "\" has thickness " + Number(metal->thickness));
+  }
+
+  const model::PhysicalZ pz = model::ComputePhysicalZ(stak);
+  LineGeometry g;
+  g.metal = metal->LayerName.empty() ? metal->MetalName : metal->LayerName;
+  g.traceLevelName = LevelName(stak, level);
+  g.coupled = request.spacing.has_value();
+  g.traceZ0 = *pz.LevelZ(level);
+  g.traceZ1 = g.traceZ0 + MetalGrowth(*metal);
+  g.below = ChoosePlane(stak, pz, request.below, g.traceZ0, g.traceZ1, true);
+  g.above = ChoosePlane(stak, pz, request.above, g.traceZ0, g.traceZ1, false);
+  if (!g.below.present && !g.above.present && !request.gap) {
+    throw LineError("the trace has no reference: no plane above or below and no coplanar ground");
+  }
+
+  const double x0 = g.coupled ? *request.spacing / 2 : 0;
+  const double xOuter = x0 + (g.coupled ? request.width : request.width / 2);
+  const double xGround = request.gap ? xOuter + *request.gap : xOuter;
+  double nearest = HUGE_VAL;
+  if (g.below.present) nearest = std::min(nearest, g.traceZ0 - g.below.z);
+  if (g.above.present) nearest = std::min(nearest, g.above.z - g.traceZ1);
+  if (request.gap) nearest = std::min(nearest, *request.gap);
+  double scale = std::min(nearest, xOuter - x0);
+  if (g.coupled) scale = std::min(scale, x0);
+  if (g.traceZ1 > g.traceZ0) scale = std::min(scale, g.traceZ1 - g.traceZ0);
+  g.scale = scale;
+
+  const double stackTop = pz.levelZ.front();
+  const bool open = !g.below.present || !g.above.present;
+  const double farScale = std::max(xGround, std::isfinite(nearest) ? nearest : xGround);
+  const double reach =
+      open ? kOpenReach * farScale : kShieldedReach * (g.above.z - g.below.z) + (xGround - xOuter);
+  g.xMax = xGround + reach;
+  g.zBottom = g.below.present ? g.below.z : std::min(0.0, g.traceZ0 - reach);
+  g.zTop = g.above.present ? g.above.z : std::max(stackTop, g.traceZ1 + reach);
+
+  if (g.zBottom < 0) {
+    g.bands.push_back({g.zBottom, 0, 1, 0, 0, "air below the stack-up"});
+    g.addedAirBelow = true;
+  }
+  for (size_t i = stak.DielectricList.size(); i-- > 0;) {
+    const model::TDielectric& d = *stak.DielectricList[i];
+    const double z0 = std::max(pz.dielectrics[i].zmin, g.zBottom);
+    const double z1 = std::min(pz.dielectrics[i].zmax, g.zTop);
+    if (z1 - z0 > kSameZ) g.bands.push_back({z0, z1, d.erel, d.tane, d.sigma, d.name});
+  }
+  if (g.zTop > stackTop) {
+    g.bands.push_back({stackTop, g.zTop, 1, 0, 0, "air above the stack-up"});
+    g.addedAirAbove = true;
+  }
+
+  Conductor trace;
+  trace.role = Conductor::Role::Trace;
+  trace.x0 = x0;
+  trace.x1 = xOuter;
+  trace.z0 = g.traceZ0;
+  trace.z1 = g.traceZ1;
+  trace.sigma = metal->sigma;
+  trace.thickness = metal->thickness;
+  g.conductors.push_back(trace);
+  if (request.gap) {
+    Conductor ground = trace;
+    ground.role = Conductor::Role::Ground;
+    ground.x0 = xGround;
+    ground.x1 = g.xMax;
+    g.conductors.push_back(ground);
+  }
+  return g;
+}
+
+}  // namespace lines

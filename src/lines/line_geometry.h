@@ -1,0 +1,102 @@
+// The 2D cross-section a line calculation solves: the stack-up's dielectric bands around a trace
+// on one metal's level, the trace (or a pair), optional coplanar grounds and the reference
+// planes. Lengths are micrometres, z as model::ComputePhysicalZ gives it.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/stak.h"
+
+namespace lines {
+
+// A request the stack-up cannot answer: the message names what is wrong.
+class LineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A reference plane choice for one side of the trace.
+struct Reference {
+  enum class Kind { Default, None, Level };
+  Kind kind = Kind::Default;
+  int level = 0;  // a level number as Tstak::LayerStringToNumber gives it, for Kind::Level
+
+  static Reference Default() { return {}; }
+  static Reference None() { return {Kind::None, 0}; }
+  static Reference AtLevel(int level) { return {Kind::Level, level}; }
+};
+
+// "none", or a level as the model names levels ("TOP", "0", "1", ..., "GND"); throws LineError
+// for a text that names no level of the stack-up.
+Reference ParseReference(const model::Tstak& stak, const std::string& text);
+
+struct LineRequest {
+  std::string metal;              // the trace's metal, by name
+  double width = 0;               // W
+  std::optional<double> spacing;  // S, edge to edge: a coupled pair when set
+  std::optional<double> gap;      // G: coplanar grounds on both sides when set
+  Reference above;
+  Reference below;
+  double frequency = 0;  // Hz; losses are computed when positive
+};
+
+// One dielectric band of the solved region, bottom up.
+struct Band {
+  double z0 = 0;
+  double z1 = 0;
+  double erel = 1;
+  double tane = 0;
+  double sigma = 0;
+  std::string name;
+};
+
+// A conductor of the half cross-section x >= 0 (the line is symmetric about x = 0).
+struct Conductor {
+  enum class Role { Trace, Ground };
+  Role role = Role::Trace;
+  double x0 = 0;
+  double x1 = 0;
+  double z0 = 0;
+  double z1 = 0;         // z1 == z0: a sheet
+  double sigma = 0;      // S/m; model::kInfSpellingLimit and above: lossless
+  double thickness = 0;  // physical thickness for the skin-depth correction
+};
+
+// A reference plane as a boundary of the solved region.
+struct Plane {
+  bool present = false;
+  int level = 0;
+  std::string levelName;  // as the model names it
+  std::string metal;      // the metal it is taken from; empty for the bare bottom face
+  double z = 0;           // the face of the region it bounds
+  double sigma = 0;
+  double thickness = 0;
+};
+
+struct LineGeometry {
+  std::vector<Band> bands;  // bottom up, covering [zBottom, zTop] without gaps
+  std::vector<Conductor> conductors;
+  Plane below;  // bounds the region at zBottom when present
+  Plane above;  // bounds the region at zTop when present
+  double zBottom = 0;
+  double zTop = 0;
+  double xMax = 0;  // the side wall of the half cross-section
+  bool coupled = false;
+  std::string traceLevelName;
+  std::string metal;
+  double traceZ0 = 0;
+  double traceZ1 = 0;
+  double scale = 0;  // the smallest feature that sets the finest cells
+  bool addedAirAbove = false;
+  bool addedAirBelow = false;
+};
+
+// The cross-section for a request; throws LineError naming what is wrong (an unknown metal, a
+// width or spacing not above zero, a reference on the trace's level or on the wrong side, a level
+// the stack-up does not have, a permittivity below 1, ...).
+LineGeometry BuildLineGeometry(const model::Tstak& stak, const LineRequest& request);
+
+}  // namespace lines
