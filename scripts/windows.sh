@@ -34,10 +34,16 @@ fi
 mkdir -p "$deps/include" "$deps/share/cmake"
 cp -r /usr/include/CLI "$deps/include/"
 cp -r /usr/share/cmake/CLI11 "$deps/share/cmake/"
+# Eigen likewise (the line calculator's sparse solver): its package file finds the headers
+# three folders up from itself, in the prefix.
+mkdir -p "$deps/share/eigen3"
+cp -r /usr/include/eigen3 "$deps/include/"
+cp -r /usr/share/eigen3/cmake "$deps/share/eigen3/"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DSTAKWISE_BUILD_UI=OFF -DSTAKWISE_BUILD_BENCH=OFF \
-  -DGTest_DIR="$deps/lib/cmake/GTest" -DCLI11_DIR="$deps/share/cmake/CLI11" >/dev/null
+  -DGTest_DIR="$deps/lib/cmake/GTest" -DCLI11_DIR="$deps/share/cmake/CLI11" \
+  -DEigen3_DIR="$deps/share/eigen3/cmake" >/dev/null
 wait "$wineboot_pid" || { echo "wineboot failed" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

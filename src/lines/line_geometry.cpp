@@ -71,7 +71,7 @@ Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool bel
   plane.z = z;
   plane.sigma = model::kInfiniteSigma;
   if (const model::TMetal* metal = MetalAtZ(stak, pz, z)) {
-    plane.metal = metal->MetalName;
+    plane.metal = metal->LayerName.empty() ? metal->MetalName : metal->LayerName;
     plane.sigma = metal->sigma;
     plane.thickness = metal->thickness;
     // A thick metal grows up from its level: a plane below the trace reaches up by its thickness.

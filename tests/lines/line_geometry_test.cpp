@@ -1,0 +1,256 @@
+// The cross-section a request gives on a stack-up, the requests that cannot be solved, and the
+// width synthesis.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "line_stacks.h"
+#include "lines/line_calculator.h"
+
+using namespace line_tests;
+
+namespace {
+
+// A microstrip board: a thick trace on the top face, a plane one layer down.
+const std::vector<std::string> kBoard = {
+    "DIEL 500 1 1 0 0 0 \"Air\"", "DIEL 100 4.2 1 0.02 0 0 \"Core\"",
+    "DIEL 200 4.2 1 0.02 0 0 \"Core2\"",
+    "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"ThickMetalModel\" 58000000 35 0 2 \"Default\"",
+    "METAL GP 0 0 0 0 0 2 \"Copper\" 1 \"Normal\" 58000000 17 0 2 \"Default\""};
+
+lines::LineRequest Request(double width) {
+  lines::LineRequest request;
+  request.metal = "TR";
+  request.width = width;
+  return request;
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> stack;  // empty: kBoard
+  std::function<void(lines::LineRequest&)> change;
+  const char* message;  // a part of the message
+};
+
+class UnsolvableRequest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(UnsolvableRequest, NamesWhatIsWrong) {
+  const ErrorCase& c = GetParam();
+  const model::Tstak stak = StackOf(c.stack.empty() ? kBoard : c.stack);
+  lines::LineRequest request = Request(100);
+  c.change(request);
+  try {
+    lines::CalculateLine(stak, request);
+    FAIL() << "solved";
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::string& extra) {
+  lines.push_back(extra);
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsolvableRequest,
+    ::testing::Values(
+        ErrorCase{"UnknownMetal", {}, [](auto& r) { r.metal = "NOPE"; }, "no metal named \"NOPE\""},
+        ErrorCase{"ZeroWidth", {}, [](auto& r) { r.width = 0; }, "the width must be above 0"},
+        ErrorCase{
+            "NegativeWidth", {}, [](auto& r) { r.width = -5; }, "width must be above 0, not -5"},
+        ErrorCase{"ZeroSpacing", {}, [](auto& r) { r.spacing = 0; }, "the spacing must be above 0"},
+        ErrorCase{"NegativeGap", {}, [](auto& r) { r.gap = -1; }, "the gap must be above 0"},
+        ErrorCase{"ReferenceOnOwnLevel",
+                  {},
+                  [](auto& r) { r.below = lines::Reference::AtLevel(0); },
+                  "reference level 0 is the trace's own level"},
+        ErrorCase{"ReferenceOnWrongSide",
+                  {},
+                  [](auto& r) { r.above = lines::Reference::AtLevel(1); },
+                  "reference level 1 is not above the trace"},
+        ErrorCase{"ReferenceThroughTheTrace",
+                  {"DIEL 20 3 1 0 0 0 \"Mask\"", "DIEL 100 4 1 0 0 0 \"Core\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\""},
+                  [](auto& r) { r.above = lines::Reference::AtLevel(-1); },
+                  "the trace (35 µm thick) reaches reference level TOP"},
+        ErrorCase{"LevelWithoutDielectric",
+                  With(kBoard, "METAL FAR 0 0 0 0 0 1 \"Cu\" 7 \"Normal\" INF 0 0 2 \"Default\""),
+                  [](auto& r) { r.metal = "FAR"; }, "level 7 has no dielectric"},
+        ErrorCase{"ReferenceLevelWithoutDielectric",
+                  {},
+                  [](auto& r) { r.below = lines::Reference::AtLevel(9); },
+                  "reference level 9 has no dielectric"},
+        ErrorCase{"MetalOnNoLevel",
+                  With(kBoard, "MATERIAL \"Loose\" 0 0 0 0 1 \"Normal\" INF 0 0 2"),
+                  [](auto& r) { r.metal = "Loose"; }, "metal \"Loose\" lies on no level"},
+        ErrorCase{"PermittivityBelowOne",
+                  {"DIEL 100 0.5 1 0 0 0 \"Foam\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "dielectric 1 \"Foam\" has permittivity 0.5, below 1"},
+        ErrorCase{"NoReference",
+                  {},
+                  [](auto& r) {
+                    r.above = lines::Reference::None();
+                    r.below = lines::Reference::None();
+                  },
+                  "the trace has no reference"},
+        ErrorCase{"NoDielectric",
+                  {"METAL TR 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the stack-up has no dielectric"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineGeometry, DefaultReferencesAreTheNearestMetalLevels) {
+  const model::Tstak stak = ExampleBoard();
+  struct Case {
+    const char* metal;
+    const char* above;  // empty: open
+    const char* below;
+    double belowZ;
+  };
+  // L1_TOP sits on 945 µm over L2_GND (a sheet, 745); L3_PWR sees L2_GND above and the bottom
+  // copper below, which grows up 35 µm; L4_BOT on the bottom face has only L3_PWR above.
+  for (const Case& c :
+       {Case{"L1_TOP", "", "1", 910}, Case{"L3_PWR", "1", "GND", 35}, Case{"L4_BOT", "2", "", 0}}) {
+    lines::LineRequest request;
+    request.metal = c.metal;
+    request.width = 100;
+    const lines::LineGeometry g = lines::BuildLineGeometry(stak, request);
+    EXPECT_EQ(g.above.present ? g.above.levelName : "", c.above) << c.metal;
+    EXPECT_EQ(g.below.present ? g.below.levelName : "", c.below) << c.metal;
+    if (g.below.present) {
+      EXPECT_DOUBLE_EQ(g.below.z, c.belowZ) << c.metal;
+    }
+    EXPECT_EQ(g.addedAirAbove, !g.above.present) << c.metal;
+  }
+  // The top trace grows 35 µm into the air band; it is the only conductor without coplanar
+  // grounds, and its half lies right of the symmetry line.
+  lines::LineRequest top;
+  top.metal = "L1_TOP";
+  top.width = 300;
+  const lines::LineGeometry g = lines::BuildLineGeometry(stak, top);
+  ASSERT_EQ(g.conductors.size(), 1u);
+  EXPECT_DOUBLE_EQ(g.conductors[0].x1, 150);
+  EXPECT_DOUBLE_EQ(g.conductors[0].z1 - g.conductors[0].z0, 35);
+  EXPECT_EQ(g.below.metal, "L2_GND");
+  // Bands bottom up from the plane: the prepreg, then the air of the stack and the added air.
+  ASSERT_EQ(g.bands.size(), 3u);
+  EXPECT_EQ(g.bands[0].name, "Prepreg_2116");
+  EXPECT_EQ(g.bands[1].name, "Air");
+  EXPECT_DOUBLE_EQ(g.bands[0].z0, g.below.z);
+}
+
+TEST(LineGeometry, MetalNamedByItsLayerOrByAnUnambiguousMaterial) {
+  const model::Tstak stak = ExampleBoard();
+  lines::LineRequest request;
+  request.width = 100;
+  request.metal = "NiP_25ohm";
+  EXPECT_EQ(lines::BuildLineGeometry(stak, request).metal, "L1_RES");
+  request.metal = "Copper";
+  try {
+    lines::BuildLineGeometry(stak, request);
+    FAIL();
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find("L1_TOP, L2_GND, L3_PWR, L4_BOT"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(LineGeometry, ParsesLevelsAndNone) {
+  const model::Tstak stak = ExampleBoard();
+  EXPECT_EQ(lines::ParseReference(stak, "none").kind, lines::Reference::Kind::None);
+  EXPECT_EQ(lines::ParseReference(stak, "TOP").level, -1);
+  EXPECT_EQ(lines::ParseReference(stak, "gnd").level, 4);
+  EXPECT_EQ(lines::ParseReference(stak, "2").level, 2);
+  EXPECT_THROW(lines::ParseReference(stak, "L2"), lines::LineError);
+  EXPECT_THROW(lines::ParseReference(stak, "12"), lines::LineError);
+}
+
+// What the geometry moves, in the direction it must: a wider trace, thicker copper, a nearer
+// plane or coplanar grounds lower the impedance; a mask over a microstrip raises εeff.
+TEST(LineFigures, FollowTheGeometry) {
+  const model::Tstak board = StackOf(kBoard);
+  const double base = lines::CalculateLine(board, Request(150)).single.z0;
+  EXPECT_LT(lines::CalculateLine(board, Request(200)).single.z0, base);
+  lines::LineRequest cpw = Request(150);
+  cpw.gap = 50;
+  EXPECT_LT(lines::CalculateLine(board, cpw).single.z0, base);
+  lines::LineRequest far = Request(150);
+  far.below = lines::ParseReference(board, "GND");
+  EXPECT_GT(lines::CalculateLine(board, far).single.z0, base);
+
+  std::vector<std::string> sheet = kBoard;
+  sheet[3] = "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" 58000000 35 0 2 \"Default\"";
+  EXPECT_GT(lines::CalculateLine(StackOf(sheet), Request(150)).single.z0, base);
+
+  std::vector<std::string> masked = kBoard;
+  masked[0] = "DIEL 480 1 1 0 0 0 \"Air\"";
+  masked.insert(masked.begin() + 1, "DIEL 20 3.8 1 0.02 0 0 \"Mask\"");
+  masked[4] = "METAL TR 0 0 0 0 0 1 \"Copper\" 1 \"ThickMetalModel\" 58000000 35 0 2 \"Default\"";
+  masked[5] = "METAL GP 0 0 0 0 0 2 \"Copper\" 2 \"Normal\" 58000000 17 0 2 \"Default\"";
+  const lines::LineResult bare = lines::CalculateLine(board, Request(150));
+  const lines::LineResult covered = lines::CalculateLine(StackOf(masked), Request(150));
+  EXPECT_GT(covered.single.eeff, bare.single.eeff);
+  EXPECT_LT(covered.single.z0, bare.single.z0);
+  // Coplanar grounds without planes: a coplanar waveguide on its own.
+  lines::LineRequest bareCpw = Request(150);
+  bareCpw.gap = 30;
+  bareCpw.above = lines::Reference::None();
+  bareCpw.below = lines::Reference::None();
+  const lines::LineResult cpwAlone = lines::CalculateLine(board, bareCpw);
+  EXPECT_GT(cpwAlone.single.z0, 0);
+  EXPECT_FALSE(cpwAlone.geometry.below.present);
+  EXPECT_TRUE(cpwAlone.geometry.addedAirBelow);
+}
+
+struct SynthesisCase {
+  const char* metal;
+  std::optional<double> spacing;
+  double target;
+  double start;
+};
+
+class WidthSynthesis : public ::testing::TestWithParam<SynthesisCase> {};
+
+TEST_P(WidthSynthesis, HitsTheTargetWithinAThousandth) {
+  const SynthesisCase& c = GetParam();
+  const model::Tstak stak = ExampleBoard();
+  lines::LineRequest request;
+  request.metal = c.metal;
+  request.width = c.start;
+  request.spacing = c.spacing;
+  const lines::SynthesisResult s = lines::SynthesizeWidth(stak, request, c.target);
+  EXPECT_NEAR(s.line.Impedance() / c.target, 1, 0.001) << s.line.request.width;
+  EXPECT_GT(s.evaluations, 1);
+  // The width found gives the target when calculated on its own.
+  lines::LineRequest again = request;
+  again.width = s.line.request.width;
+  EXPECT_NEAR(lines::CalculateLine(stak, again).Impedance() / c.target, 1, 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WidthSynthesis,
+                         ::testing::Values(SynthesisCase{"L1_TOP", std::nullopt, 50, 0},
+                                           SynthesisCase{"L1_TOP", std::nullopt, 75, 300},
+                                           SynthesisCase{"L1_TOP", 200.0, 100, 200},
+                                           SynthesisCase{"L3_PWR", std::nullopt, 40, 0}));
+
+TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
+  const model::Tstak stak = ExampleBoard();
+  lines::LineRequest request;
+  request.metal = "L1_TOP";
+  for (double start : {0.0, 300.0}) {
+    request.width = start;
+    try {
+      lines::SynthesizeWidth(stak, request, 900);
+      FAIL();
+    } catch (const lines::LineError& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot be reached between W ="), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_THROW(lines::SynthesizeWidth(stak, request, 0), lines::LineError);
+}
+
+}  // namespace

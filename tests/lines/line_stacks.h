@@ -1,0 +1,63 @@
+// Small stack-ups for the line calculator's tests, written as native lines.
+#pragma once
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "model/stak.h"
+
+namespace line_tests {
+
+inline model::Tstak StackOf(const std::vector<std::string>& lines) {
+  model::Tstak stak;
+  for (const std::string& line : lines) stak.ParseStakString(line);
+  stak.SetDependencies();
+  return stak;
+}
+
+// The 4-layer board of the examples folder.
+inline model::Tstak ExampleBoard() {
+  model::Tstak stak;
+  std::ifstream in(STAKWISE_EXAMPLES "/rf_board_4layer.stak", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    stak.ParseStakString(line);
+  }
+  stak.SetDependencies();
+  return stak;
+}
+
+// A centred stripline: two layers of permittivity er, each b/2 thick, planes on both outer faces
+// and a zero-thickness trace "T" between them.
+inline model::Tstak Stripline(double b, double er) {
+  const std::string half = std::to_string(b / 2);
+  const std::string e = std::to_string(er);
+  return StackOf({"DIEL " + half + " " + e + " 1 0 0 0 \"upper\"",
+                  "DIEL " + half + " " + e + " 1 0 0 0 \"lower\"",
+                  "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+                  "METAL T 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                  "METAL P_BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+}
+
+// The complete elliptic integral of the first kind by the arithmetic-geometric mean.
+inline double EllipticK(double k) {
+  double a = 1, b = std::sqrt(1 - k * k);
+  for (int i = 0; i < 60 && std::fabs(a - b) > 1e-15 * a; ++i) {
+    const double next = (a + b) / 2;
+    b = std::sqrt(a * b);
+    a = next;
+  }
+  return std::numbers::pi / (2 * a);
+}
+
+inline constexpr double kEta0 = 376.730313668;
+
+// Z of a zero-thickness stripline mode whose conformal map has modulus k.
+inline double StriplineZ(double k, double er) {
+  return kEta0 / (4 * std::sqrt(er)) * EllipticK(std::sqrt(1 - k * k)) / EllipticK(k);
+}
+
+}  // namespace line_tests
