@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/cli_check.h"
+#include "cli/cli_line.h"
 #include "cli/cli_render.h"
 #include "interchange/carried_fields.h"
 #include "interchange/format_registry.h"
@@ -260,6 +261,37 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
 
+  auto* line = app.add_subcommand(
+      "line", "Impedance, delay and losses of a trace on a metal of INPUT (lengths in um)");
+  line->add_option("INPUT", input, readable)->required();
+  LineOptions lineOptions;
+  double lineWidth = 0, lineSpacing = 0, lineGap = 0, lineTarget = 0;
+  line->add_option("--metal", lineOptions.metal, "the trace's metal, by its layer name")
+      ->required();
+  auto* widthOption = line->add_option("--width", lineWidth,
+                                       "trace width W, um (with --target: "
+                                       "where the search starts)")
+                          ->check(CLI::PositiveNumber);
+  auto* spacingOption =
+      line->add_option("--spacing", lineSpacing, "edge-to-edge spacing S of a coupled pair, um")
+          ->check(CLI::PositiveNumber);
+  auto* gapOption = line->add_option("--gap", lineGap, "coplanar grounds at gap G, um")
+                        ->check(CLI::PositiveNumber);
+  line->add_option("--above", lineOptions.above,
+                   "reference plane above: a level (TOP, 0, 1, ..., GND) or none; default the "
+                   "nearest level holding a metal");
+  line->add_option("--below", lineOptions.below,
+                   "reference plane below: a level or none; default the nearest level holding "
+                   "a metal, else the bottom face");
+  line->add_option("--freq", lineOptions.frequency, "frequency of the losses, Hz")
+      ->check(CLI::NonNegativeNumber);
+  auto* targetOption =
+      line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
+          ->check(CLI::PositiveNumber);
+  line->add_option("--format", lineOptions.format, "output as a text table or JSON")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -323,6 +355,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       }
       // A full disk or a closed pipe shows only when the text is pushed out.
       if (!out.flush()) throw std::runtime_error("Cannot write the tables to standard output");
+    } else if (*line) {
+      if (*widthOption) lineOptions.width = lineWidth;
+      if (*spacingOption) lineOptions.spacing = lineSpacing;
+      if (*gapOption) lineOptions.gap = lineGap;
+      if (*targetOption) lineOptions.target = lineTarget;
+      const std::string problem = LineUsageProblem(lineOptions);
+      if (!problem.empty()) throw UsageError(problem);
+      ReadInput(input, in);
+      PrintMessage(in.read.message, err);
+      RunLine(in.stak, lineOptions, out);
+      if (!out.flush()) throw std::runtime_error("Cannot write the report to standard output");
     } else if (*render) {
       const std::string problem = RenderUsageProblem(output, look);
       if (!problem.empty()) throw UsageError(problem);

@@ -1,0 +1,223 @@
+#include "lines/line_report.h"
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "model/str_util.h"
+
+namespace lines {
+
+const char* const kNotModelled =
+    "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
+    "surface roughness, the etch profile (traces are rectangles), metals between the trace and "
+    "its references.";
+
+namespace {
+
+// `digits` significant digits in the model's number text.
+std::string Sig(double value, int digits = 4) {
+  if (value == 0 || !std::isfinite(value)) return model::FloatToGeneral(value);
+  const double magnitude = std::floor(std::log10(std::fabs(value)));
+  const double scale = std::pow(10.0, digits - 1 - magnitude);
+  return model::FloatToGeneral(std::round(value * scale) / scale);
+}
+
+std::string Percent(double fraction) {
+  return Sig(100 * fraction, 2) + " %";
+}
+
+std::string Json(double value) {
+  return std::isfinite(value) ? model::FloatToGeneral(value) : "null";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string PlaneText(const Plane& plane, bool addedAir, const char* side) {
+  if (!plane.present) {
+    return addedAir ? std::string("none (open: air ") + side + " the stack-up)" : "none";
+  }
+  std::string text = "level " + plane.levelName;
+  text += plane.metal.empty() ? " (bare face" : " (" + plane.metal;
+  return text + ", z = " + Sig(plane.z, 6) + " µm)";
+}
+
+std::string LineText(const LineResult& r) {
+  const LineGeometry& g = r.geometry;
+  std::string text =
+      g.metal + " on level " + g.traceLevelName + ", W = " + Sig(r.request.width, 5) + " µm";
+  if (r.request.spacing) text += ", S = " + Sig(*r.request.spacing, 5) + " µm";
+  if (r.request.gap) text += ", coplanar grounds at G = " + Sig(*r.request.gap, 5) + " µm";
+  if (g.traceZ1 > g.traceZ0) {
+    text += ", " + Sig(g.traceZ1 - g.traceZ0, 4) + " µm thick";
+  } else {
+    text += ", a sheet";
+  }
+  return text;
+}
+
+struct Row {
+  std::string name;
+  std::vector<std::string> values;
+  std::string unit;
+};
+
+void PrintRows(std::ostringstream& out, const std::vector<Row>& rows) {
+  size_t nameWidth = 0;
+  std::vector<size_t> widths;
+  // Widths in characters, counting a UTF-8 sequence as one.
+  auto length = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  for (const Row& row : rows) {
+    nameWidth = std::max(nameWidth, length(row.name));
+    widths.resize(std::max(widths.size(), row.values.size()), 0);
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      widths[i] = std::max(widths[i], length(row.values[i]));
+    }
+  }
+  for (const Row& row : rows) {
+    out << "  " << row.name << std::string(nameWidth - length(row.name) + 2, ' ');
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      out << std::string(widths[i] - length(row.values[i]), ' ') << row.values[i] << "  ";
+    }
+    out << row.unit << '\n';
+  }
+}
+
+std::vector<Row> ModeRows(const std::vector<const ModeFigures*>& modes, double frequency,
+                          bool coupled) {
+  auto each = [&](auto get, int digits) {
+    std::vector<std::string> values;
+    for (const ModeFigures* m : modes) values.push_back(Sig(get(*m), digits));
+    return values;
+  };
+  std::vector<Row> rows;
+  rows.push_back({coupled ? "Z (per trace)" : "Z0", each([](auto& m) { return m.z0; }, 4), "Ω"});
+  rows.push_back({"εeff", each([](auto& m) { return m.eeff; }, 4), ""});
+  rows.push_back({"delay", each([](auto& m) { return m.delay; }, 4), "ps/mm"});
+  rows.push_back({"L", each([](auto& m) { return m.inductance * 1e9; }, 4), "nH/m"});
+  rows.push_back({"C", each([](auto& m) { return m.capacitance * 1e12; }, 4), "pF/m"});
+  if (frequency > 0) {
+    const std::string at = "dB/mm at " + Sig(frequency / 1e9, 4) + " GHz";
+    rows.push_back({"loss, dielectric", each([](auto& m) { return m.dielectricLoss; }, 3), at});
+    rows.push_back({"loss, conductor", each([](auto& m) { return m.conductorLoss; }, 3), at});
+  }
+  return rows;
+}
+
+std::string JsonMode(const ModeFigures& m, double frequency) {
+  std::string out =
+      "{\"z_ohm\": " + Json(m.z0) + ", \"eeff\": " + Json(m.eeff) +
+      ", \"delay_ps_per_mm\": " + Json(m.delay) + ", \"l_h_per_m\": " + Json(m.inductance) +
+      ", \"c_f_per_m\": " + Json(m.capacitance) + ", \"c0_f_per_m\": " + Json(m.vacuumCapacitance);
+  if (frequency > 0) {
+    out += ", \"loss_dielectric_db_per_mm\": " + Json(m.dielectricLoss) +
+           ", \"loss_conductor_db_per_mm\": " + Json(m.conductorLoss);
+  }
+  return out + ", \"relative_error\": " + Json(m.relativeError) + "}";
+}
+
+std::string JsonMatrix(const std::array<std::array<double, 2>, 2>& m) {
+  return "[[" + Json(m[0][0]) + ", " + Json(m[0][1]) + "], [" + Json(m[1][0]) + ", " +
+         Json(m[1][1]) + "]]";
+}
+
+std::string JsonPlane(const Plane& p) {
+  if (!p.present) return "null";
+  return "{\"level\": " + JsonString(p.levelName) +
+         ", \"metal\": " + (p.metal.empty() ? std::string("null") : JsonString(p.metal)) +
+         ", \"z_um\": " + Json(p.z) + "}";
+}
+
+}  // namespace
+
+std::string LineReportText(const LineResult& r, const std::optional<SynthesisNote>& synthesis) {
+  const LineGeometry& g = r.geometry;
+  const double f = r.request.frequency;
+  std::ostringstream out;
+  out << LineText(r) << '\n';
+  out << "Above: " << PlaneText(g.above, g.addedAirAbove, "above") << '\n';
+  out << "Below: " << PlaneText(g.below, g.addedAirBelow, "below") << '\n';
+  if (synthesis) {
+    out << "Width for " << Sig(synthesis->target, 5) << " Ω " << (r.coupled() ? "Zdiff" : "Z0")
+        << ": W = " << Sig(r.request.width, 5) << " µm (" << synthesis->evaluations << " solves)\n";
+  }
+  out << '\n';
+  if (!r.coupled()) {
+    PrintRows(out, ModeRows({&r.single}, f, false));
+  } else {
+    std::vector<Row> rows = {{"", {"even", "odd"}, ""}};
+    for (Row& row : ModeRows({&r.even, &r.odd}, f, true)) rows.push_back(std::move(row));
+    rows.push_back({"Zdiff", {"", Sig(r.zdiff, 4)}, "Ω"});
+    rows.push_back({"Zcomm", {Sig(r.zcomm, 4), ""}, "Ω"});
+    PrintRows(out, rows);
+    out << '\n';
+    std::vector<Row> matrices = {{"C [pF/m]", {Sig(r.c[0][0] * 1e12), Sig(r.c[0][1] * 1e12)}, ""},
+                                 {"", {Sig(r.c[1][0] * 1e12), Sig(r.c[1][1] * 1e12)}, ""},
+                                 {"L [nH/m]", {Sig(r.l[0][0] * 1e9), Sig(r.l[0][1] * 1e9)}, ""},
+                                 {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
+    PrintRows(out, matrices);
+  }
+  out << '\n';
+  out << "Estimated error of the impedances: " << Percent(r.relativeError) << " (" << r.unknowns
+      << " unknowns on the finest mesh)\n";
+  out << kNotModelled << '\n';
+  return out.str();
+}
+
+std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNote>& synthesis) {
+  const LineGeometry& g = r.geometry;
+  const double f = r.request.frequency;
+  std::ostringstream out;
+  out << "{\n";
+  out << "  \"metal\": " << JsonString(g.metal) << ",\n";
+  out << "  \"level\": " << JsonString(g.traceLevelName) << ",\n";
+  out << "  \"kind\": \"" << (r.coupled() ? "coupled" : "single") << "\",\n";
+  out << "  \"width_um\": " << Json(r.request.width) << ",\n";
+  out << "  \"spacing_um\": " << (r.request.spacing ? Json(*r.request.spacing) : "null") << ",\n";
+  out << "  \"gap_um\": " << (r.request.gap ? Json(*r.request.gap) : "null") << ",\n";
+  out << "  \"thickness_um\": " << Json(g.traceZ1 - g.traceZ0) << ",\n";
+  out << "  \"above\": " << JsonPlane(g.above) << ",\n";
+  out << "  \"below\": " << JsonPlane(g.below) << ",\n";
+  out << "  \"frequency_hz\": " << (f > 0 ? Json(f) : "null") << ",\n";
+  if (!r.coupled()) {
+    out << "  \"single\": " << JsonMode(r.single, f) << ",\n";
+  } else {
+    out << "  \"even\": " << JsonMode(r.even, f) << ",\n";
+    out << "  \"odd\": " << JsonMode(r.odd, f) << ",\n";
+    out << "  \"zdiff_ohm\": " << Json(r.zdiff) << ",\n";
+    out << "  \"zcomm_ohm\": " << Json(r.zcomm) << ",\n";
+    out << "  \"c_matrix_f_per_m\": " << JsonMatrix(r.c) << ",\n";
+    out << "  \"c0_matrix_f_per_m\": " << JsonMatrix(r.c0) << ",\n";
+    out << "  \"l_matrix_h_per_m\": " << JsonMatrix(r.l) << ",\n";
+  }
+  if (synthesis) {
+    out << "  \"synthesis\": {\"target_ohm\": " << Json(synthesis->target)
+        << ", \"evaluations\": " << synthesis->evaluations << "},\n";
+  }
+  out << "  \"relative_error\": " << Json(r.relativeError) << ",\n";
+  out << "  \"unknowns\": " << r.unknowns << ",\n";
+  out << "  \"not_modelled\": " << JsonString(kNotModelled) << "\n";
+  out << "}\n";
+  return out.str();
+}
+
+}  // namespace lines

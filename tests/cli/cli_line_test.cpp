@@ -1,0 +1,104 @@
+// The line command: the report, JSON, synthesis and its exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "run_cli.h"
+
+namespace {
+
+const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
+
+// The number after "key": in a JSON text (the first occurrence).
+double JsonNumber(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return -1;
+  return std::atof(json.c_str() + at + key.size() + 4);
+}
+
+TEST(CliLine, PrintsTheFiguresTheErrorAndWhatIsNotModelled) {
+  Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "350", "--freq", "1e9"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* part :
+       {"L1_TOP on level 0, W = 350 µm, 35 µm thick\n",
+        "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 910 µm)\n",
+        "  Z0  ", "  εeff  ", "ps/mm\n", "nH/m\n", "pF/m\n", "loss, dielectric", "dB/mm at 1 GHz\n",
+        "Estimated error of the impedances: ", "Not modelled: dispersion"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CliLine, FindsTheWidthForATargetAsJson) {
+  Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--target", "50", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(JsonNumber(r.out, "z_ohm"), 50, 0.05) << r.out;
+  EXPECT_GT(JsonNumber(r.out, "width_um"), 250);
+  EXPECT_LT(JsonNumber(r.out, "width_um"), 450);
+  EXPECT_NE(r.out.find("\"synthesis\": {\"target_ohm\": 50, \"evaluations\": "), std::string::npos);
+  EXPECT_NE(r.out.find("\"above\": null"), std::string::npos);
+  EXPECT_NE(r.out.find("\"below\": {\"level\": \"1\", \"metal\": \"L2_GND\", \"z_um\": 910}"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.starts_with("{\n") && r.out.ends_with("}\n"));
+}
+
+TEST(CliLine, APairGivesBothModesAndItsDifferentialImpedance) {
+  Result r = RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "120", "--spacing", "150",
+                     "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const double odd = JsonNumber(r.out.substr(r.out.find("\"odd\"")), "z_ohm");
+  EXPECT_NEAR(JsonNumber(r.out, "zdiff_ohm"), 2 * odd, 1e-9 * odd);
+  EXPECT_NE(r.out.find("\"kind\": \"coupled\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"l_matrix_h_per_m\": [["), std::string::npos);
+  Result text = RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "120", "--spacing", "150",
+                        "--above", "none"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("  Zdiff  "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Above: none (open: air above the stack-up)\n"), std::string::npos)
+      << text.out;
+}
+
+struct ExitCase {
+  std::vector<std::string> args;  // after "line FILE"
+  int status;
+  const char* message;
+};
+
+class CliLineExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(CliLineExit, StatusAndMessage) {
+  const ExitCase& c = GetParam();
+  std::vector<std::string> args = {"line", kExample};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Result r = RunCli(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliLineExit,
+    ::testing::Values(
+        ExitCase{{"--width", "100"}, 2, "--metal is required"},
+        ExitCase{{"--metal", "L1_TOP"}, 2, "line needs --width, or --target"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "0"}, 2, "--width"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--spacing", "-3"}, 2, "--spacing"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--above", "L2"}, 2, "\"L2\" is no level"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--format", "xml"}, 2, "--format"},
+        ExitCase{{"--metal", "L9", "--width", "100"}, 1, "no metal named \"L9\""},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--below", "0"},
+                 1,
+                 "reference level 0 is the trace's own level"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--below", "9"},
+                 1,
+                 "level 9 has no dielectric"},
+        ExitCase{{"--metal", "L1_TOP", "--target", "2000"}, 1, "cannot be reached"}));
+
+TEST(CliLine, AFileNoReaderTakesIsWrongUsage) {
+  Result r = RunCli({"line", "board.txt", "--metal", "L1_TOP", "--width", "100"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
