@@ -1,0 +1,129 @@
+// The line calculator on the 4-layer example board: a single microstrip, a coupled pair and a
+// width synthesis to an estimated 0.5 %, and atlc on the same cross-section at the pixel sizes
+// that bracket that accuracy. Counters give each result, its error estimate and its mesh.
+// usage: line_bench [--benchmark_filter=...]; atlc is looked for on the PATH.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+#include "atlc_bitmap.h"
+#include "lines/line_calculator.h"
+#include "model/stak.h"
+
+namespace {
+
+model::Tstak ExampleBoard() {
+  model::Tstak stak;
+  std::ifstream in(STAKWISE_EXAMPLES "/rf_board_4layer.stak", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    stak.ParseStakString(line);
+  }
+  stak.SetDependencies();
+  return stak;
+}
+
+const model::Tstak& Board() {
+  static const model::Tstak board = ExampleBoard();
+  return board;
+}
+
+constexpr double kGoal = 0.005;
+
+// The 50 Ω width on L1_TOP (found by the synthesis below), open above or under the stack-up's
+// top face as a lid (the cross-section atlc can draw).
+lines::LineRequest Microstrip(bool lid) {
+  lines::LineRequest request;
+  request.metal = "L1_TOP";
+  request.width = 356.6;
+  if (lid) request.above = lines::Reference::AtLevel(-1);
+  return request;
+}
+
+// Results are read through const references only: benchmark 1.7's DoNotOptimize of a
+// non-const double may hand it back through an integer register and spoil it.
+void Report(benchmark::State& state, const lines::LineResult& r) {
+  state.counters["Z_ohm"] = r.Impedance();
+  state.counters["error_pct"] = 100 * r.relativeError;
+  state.counters["unknowns"] = r.unknowns;
+}
+
+void BM_SingleMicrostrip(benchmark::State& state) {
+  const lines::LineRequest request = Microstrip(state.range(0) != 0);
+  lines::LineResult r;
+  for (auto _ : state) {
+    r = lines::CalculateLine(Board(), request, {.target = kGoal});
+    benchmark::DoNotOptimize(std::as_const(r).single.z0);
+  }
+  Report(state, r);
+}
+BENCHMARK(BM_SingleMicrostrip)->ArgName("lid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CoupledPair(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  request.width = 200;
+  request.spacing = 200;
+  lines::LineResult r;
+  for (auto _ : state) {
+    r = lines::CalculateLine(Board(), request, {.target = kGoal});
+    benchmark::DoNotOptimize(std::as_const(r).zdiff);
+  }
+  Report(state, r);
+}
+BENCHMARK(BM_CoupledPair)->Unit(benchmark::kMillisecond);
+
+void BM_Synthesis50Ohm(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  request.width = 0;
+  lines::SynthesisResult s;
+  for (auto _ : state) {
+    s = lines::SynthesizeWidth(Board(), request, 50, {.target = kGoal});
+    benchmark::DoNotOptimize(std::as_const(s).line.single.z0);
+  }
+  Report(state, s.line);
+  state.counters["width_um"] = s.line.request.width;
+  state.counters["solves"] = s.evaluations;
+}
+BENCHMARK(BM_Synthesis50Ohm)->Unit(benchmark::kMillisecond);
+
+// atlc on the lidded microstrip with pixels of range(0)/4 µm; error_pct against our solution
+// refined to an estimated 0.02 %.
+void BM_AtlcMicrostrip(benchmark::State& state) {
+  const lines::LineRequest request = Microstrip(true);
+  static const double reference =
+      lines::CalculateLine(Board(), request, {.target = 0.0002, .maxDensity = 8}).single.z0;
+  const lines::LineGeometry g = lines::BuildLineGeometry(Board(), request);
+  const double pixel = static_cast<double>(state.range(0)) / 4;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("stakwise-line-bench-" + std::to_string(state.range(0)));
+  std::filesystem::create_directories(folder);
+  // Walls 2 mm out: under a lid 1.2 mm up the field has died off by then.
+  const atlc_bitmap::Bitmap bitmap = atlc_bitmap::Draw(g, pixel, 2000);
+  double z = 0;
+  for (auto _ : state) {
+    z = atlc_bitmap::RunAtlc("atlc", bitmap, folder.string())["Zo"];
+  }
+  std::filesystem::remove_all(folder);
+  if (!(z > 0)) {
+    state.SkipWithError("atlc did not run");
+    return;
+  }
+  state.counters["Z_ohm"] = z;
+  state.counters["error_pct"] = 100 * std::fabs(z / reference - 1);
+  state.counters["pixels"] = bitmap.width * bitmap.height;
+}
+BENCHMARK(BM_AtlcMicrostrip)
+    ->ArgName("pixel_x4_um")
+    ->Arg(40)
+    ->Arg(20)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
