@@ -148,7 +148,7 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
 FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
                                 double density) {
   const LineGeometry g = BuildLineGeometry(stak, request);
-  return SolveField(g, Symmetry::Even, density, 0);
+  return SolveField(g, g.coupled ? Symmetry::Odd : Symmetry::Even, density, 0);
 }
 
 SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, double target,

@@ -59,7 +59,8 @@ struct Accuracy {
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,
                          Accuracy accuracy = {});
 
-// The field of the request on one mesh, for pictures: the even mode of a pair.
+// The field of the request on one mesh, for pictures: a single trace at 1 V, a pair driven
+// differentially (the odd mode: +1 V right of the centre line, -1 V left of it).
 FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
                                 double density = 2);
 

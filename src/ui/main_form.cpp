@@ -30,6 +30,7 @@
 #include "ui/app_objects.h"
 #include "ui/help_windows.h"
 #include "ui/icons.h"
+#include "ui/line_calculator_window.h"
 #include "ui/preview_form.h"
 #include "ui/problems_panel.h"
 #include "ui/recovery_files.h"
@@ -163,6 +164,10 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   HelpGuide1->setShortcut(QKeySequence::HelpContents);
   HelpShortcuts1 = action(-1, QStringLiteral("&Keyboard shortcuts"), QString(),
                           [this] { HelpShortcuts1Execute(); });
+  ToolsLineCalculator1 =
+      action(-1, QStringLiteral("&Line calculator..."),
+             QStringLiteral("Impedance, delay and losses of a trace on the stack-up"),
+             [this] { ToolsLineCalculator1Execute(); });
   acFixedHeight =
       action(-1, QStringLiteral("Fixed thickness"), QString(), [this] { acFixedHeightExecute(); });
   acProportionalView = action(-1, QStringLiteral("Semi proportional thickness "), QString(),
@@ -181,6 +186,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   FileMenu->addActions({FileClose1, FileExit1});
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit->addActions({EditUndo1, EditRedo1});
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  tools->addAction(ToolsLineCalculator1);
   WindowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
   connect(WindowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
   UpdateWindowMenu();
@@ -642,8 +649,22 @@ void TMainForm::HelpAbout1Execute() {
   if (App().AboutBox) Prompts().ExecDialog(App().AboutBox);
 }
 
+void TMainForm::ToolsLineCalculator1Execute(const QString& metal) {
+  if (!LineCalculator) LineCalculator = new TLineCalculatorWindow(this);
+  LineCalculator->setWindowFlag(Qt::Window);
+  LineCalculator->SetDocument(GetActiveDocument());
+  if (!metal.isEmpty()) LineCalculator->SelectMetal(metal);
+  LineCalculator->show();
+  LineCalculator->raise();
+}
+
 void TMainForm::UpdateActions() {
   const bool children = !MdiArea->subWindowList().isEmpty();
+  if (ToolsLineCalculator1->isEnabled() != children) ToolsLineCalculator1->setEnabled(children);
+  // The calculator follows the document in front; with none open it keeps what it had.
+  if (LineCalculator && LineCalculator->isVisible() && children) {
+    LineCalculator->SetDocument(GetActiveDocument());
+  }
   for (QAction* a : {FileSave1, FileSaveAs1, FileClose1, FileExport1, FileExportPicture1,
                      WindowCascade2, WindowTileHorizontal2, WindowTileVertical2}) {
     if (a->isEnabled() != children) a->setEnabled(children);

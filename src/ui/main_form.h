@@ -22,6 +22,7 @@ class TProblemsPanel;
 class TGuideWindow;
 class TShortcutsDialog;
 class RecoveryFiles;
+class TLineCalculatorWindow;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -62,6 +63,10 @@ class TMainForm : public QMainWindow {
   QAction* HelpAbout1;
   QAction* HelpGuide1;      // the user guide, offline (F1)
   QAction* HelpShortcuts1;  // every shortcut, from the actions themselves
+  // Tools > Line calculator: the impedance of a trace on the active document's stack-up.
+  QAction* ToolsLineCalculator1;
+  // Made when first opened; follows the active document from then on.
+  TLineCalculatorWindow* LineCalculator = nullptr;
   QAction* acFixedHeight;
   QAction* acProportionalView;
 
@@ -110,6 +115,8 @@ class TMainForm : public QMainWindow {
   void HelpAbout1Execute();
   void HelpGuide1Execute();
   void HelpShortcuts1Execute();
+  // Opens the line calculator on the active document (on `metal` when given).
+  void ToolsLineCalculator1Execute(const QString& metal = QString());
   // Opens a file of the recent list; a file that is gone leaves the list with a message.
   void OpenRecentFile(const QString& path);
   // Rebuild the two menus that list files and documents (before they are shown).

@@ -53,6 +53,8 @@ StakActions::StakActions(QWidget* owner) {
                   QStringLiteral("Split into two dielectric layers"));
   Merge1 = action(kIconMerge, QStringLiteral("Merge dielectrics"),
                   QStringLiteral("Merge multiple dielectric layers, calculates effective epsilon"));
+  LineCalculator1 = action(-1, QStringLiteral("Line calculator..."),
+                           QStringLiteral("Impedance of a trace on this metal"));
   Undo1 = action(kIconUndo, UndoCaption({}), QStringLiteral("Undo the last change"));
   Redo1 = action(kIconRedo, RedoCaption({}), QStringLiteral("Redo the change undone last"));
 
@@ -94,6 +96,7 @@ StakActions::StakActions(QWidget* owner) {
   order->addActions({MoveUp1, MoveDown1});
   PopupMenu1->addAction(Split1);
   PopupMenu1->addAction(Merge1);
+  PopupMenu1->addAction(LineCalculator1);
 }
 
 bool StakActions::RuleE(const StakActionState& s) {
@@ -126,6 +129,7 @@ void StakActions::Update(const StakActionState& s) {
   AddViaHere->setEnabled(dielectricHere);
   MoveUp1->setEnabled(metalsOrVias);
   MoveDown1->setEnabled(metalsOrVias);
+  LineCalculator1->setEnabled(s.tab == Tab::Metals && s.metalRow <= s.metalCount);
   Split1->setEnabled((dielectricHere && s.selectionTop == s.selectionBottom) ||
                      s.tab == Tab::Metals);
   Merge1->setEnabled(dielectrics && s.selectionTop != s.selectionBottom &&

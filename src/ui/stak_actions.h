@@ -45,6 +45,7 @@ class StakActions {
   QAction* MoveDown1;
   QAction* Split1;
   QAction* Merge1;
+  QAction* LineCalculator1;  // the line calculator on the metal of the current row
   QAction* Undo1;
   QAction* Redo1;
 

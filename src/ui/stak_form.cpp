@@ -74,6 +74,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   MoveDown1 = actions_->MoveDown1;
   Split1 = actions_->Split1;
   Merge1 = actions_->Merge1;
+  LineCalculator1 = actions_->LineCalculator1;
   Undo1 = actions_->Undo1;
   Redo1 = actions_->Redo1;
   ActionToolBar1 = actions_->ActionToolBar1;
@@ -93,6 +94,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
       {MoveDown1, &TStakForm::MoveDown1Execute},
       {Split1, &TStakForm::Split1Execute},
       {Merge1, &TStakForm::Merge1Execute},
+      {LineCalculator1, &TStakForm::LineCalculator1Execute},
       {Undo1, &TStakForm::Undo1Execute},
       {Redo1, &TStakForm::Redo1Execute},
   };

@@ -83,6 +83,7 @@ class TStakForm : public QMdiSubWindow {
   QAction* MoveDown1;
   QAction* Split1;
   QAction* Merge1;
+  QAction* LineCalculator1;
   QAction* Undo1;
   QAction* Redo1;
 
@@ -156,6 +157,8 @@ class TStakForm : public QMdiSubWindow {
   void MoveDown1Execute();
   void Split1Execute();
   void Merge1Execute();
+  // Opens the frame's line calculator on this document and the current row's metal.
+  void LineCalculator1Execute();
   void AddMetal();
   void AddVia();
   void CloneMetal(const model::TMetal& aSource);

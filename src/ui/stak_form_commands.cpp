@@ -13,6 +13,7 @@
 #include "model/stak_edits.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
+#include "ui/main_form.h"
 #include "ui/metal_dialog.h"
 #include "ui/split_form.h"
 #include "ui/stak_form.h"
@@ -43,6 +44,14 @@ void TStakForm::Add1Execute() {
   QWidget* tab = PageControl1->currentWidget();
   if (tab == MetalsSheet) AddMetal();
   if (tab == ViasSheet) AddVia();
+}
+
+void TStakForm::LineCalculator1Execute() {
+  const model::TMetal* metal = CurrentMetal();
+  if (!metal || !App().MainForm) return;
+  App().MainForm->ActivateDocument(this);
+  App().MainForm->ToolsLineCalculator1Execute(
+      QString::fromStdString(metal->LayerName.empty() ? metal->MetalName : metal->LayerName));
 }
 
 model::EditResult TStakForm::ApplyEdit(const std::string& step,

@@ -1,0 +1,118 @@
+// Tools > Line calculator: a trace's impedance on the active document's stack-up, computed off
+// the interface thread and redone whenever a value or the document changes, with a picture of
+// the field around the trace.
+#pragma once
+
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "lines/line_calculator.h"
+#include "model/stak_snapshot.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace ui {
+
+class TStakForm;
+
+class TLineCalculatorWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TLineCalculatorWindow(QWidget* parent = nullptr);
+  ~TLineCalculatorWindow() override;
+
+  // The document whose stack-up is solved; its edits are followed while the window is shown.
+  void SetDocument(TStakForm* doc);
+  TStakForm* Document() const { return doc_; }
+  // Chooses the trace's metal by its layer name (as the metal list shows it).
+  void SelectMetal(const QString& name);
+
+  QComboBox* Metal;
+  QComboBox* Kind;  // single, coupled pair, coplanar, coplanar over a plane
+  QLineEdit* Width;
+  QLineEdit* Spacing;
+  QLineEdit* Gap;
+  QComboBox* Above;  // "default", "none", then every level
+  QComboBox* Below;
+  QLineEdit* Frequency;  // GHz; empty: no losses
+  QLineEdit* Target;     // Ω
+  QPushButton* Synthesize;
+  QPushButton* CopyResults;
+  QPlainTextEdit* Results;
+  QLabel* Picture;
+  QLabel* Status;
+
+  // The last result shown and its field picture; empty before the first one.
+  const QString& ResultText() const { return resultText_; }
+  const QImage& FieldImage() const { return image_; }
+  // Requests started and results shown, for tests: a newer request supersedes an older one,
+  // whose result is never shown.
+  int Started() const { return started_; }
+  int Shown() const { return shown_; }
+  bool Busy() const { return running_ || pending_.has_value(); }
+
+  // Starts a calculation of the values as they stand (done by every change).
+  void Recalculate();
+  // Starts the width synthesis for the target.
+  void SynthesizeWidth();
+  // The results as text to the clipboard.
+  void CopyResultsExecute();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  struct Job {
+    quint64 id = 0;
+    model::StakSnapshot stack;
+    lines::LineRequest request;
+    std::optional<double> target;
+  };
+  struct Outcome {
+    quint64 id = 0;
+    QString text;
+    QString error;
+    QImage image;
+    double width = 0;  // the width found by a synthesis
+  };
+  static Outcome Run(const Job& job);
+
+  void FillChoices();
+  void UpdateKind();
+  void Submit(std::optional<double> target);
+  void Start(Job job);
+  void Finished();
+  void FollowDocument();
+
+  QPointer<TStakForm> doc_;
+  std::optional<model::StakSnapshot> seen_;  // the stack-up of the last request
+  QFutureWatcher<Outcome>* watcher_;
+  QTimer* follow_;
+  quint64 latest_ = 0;
+  bool running_ = false;
+  std::optional<Job> pending_;
+  QString resultText_;
+  QImage image_;
+  int started_ = 0;
+  int shown_ = 0;
+  bool filling_ = false;
+};
+
+// The potential of a solved field as a picture: colours from blue (the most negative) over white
+// to red (1 V), black equipotential lines every tenth, conductors grey, dielectric interfaces as
+// thin lines; the cross-section mirrored about the centre line.
+QImage FieldPicture(const lines::LineGeometry& geometry, const lines::FieldSolution& field,
+                    int width, int height);
+
+}  // namespace ui
