@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev libgl-dev
   libcli11-dev libfmt-dev libeigen3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
