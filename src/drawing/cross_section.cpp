@@ -82,18 +82,9 @@ double AnnotationHeight(const Tstak& stak, const TDielectric& d, const TMetal& m
   return 1.25;
 }
 
-// The metals drawn on level i. The bottom face is both level N-1 and "GND" (number N); the
-// metals of either are drawn there together, in metal-list order.
+// The metals drawn on level i.
 std::vector<TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
-  const int n = stak.DielectricCount();
-  if (i != n - 1) return stak.DielectricList[static_cast<size_t>(i)]->MetalsOnLevel;
-  std::vector<TMetal*> metals;
-  for (const auto& metal : stak.MetalList) {
-    if (metal->SonLevel.empty()) continue;
-    const int k = stak.LayerStringToNumber(metal->SonLevel);
-    if (k == n - 1 || k == n) metals.push_back(metal.get());
-  }
-  return metals;
+  return stak.MetalsOnFace(i);
 }
 
 std::string MetalLossText(const TMetal& metal, int metalLoss) {
@@ -167,6 +158,11 @@ class SceneBuilder {
 
 // The "er=" text of a dielectric.
 std::string ErText(const TDielectric& d) {
+  // An engineering prefix on a permittivity below 1 ("500.00 m") reads as a unit.
+  if (d.erel < 1) {
+    return "er=" +
+           (d.erel >= 0.01 ? model::FloatToFixed(d.erel, 2) : model::FloatToGeneral(d.erel));
+  }
   return "er=" + model::FloatToEng(d.erel, 2, false);
 }
 
@@ -243,7 +239,7 @@ void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out)
                     stak.LayerNumberToString(i));
     }
 
-    if (std::abs(static_cast<std::int64_t>(y2) - y1) > 15) {
+    if (std::abs(static_cast<std::int64_t>(y2) - y1) > 15 && !c.compact) {
       const int m = RoundedMiddle(y1, y2) - 5;
       out.DrawLabel(c.thicknessLabel, m, false, kWhite, kBlack, Alignment::Left,
                     model::FloatToGeneral(d.thickness) + "um");
@@ -262,7 +258,7 @@ void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out)
     const TMetal* metal = d.MetalsOnLevel.size() == 1
                               ? stak.GetMetalAtLevel(stak.LayerNumberToString(i), 0)
                               : nullptr;
-    if (metal == nullptr || !IsThickMetal(*metal)) continue;
+    if (metal == nullptr || !IsThickMetal(*metal) || c.compact) continue;
     const double dt = d.thickness;
     const double mt = metal->thickness;
     const double f = AnnotationHeight(stak, d, *metal);
@@ -283,6 +279,12 @@ void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out)
   }
 }
 
+// The one line of a dielectric's texts in the compact layout.
+struct CompactLine {
+  const TDielectric* dielectric;
+  int row;
+  std::string thickness, name, er;
+};
 // Labels of metals and vias already placed, so that via labels sharing a slot do not cover
 // each other and move off the metal labels where their via has room.
 class LabelBoxes {
@@ -290,6 +292,8 @@ class LabelBoxes {
   explicit LabelBoxes(int textHeight) : h_(textHeight) {}
 
   void AddMetalLabel(int left, int width, int row) { taken_.push_back({left, width, row, false}); }
+  // True when a text there would cover no metal or via label.
+  bool IsFree(int left, int width, int row) const { return Free(left, width, row, true); }
 
   // The row for a via label of width w centred on x: `row` when free, else the nearest free row
   // further down, then further up, inside top..bottom. Where none is free the label keeps its
@@ -342,7 +346,7 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out, Labe
       const bool selected = options.selectedObject == object;
       const Color pen = selected ? kRed : kBlack;
       const int penWidth = selected ? 2 : 1;
-      const Slot designed = MetalSlot(k, n);
+      const Slot designed = out.columns.compact ? CompactMetalSlot(k, n) : MetalSlot(k, n);
       const Slot slot{out.columns.Area(designed.x1), out.columns.Area(designed.x2)};
       const bool block = IsThickMetal(*metal);
       int y1, y2;
@@ -447,9 +451,10 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelB
           designed = ViaSlot(k, n);
           pitch = n <= 3 ? 140 : static_cast<int>(RoundHalfEven(380.0 / n));
         } else {
-          designed.x1 = 300 + 80 * (column % 3);
+          // Compact, the three columns spread over the area, so their labels get room.
+          pitch = columns.compact ? 120 : 80;
+          designed.x1 = (columns.compact ? 240 : 300) + pitch * (column % 3);
           designed.x2 = designed.x1 + 60;
-          pitch = 80;
         }
         // The column's centre moves with the area; it gets narrower, never wider.
         const int centre = columns.Area(TruncatedMiddle(designed.x1, designed.x2));
@@ -542,6 +547,17 @@ Slot MetalSlot(int k, int n) {
   return {centre - h, centre + h};
 }
 
+Slot CompactMetalSlot(int k, int n) {
+  switch (n) {
+    case 2:
+      return k == 0 ? Slot{220, 405} : Slot{415, 600};
+    case 3:
+      return k == 0 ? Slot{220, 340} : k == 1 ? Slot{480, 600} : Slot{350, 470};
+    default:
+      return MetalSlot(k, n);
+  }
+}
+
 Slot ViaSlot(int k, int n) {
   if (n <= 3) {
     static constexpr Slot kSlots[] = {{240, 300}, {520, 580}, {380, 440}};
@@ -561,8 +577,21 @@ int Columns::Area(int designX) const {
 }
 
 Columns ColumnsForWidth(int width, int nameRoom) {
-  const int w = std::max(width, kMinimumWidth);
   Columns c;
+  if (width < kMinimumWidth) {
+    const int narrow = std::max(width, kNarrowestWidth);
+    c.compact = true;
+    c.bandRight = narrow - 8;
+    c.thicknessLabel = c.bandLeft + 4;
+    c.areaLeft = c.bandLeft + 8;
+    c.areaRight = c.bandRight - 8;
+    c.lossRight = c.areaRight;
+    c.nameLeft = c.thicknessLabel;
+    c.erRight = c.bandRight - 4;
+    c.dimensionLabelRight = c.dimensionLineLeft = c.dimensionLineRight = c.areaLeft;
+    return c;
+  }
+  const int w = width;
   c.bandRight = w - (kDesignWidth - 800);
   const int extra = std::max(0, w - kDesignWidth);
   const int rightPart = 200 + std::clamp(nameRoom, 0, extra / 4);
@@ -594,6 +623,61 @@ std::string ElideToWidth(const std::string& text, int maxWidth, const TextWidthF
   return width(kEllipsis) <= maxWidth ? kEllipsis : std::string();
 }
 
+namespace {
+
+// Places each dielectric's line of the compact layout: at the middle of its band, or where a
+// metal's label is there at its top or bottom; a band too low for a line gets none. The lines
+// take their room before the via labels are placed.
+std::vector<CompactLine> PlaceCompactLines(const Tstak& stak, SceneBuilder& out,
+                                           LabelBoxes& labels) {
+  std::vector<CompactLine> lines;
+  const Columns& c = out.columns;
+  const int h = out.TextHeight();
+  for (const auto& dielectric : stak.DielectricList) {
+    const TDielectric& d = *dielectric;
+    const int top = out.Y(d.zmax);
+    const int bottom = out.Y(d.zmin);
+    if (std::abs(static_cast<std::int64_t>(bottom) - top) <= 15) continue;
+    CompactLine line{&d, 0, model::FloatToGeneral(d.thickness) + "um", {}, ErText(d)};
+    const int left = c.thicknessLabel;
+    const int right = c.erRight;
+    const int width = right - left;
+    std::optional<int> row;
+    for (int candidate : {RoundedMiddle(top, bottom) - 5, top + 2, bottom - h - 2}) {
+      if (candidate >= top && candidate + h <= bottom + 1 &&
+          labels.IsFree(left, width, candidate)) {
+        row = candidate;
+        break;
+      }
+    }
+    line.row = row.value_or(RoundedMiddle(top, bottom) - 5);
+    const int nameLeft = left + out.TextWidth(line.thickness) + 8;
+    const int nameRoom = right - out.TextWidth(line.er) - 8 - nameLeft;
+    line.name = ElideToWidth(d.name, nameRoom, out.Measure());
+    labels.AddMetalLabel(left, width, line.row);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Drawn last, on the band's own colour, so that the via columns pass behind the texts.
+void DrawCompactLines(const std::vector<CompactLine>& lines, SceneBuilder& out) {
+  const Columns& c = out.columns;
+  for (const CompactLine& line : lines) {
+    const Color background = GetDielectricColor(line.dielectric->erel);
+    const Color text = line.dielectric->erel >= 5 ? kBlack : kGray;
+    out.DrawLabel(c.thicknessLabel, line.row, true, background, kBlack, Alignment::Left,
+                  line.thickness);
+    const int nameLeft = c.thicknessLabel + out.TextWidth(line.thickness) + 8;
+    if (!line.name.empty()) {
+      out.DrawLabel(nameLeft, line.row, true, background, text, Alignment::Left, line.name);
+    }
+    out.DrawLabel(c.erRight, line.row, true, background, kBlack, Alignment::Right, line.er);
+  }
+}
+
+}  // namespace
+
 Scene DrawStackup(model::Tstak& stak, const DrawOptions& options) {
   Scene scene;
   scene.width = options.width;
@@ -609,7 +693,10 @@ Scene DrawStackup(model::Tstak& stak, const DrawOptions& options) {
   // Metals first: the via pass reads the block heights they leave.
   LabelBoxes labels(out.TextHeight());
   DrawMetals(stak, options, out, labels);
+  std::vector<CompactLine> lines;
+  if (out.columns.compact) lines = PlaceCompactLines(stak, out, labels);
   DrawVias(stak, options, out, labels);
+  DrawCompactLines(lines, out);
   return scene;
 }
 

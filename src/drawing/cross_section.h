@@ -43,6 +43,9 @@ struct Slot {
 
 // Slot of metal k of n on one level.
 Slot MetalSlot(int k, int n);
+// The same in the compact layout: two or three metals share the area without gaps to spare,
+// so that their names keep room; each still holds the via slot of its place.
+Slot CompactMetalSlot(int k, int n);
 // Slot of copy k of a via whose levels hold n >= 2 metals.
 Slot ViaSlot(int k, int n);
 
@@ -51,9 +54,11 @@ using TextWidthFunction = std::function<int(std::string_view)>;
 
 // The surface width at which every column is the designed one (the band from 50 to 800).
 inline constexpr int kDesignWidth = 850;
-// The narrowest surface the cross-section is laid out for: at that width its texts still fit
-// beside each other. A narrower window scrolls sideways.
+// The narrowest surface the cross-section is laid out for in columns: at that width its texts
+// still fit beside each other. Narrower surfaces, down to kNarrowestWidth, get the compact
+// layout; a window narrower still scrolls sideways.
 inline constexpr int kMinimumWidth = 660;
+inline constexpr int kNarrowestWidth = 240;
 
 // Columns of one surface width. The text columns at both ends of the band keep their designed
 // distances from its edges; the metal and via area between them takes the rest.
@@ -70,6 +75,10 @@ struct Columns {
   int lossRight = 600;  // dielectric loss text, right-aligned
   int nameLeft = 650;   // dielectric name
   int erRight = 790;    // "er=" text, right-aligned
+  // Narrower than kMinimumWidth: metals and vias take the whole band, each dielectric's
+  // thickness, name and permittivity share one line laid over it, and the dielectric loss and
+  // the dimensions of thick metals are left to the tooltips.
+  bool compact = false;
 
   // A designed column of the metal and via area (220..600) at this width.
   int Area(int designX) const;
@@ -77,8 +86,9 @@ struct Columns {
   double Scale() const;
 };
 
-// Columns for a surface `width` pixels wide (never narrower than kMinimumWidth). A surface wider
-// than designed gives up to a quarter of its extra width, and at most `nameRoom`, to the names.
+// Columns for a surface `width` pixels wide (never narrower than kNarrowestWidth; compact below
+// kMinimumWidth). A surface wider than designed gives up to a quarter of its extra width, and at
+// most `nameRoom`, to the names.
 Columns ColumnsForWidth(int width, int nameRoom = 0);
 
 // The text cut at its end to fit `maxWidth`, with "…" in place of what is left out; empty when
@@ -86,7 +96,7 @@ Columns ColumnsForWidth(int width, int nameRoom = 0);
 std::string ElideToWidth(const std::string& text, int maxWidth, const TextWidthFunction& width);
 
 struct DrawOptions {
-  int width = 900;   // surface width W in pixels; the layout fits it from kMinimumWidth up
+  int width = 900;   // surface width W in pixels; the layout fits it from kNarrowestWidth up
   int height = 700;  // surface height H in pixels
   int metalLoss = kShowResistance;
   StakObject selectedObject;  // highlighted entry

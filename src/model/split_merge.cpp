@@ -88,7 +88,11 @@ MergeResult MergeDielectrics(Tstak& stak, int first, int last, const MergeQuesti
   }
 
   TDielectric& merged = *stak.GetDielectric(last);
-  merged.name = "(merged)";
+  // Layers of one name stay that layer; a mix of names is marked as merged.
+  bool oneName = true;
+  for (int k = first; k < last; ++k)
+    oneName = oneName && stak.GetDielectric(k)->name == merged.name;
+  if (!oneName) merged.name = "(merged)";
   merged.thickness = T;
   merged.erel = T / S;
   for (int k = first; k < last; ++k) stak.RemoveDielectric(first);

@@ -49,8 +49,9 @@ using MergeQuestion = std::function<bool(const std::string& question)>;
 inline constexpr const char* kMergeMetalQuestion =
     "Metal on merged dielectrics will be unmapped, do you want to continue?";
 
-// Merges dielectrics first..last (positions) into one layer "(merged)" with the summed thickness
-// and the series permittivity; metals on the inner levels lose their level. Needs
+// Merges dielectrics first..last (positions) into one layer with the summed thickness
+// and the series permittivity, named "(merged)" unless all had one name; metals on the inner
+// levels lose their level. Needs
 // SetDependencies. Nothing changes unless the outcome is Merged.
 MergeResult MergeDielectrics(Tstak& stak, int first, int last, const MergeQuestion& confirm);
 

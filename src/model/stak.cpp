@@ -131,9 +131,14 @@ std::string Tstak::LayerNumberToString(int n) const {
 
 // Moves the levels below an inserted or removed dielectric so they stay with their layers.
 void Tstak::RenumberLevels(int index, bool inserted) {
+  // A layer added below the last one: the old bottom face keeps what is on it.
+  const bool belowLast = inserted && index > 0 && index == DielectricCount() - 1;
   auto renumber = [&](std::string& level) {
     if (inserted) {
-      if (level == "GND") return;
+      if (level == "GND") {
+        if (belowLast) level = std::to_string(index - 1);
+        return;
+      }
       int k = LayerStringToNumber(level);
       // The largest integer names no face and cannot move down without overflowing.
       if (k >= index && k < std::numeric_limits<int>::max()) level = LayerNumberToString(k + 1);
@@ -175,6 +180,19 @@ int Tstak::GetMetalCountAtLevel(std::string_view level) const {
   int k = LayerStringToNumber(level);
   if (k < 0 || k > DielectricCount() - 2) return 0;
   return DielectricList[static_cast<size_t>(k)]->GetMetalCountOnLevel();
+}
+
+std::vector<TMetal*> Tstak::MetalsOnFace(int k) const {
+  const int n = DielectricCount();
+  if (k >= 0 && k < n - 1) return DielectricList[static_cast<size_t>(k)]->MetalsOnLevel;
+  std::vector<TMetal*> metals;
+  if (k != -1 && k != n - 1 && k != n) return metals;
+  for (const auto& metal : MetalList) {
+    if (metal->SonLevel.empty()) continue;
+    const int level = LayerStringToNumber(metal->SonLevel);
+    if (k == -1 ? level == -1 : (level == n - 1 || level == n)) metals.push_back(metal.get());
+  }
+  return metals;
 }
 
 bool Tstak::ExistDXFMappings() const {

@@ -167,6 +167,9 @@ class Tstak {
   std::string LayerNumberToString(int n) const;
   TMetal* GetMetalAtLevel(std::string_view level, int index) const;
   int GetMetalCountAtLevel(std::string_view level) const;
+  // The metals on face k (-1 the top face), in list order. The bottom face is both level
+  // count-1 and "GND" (number count): the metals of either. Needs SetDependencies.
+  std::vector<TMetal*> MetalsOnFace(int k) const;
 
   bool ExistDXFMappings() const;
   bool ExistGDSMappings() const;

@@ -1,6 +1,7 @@
 #include "model/stak_edits.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -49,12 +50,32 @@ EditResult Replace(std::vector<std::unique_ptr<T>>& list, int index, const T& en
 
 }  // namespace
 
+namespace {
+
+constexpr int kPaletteColors = 54;
+
+int FreeColorFrom(const Tstak& stak, int start) {
+  std::array<bool, kPaletteColors> taken{};
+  auto mark = [&](int color) {
+    if (color >= 0) taken[static_cast<size_t>(color % kPaletteColors)] = true;
+  };
+  for (const auto& m : stak.MetalList) mark(m->color);
+  for (const auto& v : stak.ViaList) mark(v->color);
+  for (int step = 0; step < kPaletteColors; ++step) {
+    const int color = (start + step) % kPaletteColors;
+    if (!taken[static_cast<size_t>(color)]) return color;
+  }
+  return start;
+}
+
+}  // namespace
+
 int NewMetalColor(const Tstak& stak) {
-  return (stak.MetalCount() + 1) % 54;
+  return FreeColorFrom(stak, (stak.MetalCount() + 1) % kPaletteColors);
 }
 
 int NewViaColor(const Tstak& stak) {
-  return (stak.ViaCount() + 37) % 54;
+  return FreeColorFrom(stak, (stak.ViaCount() + 37) % kPaletteColors);
 }
 
 std::string TypedNameText(std::string_view text) {

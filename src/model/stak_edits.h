@@ -21,7 +21,8 @@ struct EditResult {
   EntryRef entry;     // the entry the edit was about (to select it afterwards)
 };
 
-// Colour index of a metal or via about to be added: (count + 1) and (count + 37), modulo 54.
+// Colour index of a metal or via about to be added: from (count + 1) and (count + 37), modulo
+// the palette's 54, the first that no metal or via has yet; that start when all are taken.
 int NewMetalColor(const Tstak& stak);
 int NewViaColor(const Tstak& stak);
 

@@ -48,17 +48,54 @@ std::string ViaDetails(const TVia& v) {
   return "(other)";
 }
 
-std::string ViaLevelText(const Tstak& stak, const std::string& level) {
-  if (level.empty()) return {};
-  std::string text = level + " (";
-  const int count = stak.GetMetalCountAtLevel(level);
-  for (int i = 0; i < count; ++i) {
-    if (const TMetal* m = stak.GetMetalAtLevel(level, i)) text += m->LayerName + " ";
-  }
-  return text + ")";
+}  // namespace
+
+namespace {
+
+std::string ShownName(const TMetal& m) {
+  return m.LayerName.empty() ? m.MetalName : m.LayerName;
+}
+
+// A thick metal that fills its dielectric exactly: its bottom is on its level, its top on the
+// level above.
+bool FillsLayer(const TMetal& m, const TDielectric& d) {
+  return m.SonMetalType == "ThickMetalModel" && std::fabs(m.thickness - d.thickness) < 1e-20;
 }
 
 }  // namespace
+
+std::string FaceNames(const Tstak& stak, int k) {
+  std::string names;
+  for (const TMetal* m : stak.MetalsOnFace(k)) {
+    if (!names.empty()) names += ' ';
+    names += ShownName(*m);
+  }
+  return names;
+}
+
+std::string LevelText(const Tstak& stak, std::string_view level) {
+  std::string text(level);
+  const int k = stak.LayerStringToNumber(level);
+  if (level.empty() || k < -1) return text;
+  const int face = std::min(k, stak.DielectricCount() - 1);  // "GND" is the bottom face
+  std::string names;
+  auto add = [&names](const TMetal& m, std::string_view hint) {
+    if (!names.empty()) names += ' ';
+    names += ShownName(m);
+    names += hint;
+  };
+  const TDielectric* above = stak.GetDielectric(face);
+  for (const TMetal* m : stak.MetalsOnFace(k))
+    add(*m, above && FillsLayer(*m, *above) ? " bot" : "");
+  // A face without metals of its own may be the top of a block from the level below.
+  if (const TDielectric* below = stak.GetDielectric(face + 1); names.empty() && below) {
+    for (const TMetal* m : stak.MetalsOnFace(face + 1)) {
+      if (FillsLayer(*m, *below)) add(*m, " top");
+    }
+  }
+  if (!names.empty()) text += " (" + names + ")";
+  return text;
+}
 
 std::string SheetResistanceText(const TMetal& metal) {
   if (metal.sigma >= kInfSpellingLimit || metal.thickness <= 1e-9) return "Lossless";
@@ -80,8 +117,7 @@ TableText DielectricTableText(const Tstak& stak) {
   const size_t shown = ShownEntries(stak.DielectricCount());
   for (size_t i = 0; i < shown; ++i) {
     const TDielectric& d = *stak.DielectricList[i];
-    std::string metals;
-    for (const TMetal* m : d.MetalsOnLevel) metals += m->MetalName + " ";
+    const std::string metals = FaceNames(stak, static_cast<int>(i));
     const bool conductive = d.sigma > 1e-6;
     table.rows.push_back({"  " + std::to_string(i), FloatToGeneral(d.thickness), d.name,
                           FloatToGeneral(d.erel), conductive ? FloatToGeneral(d.sigma) : "",
@@ -129,9 +165,9 @@ TableText ViaTableText(const Tstak& stak) {
   const size_t shown = ShownEntries(stak.ViaCount());
   for (size_t i = 0; i < shown; ++i) {
     const TVia& v = *stak.ViaList[i];
-    table.rows.push_back({v.DXFLayer, v.GDSLayer, v.LayerName, ViaLevelText(stak, v.SonLevel),
-                          ViaLevelText(stak, v.SonToLevel), v.MetalName,
-                          ConductivityCellText(v.sigma), ViaDetails(v)});
+    table.rows.push_back({v.DXFLayer, v.GDSLayer, v.LayerName, LevelText(stak, v.SonLevel),
+                          LevelText(stak, v.SonToLevel), v.MetalName, ConductivityCellText(v.sigma),
+                          ViaDetails(v)});
   }
   return table;
 }

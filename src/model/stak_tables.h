@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/stak.h"
@@ -25,6 +26,15 @@ TableText ViaTableText(const Tstak& stak);
 // Appends the column "z [µm]": the header, then texts[i] on the row of entry i (rows past the
 // texts get empty text).
 void AppendZColumn(TableText& table, const std::vector<std::string>& texts);
+
+// The names of the metals on face k, blank-separated: each metal's layer name, or its material
+// where it has none. Needs SetDependencies.
+std::string FaceNames(const Tstak& stak, int k);
+// A level as every table and dialog shows it: "TOP", "2", "0 (L1_TOP L1_RES)", "GND (L4_BOT)":
+// the layer names of the metals on its face, a thick metal that fills its layer marked "bot";
+// a face without metals names the blocks from below whose top it is, marked "top". Needs
+// SetDependencies.
+std::string LevelText(const Tstak& stak, std::string_view level);
 
 // Sheet resistance text of a metal: "Lossless", "1.2 mOhm/sq" or "INF Ohm/sq".
 std::string SheetResistanceText(const TMetal& metal);

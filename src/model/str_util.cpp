@@ -397,4 +397,8 @@ std::string FloatToEng(double value, int digits, bool exponentForm) {
   return mantissa + " " + prefix;
 }
 
+std::string FloatToFixed(double value, int digits) {
+  return FormatFixed(value, digits);
+}
+
 }  // namespace model

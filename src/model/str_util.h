@@ -35,6 +35,9 @@ std::string FloatToGeneral(double value);
 // Engineering notation for display: "1.50 k", "2.2 p", or "5.8000E7" in exponent form.
 std::string FloatToEng(double value, int digits, bool exponentForm);
 
+// Fixed-point text with `digits` decimals: "0.50".
+std::string FloatToFixed(double value, int digits);
+
 // Infinite conductivity is stored as this finite value and spelled "INF".
 inline constexpr double kInfiniteSigma = 1e20;
 // Writers spell a conductivity at or above this value "INF".

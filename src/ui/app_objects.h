@@ -25,4 +25,7 @@ struct AppObjects {
 
 AppObjects& App();
 
+// The program's name, icon and number format, set once after the QApplication is made.
+void SetApplicationIdentity();
+
 }  // namespace ui

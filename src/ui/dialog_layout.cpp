@@ -92,6 +92,10 @@ QString GeneralText(double value) {
   return QString::fromStdString(model::FloatToGeneral(value));
 }
 
+QString RoundedText(double value) {
+  return QString::number(value, 'g', 6);
+}
+
 bool IsFieldLeave(QEvent* event) {
   if (event->type() != QEvent::FocusOut) return false;
   const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -38,6 +38,7 @@
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
 #include "ui/user_prompts.h"
+#include "ui/window_tiling.h"
 
 namespace ui {
 
@@ -124,34 +125,13 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
       {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
   WindowCascade2 = action(kIconCascade, QStringLiteral("&Cascade"), QStringLiteral("Cascade"),
                           [this] { MdiArea->cascadeSubWindows(); });
+  // Each document's table and cross-section side by side in a tile of their own.
   WindowTileHorizontal2 = action(kIconTileHorizontal, QStringLiteral("Tile &Horizontally"),
-                                 QStringLiteral("Tile Horizontal"), [this] {
-                                   // One above the other, each as wide as the area.
-                                   const auto windows = MdiArea->subWindowList();
-                                   if (windows.isEmpty()) return;
-                                   const QRect area = MdiArea->viewport()->rect();
-                                   const int h = area.height() / static_cast<int>(windows.size());
-                                   int y = 0;
-                                   for (QMdiSubWindow* w : windows) {
-                                     w->showNormal();
-                                     w->setGeometry(0, y, area.width(), h);
-                                     y += h;
-                                   }
-                                 });
-  WindowTileVertical2 = action(kIconTileVertical, QStringLiteral("&Tile Vertically"),
-                               QStringLiteral("Tile Vertical"), [this] {
-                                 // Side by side, each as high as the area.
-                                 const auto windows = MdiArea->subWindowList();
-                                 if (windows.isEmpty()) return;
-                                 const QRect area = MdiArea->viewport()->rect();
-                                 const int w = area.width() / static_cast<int>(windows.size());
-                                 int x = 0;
-                                 for (QMdiSubWindow* sub : windows) {
-                                   sub->showNormal();
-                                   sub->setGeometry(x, 0, w, area.height());
-                                   x += w;
-                                 }
-                               });
+                                 QStringLiteral("Tile Horizontal"),
+                                 [this] { TileDocuments(MdiArea, TileDirection::Horizontal); });
+  WindowTileVertical2 =
+      action(kIconTileVertical, QStringLiteral("&Tile Vertically"), QStringLiteral("Tile Vertical"),
+             [this] { TileDocuments(MdiArea, TileDirection::Vertical); });
   WindowClose1 = action(-1, QStringLiteral("C&lose"), QStringLiteral("Close"),
                         [this] { FileClose1Execute(); });
   Action1 = action(kIconHelp, QStringLiteral("&Help"), QString(),
@@ -346,6 +326,11 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
     doc->setSmallIcons();
   }
   preview->show();
+  // A placement kept from a larger frame or another screen must not put it out of reach.
+  for (QMdiSubWindow* w :
+       {static_cast<QMdiSubWindow*>(doc), static_cast<QMdiSubWindow*>(preview)}) {
+    w->setGeometry(FitInside(w->geometry(), MdiArea->viewport()->rect()));
+  }
   MdiArea->setActiveSubWindow(preview);
   try {
     doc->LoadFile(aFilename);
@@ -504,15 +489,24 @@ void TMainForm::FileNew1Execute() {
 }
 
 void TMainForm::FileOpen1Execute() {
-  auto choice = Prompts().OpenFile(this, Filter(interchange::FileDialog::Open), 1, QString());
+  auto choice =
+      Prompts().OpenFile(this, Filter(interchange::FileDialog::Open), 1, QString(), DialogFolder());
   if (choice) OpenFile(choice->path);
+}
+
+QString TMainForm::DialogFolder() const {
+  // The folder of the document worked on; a new one has no folder of its own yet.
+  const TStakForm* doc = GetActiveDocument();
+  if (!doc) return {};
+  const QFileInfo info(doc->filename);
+  return info.isAbsolute() && info.dir().exists() ? info.absolutePath() : QString();
 }
 
 void TMainForm::FileImport1Execute() {
   const auto choices = interchange::DialogChoices(interchange::FileDialog::Import);
   const QString firstExtension = Text(choices.front().format->extensions.front());
-  auto choice =
-      Prompts().OpenFile(this, Filter(interchange::FileDialog::Import), 1, firstExtension.mid(1));
+  auto choice = Prompts().OpenFile(this, Filter(interchange::FileDialog::Import), 1,
+                                   firstExtension.mid(1), DialogFolder());
   if (!choice) return;
   // Only a name that one of the listed formats takes is opened.
   const interchange::Format* format = interchange::ChooseReader(choice->path.toStdString());

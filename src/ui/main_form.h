@@ -89,6 +89,8 @@ class TMainForm : public QMainWindow {
   // Brings the document window to the front and makes it the active child.
   void ActivateDocument(TStakForm* doc);
   TStakForm* GetActiveDocument() const;
+  // Where the Open and Import dialogs start: the active document's folder, or empty.
+  QString DialogFolder() const;
   QList<TStakForm*> Documents() const;
   QList<TPreviewForm*> Previews() const;
   void ApplyDisplaySettings();

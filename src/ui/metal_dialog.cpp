@@ -153,7 +153,7 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
     resistance->setText(QStringLiteral("INF"));
   } else {
     sigma->setText(EngText(aMetal->sigma));
-    resistance->setText(GeneralText(1e9 / (aMetal->sigma * aMetal->thickness)));
+    resistance->setText(RoundedText(1e9 / (aMetal->sigma * aMetal->thickness)));
   }
 
   // Every level a metal may lie on has its item, the two faces of the stack included, so an
@@ -193,7 +193,7 @@ void TMetalDialog::sigmaChange() {
     const double s = ParseField(sigma);
     const double t = ParseField(thickness);
     resistance->setText(s <= 1e-19 || t <= 1e-19 ? QStringLiteral("INF")
-                                                 : GeneralText(1e9 / (s * t)));
+                                                 : RoundedText(1e9 / (s * t)));
   } catch (const model::ECannotConvert&) {
     resistance->setText(QStringLiteral("invalid"));
   }

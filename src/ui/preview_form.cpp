@@ -141,9 +141,10 @@ TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   layout->addWidget(ActionToolBar1);
 
   ScrollBox1 = new QScrollArea(content);
-  // Narrower than the drawing's narrowest layout, the window scrolls sideways.
+  // Narrower than the drawing's narrowest layout, the window scrolls sideways; zoomed to fit,
+  // it needs no scroll bar at all.
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   ScrollBox1->setWidgetResizable(false);
   // The wheel scrolls by its own delta in pixels anywhere over the window.
   ScrollBox1->viewport()->installEventFilter(this);
@@ -294,7 +295,7 @@ void TPreviewForm::SetSurfaceHeight(int height) {
 void TPreviewForm::FitSurfaceWidth() {
   const int visible = ScrollBox1->viewport()->width();
   if (visible <= 0) return;
-  const int width = std::max(visible, drawing::kMinimumWidth);
+  const int width = std::max(visible, drawing::kNarrowestWidth);
   if (Drawing->width() != width) Drawing->resize(width, Drawing->height());
 }
 

@@ -241,7 +241,10 @@ void TStakForm::Merge1Execute() {
     Prompts().Error(this, Qt(result.error));
     return;
   }
-  if (result.outcome == model::MergeOutcome::Merged) RefreshAll();
+  if (result.outcome == model::MergeOutcome::Merged) {
+    RefreshAll();
+    SetCurrentRow(DielectricGrid, first + 1);
+  }
 }
 
 void TStakForm::Undo1Execute() {

@@ -1,6 +1,7 @@
 #include "ui/stak_grids.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -138,14 +139,13 @@ int StakGrids::CurrentRow(const QTableWidget* grid) {
 void StakGrids::SetCurrentRow(QTableWidget* grid, int row) {
   if (row < 1 || row > grid->rowCount()) return;
   const int column = std::max(grid->currentColumn(), 0);
-  if (grid->currentRow() == row - 1) {
-    // Same row: still runs the row's click handling, as making it current would.
-    grid->selectRow(row - 1);
-    emit grid->cellClicked(row - 1, column);
-    return;
-  }
-  grid->setCurrentCell(row - 1, column);
-  grid->selectRow(row - 1);
+  const bool same = grid->currentRow() == row - 1;
+  // The row alone is selected: rows selected before a merge or an undo are not left with it.
+  grid->selectionModel()->setCurrentIndex(
+      grid->model()->index(row - 1, column),
+      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // Same row: still runs the row's click handling, as making it current would.
+  if (same) emit grid->cellClicked(row - 1, column);
 }
 
 int StakGrids::SelectionTop() const {

@@ -41,8 +41,9 @@ class QtPrompts : public UserPrompts {
     return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
   }
   std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter, int filterIndex,
-                                     const QString& defaultSuffix) override {
+                                     const QString& defaultSuffix, const QString& folder) override {
     QFileDialog dialog(parent);
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return Run(dialog, filter, filterIndex, defaultSuffix);
@@ -102,13 +103,13 @@ QStringList FilterList(const QString& filter) {
 }
 
 void ScriptedPrompts::Information(QWidget*, const QString& text) {
-  asked.push_back({"information", text});
+  asked.push_back({"information", text, QString()});
 }
 void ScriptedPrompts::Error(QWidget*, const QString& text) {
-  asked.push_back({"error", text});
+  asked.push_back({"error", text, QString()});
 }
 void ScriptedPrompts::Message(QWidget*, const QString& text) {
-  asked.push_back({"message", text});
+  asked.push_back({"message", text, QString()});
 }
 
 Answer ScriptedPrompts::NextAnswer(Answer fallback) {
@@ -127,29 +128,29 @@ std::optional<FileChoice> ScriptedPrompts::NextFile() {
 }
 
 Answer ScriptedPrompts::YesNoCancel(QWidget*, const QString& text) {
-  asked.push_back({"yesnocancel", text});
+  asked.push_back({"yesnocancel", text, QString()});
   return NextAnswer(Answer::Cancel);
 }
 
 Answer ScriptedPrompts::OkAbort(QWidget*, const QString& text) {
-  asked.push_back({"okabort", text});
+  asked.push_back({"okabort", text, QString()});
   return NextAnswer(Answer::Abort);
 }
 
 Answer ScriptedPrompts::YesNo(QWidget*, const QString& text) {
-  asked.push_back({"yesno", text});
+  asked.push_back({"yesno", text, QString()});
   return NextAnswer(Answer::No);
 }
 
 std::optional<FileChoice> ScriptedPrompts::OpenFile(QWidget*, const QString& filter, int,
-                                                    const QString&) {
-  asked.push_back({"open", filter});
+                                                    const QString&, const QString& folder) {
+  asked.push_back({"open", filter, folder});
   return NextFile();
 }
 
 std::optional<FileChoice> ScriptedPrompts::SaveFile(QWidget*, const QString& filter, int,
                                                     const QString& presetName, const QString&) {
-  asked.push_back({"save", filter + QStringLiteral(" preset:") + presetName});
+  asked.push_back({"save", filter + QStringLiteral(" preset:") + presetName, QString()});
   return NextFile();
 }
 

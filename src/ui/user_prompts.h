@@ -31,9 +31,11 @@ class UserPrompts {
   virtual Answer OkAbort(QWidget* parent, const QString& text) = 0;
   // Yes or No with No as the default button: for a step that destroys something.
   virtual Answer YesNo(QWidget* parent, const QString& text) = 0;
-  // Filter texts use the "label|pattern|label|pattern" form; nullopt when cancelled.
+  // Filter texts use the "label|pattern|label|pattern" form; nullopt when cancelled. The open
+  // dialog starts in `folder` when given.
   virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter,
-                                             int filterIndex, const QString& defaultSuffix) = 0;
+                                             int filterIndex, const QString& defaultSuffix,
+                                             const QString& folder = QString()) = 0;
   virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& filter,
                                              int filterIndex, const QString& presetName,
                                              const QString& defaultSuffix) = 0;
@@ -57,6 +59,7 @@ class ScriptedPrompts : public UserPrompts {
     QString kind;  // "information", "error", "message", "yesnocancel", "okabort", "yesno", "open",
                    // "save"
     QString text;
+    QString folder;  // where an open dialog started
   };
   std::vector<Record> asked;
   std::deque<Answer> answers;
@@ -72,7 +75,7 @@ class ScriptedPrompts : public UserPrompts {
   Answer OkAbort(QWidget*, const QString& text) override;
   Answer YesNo(QWidget*, const QString& text) override;  // kind "yesno", No when unscripted
   std::optional<FileChoice> OpenFile(QWidget*, const QString& filter, int filterIndex,
-                                     const QString& defaultSuffix) override;
+                                     const QString& defaultSuffix, const QString& folder) override;
   std::optional<FileChoice> SaveFile(QWidget*, const QString& filter, int filterIndex,
                                      const QString& presetName,
                                      const QString& defaultSuffix) override;

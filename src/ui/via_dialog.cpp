@@ -19,6 +19,7 @@
 #include <string>
 
 #include "model/stak.h"
+#include "model/stak_tables.h"
 #include "model/str_util.h"
 #include "ui/app_objects.h"
 #include "ui/dialog_layout.h"
@@ -31,35 +32,6 @@
 namespace ui {
 
 namespace {
-
-bool FillsLayer(const model::TMetal& metal, const model::TDielectric& layer) {
-  return metal.SonMetalType == "ThickMetalModel" &&
-         std::fabs(metal.thickness - layer.thickness) < 1e-20;
-}
-
-// Level i with the metals on it, or with the thick blocks of the level below whose top is here.
-QString LevelItemText(const model::Tstak& stak, int i) {
-  QString text = QString::number(i);
-  const model::TDielectric* above = stak.GetDielectric(i);
-  const model::TDielectric* below = stak.GetDielectric(i + 1);
-  if (above && above->GetMetalCountOnLevel() > 0) {
-    text += QStringLiteral("  (");
-    for (const model::TMetal* metal : above->MetalsOnLevel) {
-      text += QString::fromStdString(metal->MetalName) +
-              (FillsLayer(*metal, *above) ? QStringLiteral("  bot ") : QStringLiteral(" "));
-    }
-    text += QStringLiteral(")");
-  } else if (below && below->GetMetalCountOnLevel() > 0) {
-    text += QStringLiteral("  (");
-    for (const model::TMetal* metal : below->MetalsOnLevel) {
-      if (FillsLayer(*metal, *below)) {
-        text += QString::fromStdString(metal->MetalName) + QStringLiteral("  top ");
-      }
-    }
-    text += QStringLiteral(")");
-  }
-  return text;
-}
 
 std::string LevelOfItem(const QComboBox* box) {
   const int item = box->currentIndex();
@@ -219,8 +191,10 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
     box->clear();
     box->addItem(QString());
     box->addItem(QStringLiteral("TOP"));
-    for (int i = 0; i < count; ++i) box->addItem(LevelItemText(*aStak, i));
-    box->addItem(QStringLiteral("GND"));
+    for (int i = 0; i < count; ++i) {
+      box->addItem(QString::fromStdString(model::LevelText(*aStak, std::to_string(i))));
+    }
+    box->addItem(QString::fromStdString(model::LevelText(*aStak, "GND")));
   }
   auto select = [&](QComboBox* box, const std::string& level) {
     const int item = aStak ? aStak->LayerStringToNumber(level) + 2 : 0;

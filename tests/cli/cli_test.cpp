@@ -31,7 +31,7 @@ TEST(CliShow, PrintsTheThreeTablesWithoutHiddenColumns) {
   ASSERT_GE(all.size(), 14u);
   EXPECT_EQ(all[0],
             "\tThickness [µm]\tMaterial name\teps_r\tS/m\tOhm*cm\tµr\ttand\ttanm\tMetal on level");
-  EXPECT_EQ(all[1], "  0\t1000\tAir\t1\t\t\t\t\t\tCopper NiP_25ohm ");
+  EXPECT_EQ(all[1], "  0\t1000\tAir\t1\t\t\t\t\t\tL1_TOP L1_RES");
   EXPECT_EQ(all[5], "");
   EXPECT_EQ(
       all[6],
@@ -40,7 +40,8 @@ TEST(CliShow, PrintsTheThreeTablesWithoutHiddenColumns) {
             "TOP_COPPER\t1;0\tL1_TOP\t0\tCopper\t35µm\t492.6 "
             "uOhm/sq\t5.800E7\t\"ThickMetalModel\", NS=2");
   EXPECT_EQ(all.back(),
-            "\t52;0\tVIA_L3L4\t2 (L3_PWR )\tGND ()\tCopper_filled\t5.800E7\t\"Via Volume\" Solid");
+            "\t52;0\tVIA_L3L4\t2 (L3_PWR)\tGND (L4_BOT)\tCopper_filled\t5.800E7\t\"Via Volume\" "
+            "Solid");
 }
 
 TEST(CliShow, HiddenMappingColumnsAreLeftOut) {

@@ -76,8 +76,7 @@ TEST(ColumnsForWidth, KeepsTheDesignedColumnsAndScalesTheArea) {
       {1250, 60, 1200, 940, 990, 1190},   // ... and the names get what they need
       {1250, 500, 1200, 900, 950, 1190},  // ... up to a quarter of the extra width
       {700, 0, 650, 450, 500, 640},       // narrower: the area shrinks
-      {660, 0, 610, 410, 460, 600},       // the narrowest layout
-      {300, 0, 610, 410, 460, 600},       // narrower surfaces keep it
+      {660, 0, 610, 410, 460, 600},       // the narrowest layout in columns
   };
   for (const auto& c : cases) {
     const Columns col = drawing::ColumnsForWidth(c.width, c.nameRoom);
@@ -116,8 +115,89 @@ TEST(ElideToWidth, CutsAtTheEndAndOnlyBetweenCharacters) {
   }
 }
 
+TEST(ColumnsForWidth, NarrowSurfacesGetTheCompactLayout) {
+  const struct {
+    int width;
+    bool compact;
+    int bandRight, areaLeft, areaRight, erRight;
+  } cases[] = {
+      {659, true, 651, 58, 643, 647},   {300, true, 292, 58, 284, 288},
+      {240, true, 232, 58, 224, 228},   {100, true, 232, 58, 224, 228},  // the narrowest compact
+      {660, false, 610, 220, 410, 600},
+  };
+  for (const auto& c : cases) {
+    const Columns col = drawing::ColumnsForWidth(c.width);
+    EXPECT_EQ((std::array{int(col.compact), col.bandLeft, col.bandRight, col.areaLeft,
+                          col.areaRight, col.erRight}),
+              (std::array{int(c.compact), 50, c.bandRight, c.areaLeft, c.areaRight, c.erRight}))
+        << c.width;
+  }
+}
+
+// Narrower than the columns need, each dielectric gets one line over its band: thickness, name
+// and permittivity, clear of the metals' labels; the via labels keep apart and every text stays
+// on the surface.
+TEST(DrawStackup, CompactLayoutKeepsEveryTextOnANarrowSurface) {
+  for (int width : {240, 280, 320, 500, 659}) {
+    StackBuilder b = BusyStack();
+    const Scene scene = b.Draw(kSemi, 900, drawing::kShowResistance, {}, 0.01, 500, width);
+    const auto labels = Labels(scene);
+    for (const auto& l : labels) {
+      const auto e = Extent(l);
+      EXPECT_GE(e[0], 0) << width << ": " << l.text;
+      EXPECT_LE(e[1], width) << width << ": " << l.text;
+      EXPECT_FALSE(l.text.starts_with("rho=")) << width;  // the loss is left to the tooltip
+    }
+    std::vector<SceneLabel> metalLabels, dielectricLines, viaLabels;
+    for (const auto& l : labels) {
+      if (l.alignment == Alignment::Center) viaLabels.push_back(l);
+      if (l.text.find("Ohm/sq") != std::string::npos ||
+          l.text.find("Lossless") != std::string::npos) {
+        metalLabels.push_back(l);
+      }
+      for (const auto& m : b.stak.MetalList) {
+        if (l.text.find(m->LayerName.substr(0, 6)) != std::string::npos) metalLabels.push_back(l);
+      }
+    }
+    for (const auto& d : b.stak.DielectricList) {
+      const auto band = RectanglesOf(scene, d.get()).at(0);
+      const SceneLabel* er = nullptr;
+      for (const auto& l : labels) {
+        if (l.text.starts_with("er=") && l.y >= std::min(band.y1, band.y2) &&
+            l.y < std::max(band.y1, band.y2) && !er) {
+          er = &l;
+        }
+      }
+      ASSERT_TRUE(er) << width << ": " << d->name;
+      EXPECT_EQ(er->x, std::max(width, drawing::kNarrowestWidth) - 12) << width;
+      // The thickness and the name on the same line, the name whole or cut at its end.
+      bool named = false;
+      for (const auto& l : labels) {
+        if (l.y != er->y || l.alignment == Alignment::Center) continue;
+        dielectricLines.push_back(l);
+        if (l.alignment != Alignment::Left) continue;
+        const std::string kept =
+            l.text.ends_with("…") ? l.text.substr(0, l.text.size() - 3) : l.text;
+        named = named || (!kept.empty() && d->name.starts_with(kept));
+      }
+      EXPECT_TRUE(named) << width << ": " << d->name;
+    }
+    for (const auto& line : dielectricLines) {
+      for (const auto& m : metalLabels) {
+        EXPECT_FALSE(Overlap(line, m, 13)) << width << ": " << line.text << " / " << m.text;
+      }
+    }
+    for (size_t i = 0; i < viaLabels.size(); ++i) {
+      for (size_t j = i + 1; j < viaLabels.size(); ++j) {
+        EXPECT_FALSE(Overlap(viaLabels[i], viaLabels[j], 13))
+            << width << ": " << viaLabels[i].text << " / " << viaLabels[j].text;
+      }
+    }
+  }
+}
+
 TEST(DrawStackup, EveryTextFitsItsWidthFromTheNarrowestUp) {
-  for (int width : {300, 660, 700, 800, 850, 900, 1200, 1600, 2400}) {
+  for (int width : {660, 700, 800, 850, 900, 1200, 1600, 2400}) {
     StackBuilder b = BusyStack();
     const Scene scene = b.Draw(kSemi, 900, drawing::kShowResistance, {}, 0.01, 500, width);
     const int right = std::max(width, drawing::kMinimumWidth);

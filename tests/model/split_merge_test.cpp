@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "stak_fixtures.h"
+
 using namespace model;
+using stak_fixtures::AddMetal;
+using stak_fixtures::AddVia;
 
 namespace {
 
@@ -33,24 +37,6 @@ Tstak StackOf(std::initializer_list<Layer> layers) {
     stak.DielectricList.push_back(std::move(d));
   }
   return stak;
-}
-
-TMetal* AddMetal(Tstak& stak, const std::string& level, const std::string& type = "Normal",
-                 double thickness = 1) {
-  auto m = TMetal::CreateFromScratch();
-  m->SonLevel = level;
-  m->SonMetalType = type;
-  m->thickness = thickness;
-  stak.MetalList.push_back(std::move(m));
-  return stak.MetalList.back().get();
-}
-
-TVia* AddVia(Tstak& stak, const std::string& from, const std::string& to) {
-  auto v = TVia::CreateFromScratch();
-  v->SonLevel = from;
-  v->SonToLevel = to;
-  stak.ViaList.push_back(std::move(v));
-  return stak.ViaList.back().get();
 }
 
 // Every stored field of the stack-up, as the native lines hold them.

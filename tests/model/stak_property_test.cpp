@@ -26,7 +26,8 @@ int LevelNumber(const std::string& level, int n) {
 // the level itself: the bottom face of the last layer comes back spelled "GND" once the pair
 // moved it, and "GND" is cleared when the pair added and removed the last layer.
 std::string LevelAfterInsertAndRemove(const std::string& level, int i, int n) {
-  if (level == "GND") return i == n ? "" : "GND";
+  // Added below the last layer, the bottom face keeps its entries under its number.
+  if (level == "GND") return i == n ? (n > 0 ? std::to_string(n - 1) : "") : "GND";
   const int k = LevelNumber(level, n);
   if (k < i) return level;
   if (k == n - 1) return "GND";
@@ -99,7 +100,7 @@ TEST(StakProperties, InsertThenRemoveKeepsLevelsAboveTheLastFaceExactly) {
     std::string after;
   } cases[] = {
       {"0", 0, "0"},   {"2", 1, "2"}, {"2", 3, "2"},     {"TOP", 0, "TOP"}, {"", 2, ""},
-      {"x", 0, "x"},   {"5", 0, "5"}, {"GND", 3, "GND"}, {"GND", 4, ""},    {"3", 0, "GND"},
+      {"x", 0, "x"},   {"5", 0, "5"}, {"GND", 3, "GND"}, {"GND", 4, "3"},   {"3", 0, "GND"},
       {"3", 3, "GND"}, {"3", 4, "3"}, {"0x2", 1, "2"},   {"-3", 0, "-3"},
   };
   for (const Case& c : cases) {

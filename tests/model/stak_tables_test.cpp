@@ -30,8 +30,8 @@ TEST(DielectricTable, CellsAndConditions) {
   EXPECT_EQ(t.rows[0],
             (std::vector<std::string>{"", "Thickness [µm]", "Material name", "eps_r", "S/m",
                                       "Ohm*cm", "µr", "tand", "tanm", "Metal on level"}));
-  EXPECT_EQ(t.rows[1], (std::vector<std::string>{"  0", "100", "FR4", "4.4", "", "", "", "0.02", "",
-                                                 "Cu Au "}));
+  EXPECT_EQ(t.rows[1],
+            (std::vector<std::string>{"  0", "100", "FR4", "4.4", "", "", "", "0.02", "", "A B"}));
   EXPECT_EQ(t.rows[2], (std::vector<std::string>{"  1", "0.5", "Si", "11.9", "0.01", "10000", "",
                                                  "", "", ""}));
   EXPECT_EQ(t.rows[3][6], "2");
@@ -94,14 +94,14 @@ TEST(ViaTable, LevelsAndDetails) {
   TableText t = ViaTableText(stak);
   ASSERT_EQ(t.rows.size(), 8u);
   EXPECT_EQ(t.rows[0][3], "Start level");
-  EXPECT_EQ(t.rows[1][3], "0 (M1 M1b )");
-  EXPECT_EQ(t.rows[1][4], "1 (M2 )");
+  EXPECT_EQ(t.rows[1][3], "0 (M1 M1b)");
+  EXPECT_EQ(t.rows[1][4], "1 (M2)");
   EXPECT_EQ(t.rows[1][6], "5.800E7");
   EXPECT_EQ(t.rows[1][7], "\"Normal\",  wt=2.5µm, CR=0.3");
-  EXPECT_EQ(t.rows[2][3], "TOP ()");
-  EXPECT_EQ(t.rows[2][4], "GND ()");
+  EXPECT_EQ(t.rows[2][3], "TOP");
+  EXPECT_EQ(t.rows[2][4], "GND");
   EXPECT_EQ(t.rows[2][7], "\"Thick metal model\",  wall thickness=3µm");
-  EXPECT_EQ(t.rows[3][4], "2 ()");  // the bottom face holds no names
+  EXPECT_EQ(t.rows[3][4], "2");  // the bottom face holds no names
   EXPECT_EQ(t.rows[3][7], "Hollow tube with wt=4µm");
   EXPECT_EQ(t.rows[4][7], "\"Via Volume\" Solid");
   EXPECT_EQ(t.rows[5][7], "\"Via Surface\"");

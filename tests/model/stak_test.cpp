@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "stak_fixtures.h"
+
 using namespace model;
+using stak_fixtures::AddMetal;
+using stak_fixtures::AddVia;
 
 namespace {
 
@@ -15,22 +19,6 @@ Tstak StackOf(std::initializer_list<double> thicknesses) {
     stak.DielectricList.push_back(std::move(d));
   }
   return stak;
-}
-
-TMetal* AddMetal(Tstak& stak, const std::string& level, const std::string& layer = "") {
-  auto m = TMetal::CreateFromScratch();
-  m->SonLevel = level;
-  m->LayerName = layer;
-  stak.MetalList.push_back(std::move(m));
-  return stak.MetalList.back().get();
-}
-
-TVia* AddVia(Tstak& stak, const std::string& from, const std::string& to) {
-  auto v = TVia::CreateFromScratch();
-  v->SonLevel = from;
-  v->SonToLevel = to;
-  stak.ViaList.push_back(std::move(v));
-  return stak.ViaList.back().get();
 }
 
 }  // namespace
@@ -218,12 +206,12 @@ TEST(Tstak, RemoveDielectricRenumbersAndClears) {
 
 TEST(Tstak, SetDependenciesListsMetalsAndComputesHeights) {
   Tstak stak = StackOf({100, 0.005, 3});
-  TMetal* a = AddMetal(stak, "0", "A");
+  TMetal* a = stak_fixtures::AddNamedMetal(stak, "0", "A");
   AddMetal(stak, "TOP");
   AddMetal(stak, "GND");
   AddMetal(stak, "junk");
-  TMetal* b = AddMetal(stak, "0", "B");
-  TMetal* last = AddMetal(stak, "2", "L");
+  TMetal* b = stak_fixtures::AddNamedMetal(stak, "0", "B");
+  TMetal* last = stak_fixtures::AddNamedMetal(stak, "2", "L");
   stak.SetDependencies();
   const auto& top = *stak.DielectricList[0];
   ASSERT_EQ(top.MetalsOnLevel.size(), 2u);
@@ -260,9 +248,9 @@ TEST(Tstak, MappingsAndLayerLookup) {
   Tstak stak = StackOf({1, 1});
   EXPECT_FALSE(stak.ExistDXFMappings());
   EXPECT_FALSE(stak.ExistGDSMappings());
-  AddMetal(stak, "0", "m1");
-  AddMetal(stak, "0", "M1");
-  AddMetal(stak, "0", "M2");
+  stak_fixtures::AddNamedMetal(stak, "0", "m1");
+  stak_fixtures::AddNamedMetal(stak, "0", "M1");
+  stak_fixtures::AddNamedMetal(stak, "0", "M2");
   EXPECT_EQ(stak.GetLevelFromLayername("M1"), 1);
   EXPECT_EQ(stak.GetLevelFromLayername("m2"), 2);
   EXPECT_EQ(stak.GetLevelFromLayername("M3"), -1);

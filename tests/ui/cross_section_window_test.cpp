@@ -36,7 +36,7 @@ TEST_F(EditorTest, AfterTilingEveryDrawingShowsItsRightHandLabelsOrAScrollBar) {
   const struct {
     int documents, frameWidth;
     bool scrolls;
-  } cases[] = {{4, 1600, true}, {1, 2000, false}};
+  } cases[] = {{4, 1000, true}, {1, 2000, false}};
   for (const auto& c : cases) {
     Start();
     frame->resize(c.frameWidth, 900);
@@ -49,7 +49,7 @@ TEST_F(EditorTest, AfterTilingEveryDrawingShowsItsRightHandLabelsOrAScrollBar) {
       const int surface = preview->Drawing->width();
       ASSERT_GT(visible, 0);
       EXPECT_EQ(preview->scene().width, surface);
-      EXPECT_EQ(surface, std::max(visible, drawing::kMinimumWidth));
+      EXPECT_EQ(surface, std::max(visible, drawing::kNarrowestWidth));
       const int er = RightmostErEnd(preview);
       ASSERT_GT(er, 0);
       QScrollBar* bar = preview->ScrollBox1->horizontalScrollBar();

@@ -13,26 +13,13 @@
 #include "ui/preview_form.h"
 #include "ui/stak_form.h"
 
+using editor_test::Accept;
+using editor_test::Cancel;
 using editor_test::EditorTest;
 using ui::Answer;
 using ui::TStakForm;
 
 namespace {
-
-// Answers every dialog with Cancel.
-int Cancel(QDialog* dialog) {
-  dialog->reject();
-  return dialog->result();
-}
-
-// Answers every dialog with OK as it stands.
-int Accept(QDialog* dialog) {
-  if (auto* d = dynamic_cast<ui::TDielectricDialog*>(dialog)) d->btnOKClick();
-  if (auto* m = dynamic_cast<ui::TMetalDialog*>(dialog)) m->btnOKClick();
-  if (auto* v = dynamic_cast<ui::TViaDialog*>(dialog)) v->btnOKClick();
-  if (auto* s = dynamic_cast<ui::TSplitForm*>(dialog)) s->accept();
-  return dialog->result();
-}
 
 // Types one of the three mappings into the metal or via dialog's single field.
 template <typename Dialog>
@@ -84,7 +71,8 @@ TEST_F(EditorTest, NewEntriesTakeTheColourRules) {
   for (int i = 0; i < 16; ++i)
     editor_test::AddLines(doc, {"VMATERIAL \"v\" 0 0 0 1 \"Volume\" INF 10 100 \"Solid\""});
   doc->Add1->trigger();
-  EXPECT_EQ(doc->aStak.ViaList.back()->color, 0);  // the eighteenth via
+  // The eighteenth via: 0 is the new metal's, 1 the materials'.
+  EXPECT_EQ(doc->aStak.ViaList.back()->color, 2);
 }
 
 TEST_F(EditorTest, CancelAddsNothingYetMarksTheDocumentChanged) {
@@ -452,8 +440,132 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
 
   TStakForm* reloaded = frame->OpenDocument(path);
   EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
-  EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1 ()");
-  EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL ");
+  EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1");
+  EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL");
   EXPECT_EQ(model::BuildStakText(reloaded->document.StakForDisplay()).Joined(),
             saved.lines.Joined());
+}
+
+TEST_F(EditorTest, NewAndClonedEntriesTakeAColourNoOtherEntryHas) {
+  Start();
+  // The rules' first choices for the next metal (3) and via (37) are taken already.
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
+                        "METAL A 0 0 0 0 0 3 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL B 0 0 0 0 0 4 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA V 0 0 0 0 0 37 \"Cu\" TOP 0 \"Normal\" INF 1 0 2 \"Default\""});
+  prompts.onDialog = Accept;
+  doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  doc->Add1->trigger();
+  ASSERT_EQ(doc->aStak.MetalCount(), 3);
+  EXPECT_EQ(doc->aStak.MetalList.back()->color, 5);
+  doc->SetCurrentRow(doc->MetalGrid, 1);
+  doc->AddClone->trigger();
+  ASSERT_EQ(doc->aStak.MetalCount(), 4);
+  EXPECT_EQ(doc->aStak.MetalList.back()->color, 6);  // 4 and 5 are taken
+  doc->PageControl1->setCurrentWidget(doc->ViasSheet);
+  doc->SetCurrentRow(doc->ViaGrid, 1);
+  doc->AddClone->trigger();
+  ASSERT_EQ(doc->aStak.ViaCount(), 2);
+  EXPECT_EQ(doc->aStak.ViaList.back()->color, 38);
+}
+
+TEST_F(EditorTest, MergeKeepsACommonNameAndLeavesOneRowSelected) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 2 1 0 0 0 \"prepreg\"", "DIEL 30 2 1 0 0 0 \"prepreg\"",
+                        "DIEL 5 3 1 0 0 0 \"core\"", "DIEL 5 3 1 0 0 0 \"core2\""});
+  SelectDielectricRows(doc, 1, 2);
+  doc->Merge1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "prepreg");
+  EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(doc->DielectricGrid->currentRow(), 0);
+
+  SelectDielectricRows(doc, 2, 3);
+  doc->Merge1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+  EXPECT_EQ(doc->aStak.GetDielectric(1)->name, "(merged)");
+  EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(doc->DielectricGrid->currentRow(), 1);
+}
+
+TEST_F(EditorTest, AnUndoneDeleteLeavesOneRowSelected) {
+  Start();
+  TStakForm* doc = Document(
+      *frame, {"DIEL 10 2 1 0 0 0 \"a\"", "DIEL 30 2 1 0 0 0 \"b\"", "DIEL 5 3 1 0 0 0 \"c\""});
+  struct Case {
+    int row;
+  } cases[] = {{1}, {2}, {3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    doc->SetCurrentRow(doc->DielectricGrid, c.row);
+    doc->Delete1->trigger();
+    ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+    doc->Undo1Execute();
+    ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+    EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(doc->DielectricGrid->currentRow(), c.row - 1);
+  }
+}
+
+// A layer added below the last one leaves the old bottom face's metals and vias on that face.
+TEST_F(EditorTest, AddingALayerBelowTheLastKeepsTheBottomFace) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"", "DIEL 10 4 1 0 0 0 \"b\"",
+                        "METAL L2_BOT 0 0 0 0 0 1 \"Cu\" GND \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL L2_B 0 0 0 0 0 1 \"Cu\" 1 \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA V1 0 0 0 0 0 1 \"Cu\" GND 0 \"Normal\" INF 1 0 2 \"Default\""});
+  prompts.onDialog = Accept;
+  doc->SetCurrentRow(doc->DielectricGrid, 2);
+  doc->AddDielectricBelow1->trigger();
+  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "new");
+  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"1", "1", "1>0"}));
+  // The cross-section draws them on the face between "b" and the new layer.
+  const model::Tstak& stak = doc->aStak;
+  EXPECT_EQ(stak.MetalsOnFace(1).size(), 2u);
+  EXPECT_TRUE(stak.MetalsOnFace(2).empty());
+}
+
+// A level reads the same in the via table and the via dialog: its number (or TOP, GND) and the
+// layer names of the metals on its face, without a trailing blank or empty brackets.
+TEST_F(EditorTest, ALevelHasOneTextInTheTableAndTheDialog) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"", "DIEL 10 4 1 0 0 0 \"b\"",
+                        "METAL L1_TOP 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL L1_RES 0 0 0 0 0 1 \"TaN\" 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "METAL L2_BOT 0 0 0 0 0 1 \"Copper\" 1 \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA V1 0 0 0 0 0 1 \"Cu\" GND 0 \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA V2 0 0 0 0 0 1 \"Cu\" TOP 0 \"Normal\" INF 1 0 2 \"Default\""});
+  QTableWidget* grid = doc->ViaGrid;
+  auto cell = [&](int row, int column) { return grid->item(row, column)->text().toStdString(); };
+  EXPECT_EQ(cell(0, 3), "GND (L2_BOT)");
+  EXPECT_EQ(cell(0, 4), "0 (L1_TOP L1_RES)");
+  EXPECT_EQ(cell(1, 3), "TOP");
+  EXPECT_EQ(doc->DielectricGrid->item(0, 9)->text().toStdString(), "L1_TOP L1_RES");
+
+  ui::TViaDialog* dialog = ui::App().ViaDialog;
+  dialog->initValues(*doc->aStak.GetVia(0), doc->aStak);
+  QStringList items;
+  for (int i = 0; i < dialog->LayerBox->count(); ++i) items << dialog->LayerBox->itemText(i);
+  EXPECT_EQ(items, QStringList({"", "TOP", "0 (L1_TOP L1_RES)", "1 (L2_BOT)", "GND (L2_BOT)"}));
+  EXPECT_EQ(dialog->LayerBox->currentText(), "GND (L2_BOT)");
+  EXPECT_EQ(dialog->LayerToBox->currentText(), "0 (L1_TOP L1_RES)");
+}
+
+// The sheet resistance the dialog works out of σ and t is shown rounded, not to 15 digits.
+TEST_F(EditorTest, TheMetalDialogShowsARoundedSheetResistance) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
+                        "METAL M 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" 5.8E7 35 0 2 \"Default\""});
+  ui::TMetalDialog* dialog = ui::App().MetalDialog;
+  dialog->initValues(*doc->aStak.GetMetal(0), doc->aStak);
+  EXPECT_EQ(dialog->resistance->text(), "0.492611");
+  dialog->sigma->setText("4.1E7");
+  dialog->sigmaChange();
+  EXPECT_EQ(dialog->resistance->text(), "0.696864");
 }

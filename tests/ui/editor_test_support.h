@@ -78,6 +78,21 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<ui::TMainForm> frame;
 };
 
+// Answers a dialog with OK as it stands, as a click on its OK button does.
+inline int Accept(QDialog* dialog) {
+  if (auto* d = dynamic_cast<ui::TDielectricDialog*>(dialog)) d->btnOKClick();
+  if (auto* m = dynamic_cast<ui::TMetalDialog*>(dialog)) m->btnOKClick();
+  if (auto* v = dynamic_cast<ui::TViaDialog*>(dialog)) v->btnOKClick();
+  if (auto* s = dynamic_cast<ui::TSplitForm*>(dialog)) s->accept();
+  return dialog->result();
+}
+
+// Answers a dialog with Cancel.
+inline int Cancel(QDialog* dialog) {
+  dialog->reject();
+  return dialog->result();
+}
+
 // Changes the document through one model operation, as a command does, and shows it.
 inline void ChangeDocument(ui::TStakForm* doc, const model::EditOperation& operation) {
   doc->document.Apply("Test change", operation);

@@ -115,6 +115,8 @@ TEST_F(EditorTest, NewNamesCountEveryChildWindow) {
 
 TEST_F(EditorTest, NewWindowsGetAUsableSizeAndAFreeName) {
   Start();
+  frame->resize(1400, 1000);  // room for the usable size inside the work area
+  QApplication::processEvents();
   frame->FileNew1->trigger();
   frame->FileNew1->trigger();
   // Tiled one above the other, each window is a thin strip; the closed one's size is kept.

@@ -40,9 +40,9 @@ TEST_F(MetalDialogTest, OpensWithConductivityAndSheetResistance) {
     const char* sigmaText;
     const char* resistanceText;
   };
-  for (const Case& c : {Case{5.8e7, 1, "5.8000E7", "17.2413793103448"}, Case{5.8e7, 0, "0", "INF"},
-                        Case{0, 2, "0", "INF"}, Case{1e20, 2, "INF", "0"},
-                        Case{4.1e7, 35, "4.1000E7", "0.696864111498258"}}) {
+  for (const Case& c :
+       {Case{5.8e7, 1, "5.8000E7", "17.2414"}, Case{5.8e7, 0, "0", "INF"}, Case{0, 2, "0", "INF"},
+        Case{1e20, 2, "INF", "0"}, Case{4.1e7, 35, "4.1000E7", "0.696864"}}) {
     metal.sigma = c.sigma;
     metal.thickness = c.thickness;
     dialog.initValues(metal, stak);
@@ -63,6 +63,7 @@ TEST_F(MetalDialogTest, FieldsShowTheStartOfTheirText) {
     EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
   }
   // A value written by a conversion shows its start too.
+  dialog.thickness->setText("35000");
   dialog.sigma->setText("4.1E7");
   Leave(dialog.sigma);
   ASSERT_GT(dialog.resistance->text().size(), 10);
@@ -80,7 +81,7 @@ TEST_F(MetalDialogTest, LeavingAFieldKeepsConductivityAndResistanceInStep) {
   };
   const Case cases[] = {
       {dialog.sigma, "1", "inf", dialog.resistance, "0"},
-      {dialog.sigma, "1", "5.8E7", dialog.resistance, "17.2413793103448"},
+      {dialog.sigma, "1", "5.8E7", dialog.resistance, "17.2414"},  // derived: 6 digits
       {dialog.sigma, "1", "0", dialog.resistance, "INF"},
       {dialog.sigma, "1", "x", dialog.resistance, "invalid"},
       {dialog.thickness, "0", "5.8E7", dialog.resistance, "INF"},

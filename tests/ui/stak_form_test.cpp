@@ -287,6 +287,7 @@ TEST_F(EditorTest, ZoomAndClipboardCopy) {
 
   preview->SetSurfaceHeight(3000);
   preview->ScrollBox1->verticalScrollBar()->setValue(200);
+  QApplication::processEvents();  // the scroll bar it now needs takes its room
   const QSize visible(preview->ScrollBox1->viewport()->width(), preview->VisibleHeight());
   preview->CopyClip1Execute();
   EXPECT_EQ(QApplication::clipboard()->image().size(), visible);
@@ -324,6 +325,9 @@ TEST_F(EditorTest, StoredPlacementIsRestoredValueByValue) {
     store.setValue("Window/stak_xsize", 1000);
   }
   Start();
+  // A frame large enough for both: a placement that does not fit is moved inside.
+  frame->resize(1400, 1000);
+  QApplication::processEvents();
   TStakForm* doc = frame->OpenDocument(kExample);
   EXPECT_EQ(doc->PreviewForm->pos(), QPoint(70, 80));
   EXPECT_EQ(doc->PreviewForm->size(), QSize(884, 662));

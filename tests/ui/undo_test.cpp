@@ -19,24 +19,13 @@
 #include "ui/preview_form.h"
 #include "ui/stak_form.h"
 
+using editor_test::Accept;
+using editor_test::Cancel;
 using editor_test::EditorTest;
 using ui::Answer;
 using ui::TStakForm;
 
 namespace {
-
-int Accept(QDialog* dialog) {
-  if (auto* d = dynamic_cast<ui::TDielectricDialog*>(dialog)) d->btnOKClick();
-  if (auto* m = dynamic_cast<ui::TMetalDialog*>(dialog)) m->btnOKClick();
-  if (auto* v = dynamic_cast<ui::TViaDialog*>(dialog)) v->btnOKClick();
-  if (auto* s = dynamic_cast<ui::TSplitForm*>(dialog)) s->accept();
-  return dialog->result();
-}
-
-int Cancel(QDialog* dialog) {
-  dialog->reject();
-  return dialog->result();
-}
 
 QString Text(TStakForm* doc) {
   return doc->StakMemo->toPlainText();

@@ -114,8 +114,9 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   AddMetal("thin", "0", "ThickMetalModel", 3);  // thinner than dielectric 0
   stak.SetDependencies();
   dialog.initValues(via, stak);
+  // The same text as the via table's: one per level, the bottom face under both its names.
   const QStringList expected = {
-      "", "TOP", "0  (thin )", "1  (M1 TM  bot )", "2  (TM2  top )", "3  (TM2  bot )", "GND"};
+      "", "TOP", "0 (thin)", "1 (M1 TM bot)", "2 (TM2 top)", "3 (TM2 bot)", "GND (TM2 bot)"};
   for (QComboBox* box : {dialog.LayerBox, dialog.LayerToBox}) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
@@ -135,8 +136,8 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   other.MetalList.push_back(std::move(m));
   other.SetDependencies();
   dialog.initValues(via, other);
-  EXPECT_EQ(dialog.LayerBox->itemText(2), "0  ()");
-  EXPECT_EQ(dialog.LayerBox->itemText(3), "1  (NewMetal )");
+  EXPECT_EQ(dialog.LayerBox->itemText(2), "0");
+  EXPECT_EQ(dialog.LayerBox->itemText(3), "1 (NewMetal)");
 }
 
 TEST_F(ViaDialogTest, LevelsSelectedAndStored) {

@@ -1,0 +1,133 @@
+#include "ui/screenshot_hooks.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolTip>
+#include <utility>
+
+#include "ui/about_box.h"
+#include "ui/app_objects.h"
+#include "ui/dielectric_dialog.h"
+#include "ui/main_form.h"
+#include "ui/metal_dialog.h"
+#include "ui/preview_form.h"
+#include "ui/settings_dialog.h"
+#include "ui/split_form.h"
+#include "ui/stak_form.h"
+#include "ui/via_calculator.h"
+#include "ui/via_dialog.h"
+
+namespace ui {
+
+namespace {
+
+// More documents opened after the first and one view of the frame's habits.
+//   STAKWISE_SHOW_FILES   further files, separated like PATH
+//   STAKWISE_SHOW_ACTION  tile (Tile Vertically), maximize (the active cross-section), tooltip
+//                         (over the first drawn metal), recent or window (that menu opened)
+void ShowFilesAndAction(TMainForm& frame) {
+  const QString files = qEnvironmentVariable("STAKWISE_SHOW_FILES");
+  for (const QString& file : files.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+    frame.OpenFile(file);
+  }
+  const QString action = qEnvironmentVariable("STAKWISE_SHOW_ACTION");
+  TStakForm* doc = frame.GetActiveDocument();
+  TPreviewForm* preview = doc ? doc->PreviewForm : nullptr;
+  if (action == QLatin1String("tile")) {
+    frame.WindowTileVertical2->trigger();
+  } else if (action == QLatin1String("maximize") && preview) {
+    preview->showMaximized();
+  } else if (action == QLatin1String("tooltip") && preview) {
+    frame.MdiArea->setActiveSubWindow(preview);
+    for (const auto& item : preview->scene().aDrawingList) {
+      if (!std::holds_alternative<const model::TMetal*>(item.theObject)) continue;
+      const QPoint at(item.xmax - 20, (item.ymin + item.ymax) / 2);
+      QToolTip::showText(preview->Drawing->mapToGlobal(at), preview->ToolTipAt(at.x(), at.y()),
+                         preview->Drawing);
+      break;
+    }
+  } else if (action == QLatin1String("recent") || action == QLatin1String("window")) {
+    QMenu* menu = action == QLatin1String("recent") ? frame.FileMenu : frame.WindowMenu;
+    frame.menuBar()->setActiveAction(menu->menuAction());
+    if (action == QLatin1String("recent")) {
+      QTimer::singleShot(300, &frame, [&frame] {
+        frame.FileMenu->setActiveAction(frame.RecentFilesMenu->menuAction());
+        frame.RecentFilesMenu->popup(frame.FileMenu->mapToGlobal(
+            frame.FileMenu->actionGeometry(frame.RecentFilesMenu->menuAction()).topRight()));
+      });
+    }
+  }
+}
+
+// STAKWISE_SHOW_DIALOG: one dialog shown beside the frame; the property dialogs show the
+// first entry of the open document.
+void ShowDialog(TMainForm& frame, const QString& name) {
+  AppObjects& app = App();
+  const std::pair<const char*, QDialog*> dialogs[] = {
+      {"settings", app.SettingsDialog}, {"about", app.AboutBox},
+      {"split", app.SplitForm},         {"metal", app.MetalDialog},
+      {"via", app.ViaDialog},           {"dielectric", app.DielectricDialog},
+      {"calculator", app.ViaCalculator}};
+  for (const auto& [key, shown] : dialogs) {
+    if (name != QLatin1String(key) || !shown) continue;
+    QTimer::singleShot(500, shown, [&frame, &app, shown] {
+      if (TStakForm* doc = frame.GetActiveDocument()) {
+        const model::Tstak& stak = doc->aStak;
+        if (shown == app.MetalDialog && stak.GetMetal(0)) {
+          app.MetalDialog->initValues(*stak.GetMetal(0), stak);
+        }
+        if (shown == app.ViaDialog && stak.GetVia(0)) {
+          app.ViaDialog->initValues(*stak.GetVia(0), stak);
+        }
+        if (shown == app.DielectricDialog && stak.GetDielectric(0)) {
+          app.DielectricDialog->initFromDielectric(*stak.GetDielectric(0));
+        }
+      }
+      shown->show();
+    });
+  }
+}
+
+// "edit" types a thickness into the first dielectric's cell and opens the Edit menu; "undo"
+// does the same edit and undoes it again.
+void ShowEdit(TMainForm& frame, const QString& name) {
+  QTimer::singleShot(500, &frame, [&frame, name] {
+    TStakForm* doc = frame.GetActiveDocument();
+    if (!doc || !doc->aStak.GetDielectric(0)) return;
+    doc->CellEdited(model::EntryKind::Dielectric, 1, 1,
+                    QString::number(doc->aStak.GetDielectric(0)->thickness * 2));
+    if (name == QLatin1String("undo")) {
+      doc->Undo1Execute();
+      return;
+    }
+    frame.UpdateActions();
+    for (QAction* menu : frame.menuBar()->actions()) {
+      if (menu->text() != QLatin1String("&Edit") || !menu->menu()) continue;
+      frame.menuBar()->setActiveAction(menu);
+    }
+  });
+}
+
+}  // namespace
+
+void ArmScreenshotHooks() {
+  TMainForm* frame = App().MainForm;
+  if (!frame) return;
+  const QString dialog = qEnvironmentVariable("STAKWISE_SHOW_DIALOG");
+  if (dialog == QLatin1String("edit") || dialog == QLatin1String("undo")) {
+    ShowEdit(*frame, dialog);
+  } else if (!dialog.isEmpty()) {
+    ShowDialog(*frame, dialog);
+  }
+  if (!qEnvironmentVariableIsEmpty("STAKWISE_SHOW_FILES") ||
+      !qEnvironmentVariableIsEmpty("STAKWISE_SHOW_ACTION")) {
+    QTimer::singleShot(700, frame, [frame] { ShowFilesAndAction(*frame); });
+  }
+}
+
+}  // namespace ui

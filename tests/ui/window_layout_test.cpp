@@ -1,0 +1,212 @@
+// Where the frame puts its windows: Tile with several documents, a new window inside the work
+// area, the frame's title, and where the Open dialog starts.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+
+#include "editor_test_support.h"
+#include "ui/preview_form.h"
+#include "ui/scene_painter.h"
+#include "ui/window_tiling.h"
+
+using editor_test::EditorTest;
+using ui::TileDirection;
+using ui::TStakForm;
+
+namespace {
+
+const QString kExample = QStringLiteral(STAKWISE_EXAMPLES "/rf_board_4layer.stak");
+
+}  // namespace
+
+TEST(TileCells, CellsCoverTheAreaWithoutOverlapAndWrapBeforeTheyGetUnusable) {
+  struct Case {
+    QRect area;
+    int count;
+    TileDirection direction;
+    int rows, columns;
+  } cases[] = {
+      {{0, 0, 900, 600}, 1, TileDirection::Horizontal, 1, 1},
+      {{0, 0, 900, 600}, 3, TileDirection::Horizontal, 3, 1},
+      // Eight documents in 577 pixels are no eight 72-pixel strips: three rows, three columns.
+      {{0, 0, 874, 577}, 8, TileDirection::Horizontal, 3, 3},
+      {{0, 0, 1500, 900}, 3, TileDirection::Vertical, 1, 3},
+      {{10, 20, 1000, 700}, 5, TileDirection::Vertical, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " documents");
+    const std::vector<QRect> cells = ui::TileCells(c.area, c.count, c.direction);
+    ASSERT_EQ(static_cast<int>(cells.size()), c.count);
+    QSet<int> lefts, tops;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_TRUE(c.area.contains(cells[i])) << i;
+      lefts << cells[i].left();
+      tops << cells[i].top();
+      for (size_t j = 0; j < i; ++j) EXPECT_FALSE(cells[i].intersects(cells[j])) << i << " " << j;
+    }
+    EXPECT_EQ(tops.size(), c.rows);
+    EXPECT_EQ(lefts.size(), c.columns);
+  }
+  EXPECT_TRUE(ui::TileCells(QRect(), 3, TileDirection::Vertical).empty());
+}
+
+TEST(TileCells, FitInsideMovesAndShrinksAWindowIntoTheArea) {
+  const QRect area(0, 0, 800, 500);
+  struct Case {
+    QRect window, fitted;
+  } cases[] = {
+      {{10, 10, 300, 200}, {10, 10, 300, 200}},        // inside already
+      {{3000, 2000, 300, 200}, {500, 300, 300, 200}},  // far off to the lower right
+      {{-400, -50, 300, 200}, {0, 0, 300, 200}},
+      {{100, 100, 884, 662}, {0, 0, 800, 500}},  // larger than the area
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::FitInside(c.window, area), c.fitted);
+  EXPECT_EQ(ui::FitInside(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
+}
+
+TEST_F(EditorTest, TileGivesEachDocumentItsTableAndCrossSectionSideBySide) {
+  Start();
+  frame->resize(1200, 800);
+  QApplication::processEvents();
+  for (int i = 0; i < 4; ++i) frame->OpenDocument(kExample);
+  for (QAction* tile : {frame->WindowTileHorizontal2, frame->WindowTileVertical2}) {
+    SCOPED_TRACE(tile->text().toStdString());
+    tile->trigger();
+    QApplication::processEvents();
+    const QRect area = frame->MdiArea->viewport()->rect();
+    for (TStakForm* doc : frame->Documents()) {
+      const QRect table = doc->geometry();
+      const QRect section = doc->PreviewForm->geometry();
+      EXPECT_TRUE(area.contains(table));
+      EXPECT_TRUE(area.contains(section));
+      // Side by side: one row, the cross-section right of its table.
+      EXPECT_EQ(table.top(), section.top());
+      EXPECT_EQ(table.height(), section.height());
+      EXPECT_EQ(table.right() + 1, section.left());
+      EXPECT_GE(table.height(), 180);
+    }
+  }
+}
+
+TEST_F(EditorTest, ANewWindowOpensInsideTheWorkArea) {
+  {
+    QSettings store = Store();
+    for (const QString prefix : {"stak_", "preview_"}) {
+      store.setValue("Window/" + prefix + "xpos", 4000);
+      store.setValue("Window/" + prefix + "ypos", 3000);
+      store.setValue("Window/" + prefix + "xsize", 2500);
+      store.setValue("Window/" + prefix + "ysize", 1800);
+    }
+  }
+  Start();
+  frame->resize(1000, 700);
+  QApplication::processEvents();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  QApplication::processEvents();
+  const QRect area = frame->MdiArea->viewport()->rect();
+  EXPECT_TRUE(area.contains(doc->geometry())) << doc->geometry().x() << "," << doc->geometry().y();
+  EXPECT_TRUE(area.contains(doc->PreviewForm->geometry()));
+}
+
+TEST_F(EditorTest, TheOpenDialogStartsInTheActiveDocumentsFolder) {
+  Start();
+  QDir(files.path()).mkdir("boards");
+  const QString path = files.filePath("boards/a.stak");
+  ASSERT_TRUE(QFile::copy(kExample, path));
+  prompts.files.push_back({QString(), 1});
+  frame->FileOpen1->trigger();  // nothing open: the dialog's own start
+  frame->OpenFile(path);
+  prompts.files.push_back({QString(), 1});
+  frame->FileOpen1->trigger();
+  prompts.files.push_back({QString(), 1});
+  frame->FileImport1->trigger();
+  frame->FileNew1->trigger();  // a new document has no folder yet
+  prompts.files.push_back({QString(), 1});
+  frame->FileOpen1->trigger();
+  QStringList folders;
+  for (const auto& r : prompts.asked) {
+    if (r.kind == QLatin1String("open")) folders << r.folder;
+  }
+  EXPECT_EQ(folders, QStringList({QString(), files.filePath("boards"), files.filePath("boards"),
+                                  QString()}));
+}
+
+// The frame's title as the window system shows it names the program once. Needs a real X
+// server (the offscreen platform keeps titles to itself): run under xvfb-run as its own test.
+TEST_F(EditorTest, TheFrameTitleNamesTheProgramOnce) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    GTEST_SKIP() << "needs the xcb platform";
+  }
+  ui::SetApplicationIdentity();
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  doc->showMaximized();
+  QApplication::processEvents();
+  QApplication::sync();
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(frame->winId()),
+                                        QStringLiteral("_NET_WM_NAME")});
+  ASSERT_TRUE(xprop.waitForFinished(10000));
+  const QString title = QString::fromUtf8(xprop.readAllStandardOutput());
+  EXPECT_TRUE(title.contains(QLatin1String("rf_board_4layer.stak"))) << title.toStdString();
+  EXPECT_EQ(title.count(QLatin1String("Stakwise")), 1) << title.toStdString();
+}
+
+// A cross-section window about 300 pixels wide shows the whole stack-up after Zoom all: every
+// dielectric's name whole, every text inside the surface, and no scroll bar either way.
+TEST_F(EditorTest, ANarrowCrossSectionFitsItsWindow) {
+  Start();
+  frame->resize(1200, 800);
+  QApplication::processEvents();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  ui::TPreviewForm* preview = doc->PreviewForm;
+  preview->showNormal();
+  preview->setGeometry(0, 0, 300, 560);
+  QApplication::processEvents();
+  preview->ZoomAll1->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(preview->ScrollBox1->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(preview->ScrollBox1->horizontalScrollBar()->isVisible());
+  const int width = preview->Drawing->width();
+  EXPECT_EQ(width, preview->ScrollBox1->viewport()->width());
+  EXPECT_LT(width, 300);
+  const QFontMetrics metrics(ui::SceneFont(preview->scene()), preview->Drawing);
+  QStringList texts;
+  for (const auto& primitive : preview->scene().primitives) {
+    const auto* label = std::get_if<drawing::SceneLabel>(&primitive);
+    if (!label) continue;
+    const QString text = QString::fromStdString(label->text);
+    const int w = metrics.horizontalAdvance(text);
+    const int left = label->alignment == drawing::Alignment::Left    ? label->x
+                     : label->alignment == drawing::Alignment::Right ? label->x - w
+                                                                     : label->x - w / 2;
+    EXPECT_GE(left, 0) << label->text;
+    EXPECT_LE(left + w, width) << label->text;
+    texts << text;
+  }
+  for (const auto& d : doc->aStak.DielectricList) {
+    EXPECT_TRUE(texts.contains(QString::fromStdString(d->name))) << d->name;
+  }
+  for (const auto& v : doc->aStak.ViaList) {
+    EXPECT_TRUE(texts.contains(QString::fromStdString(v->LayerName))) << v->LayerName;
+  }
+  for (const auto& m : doc->aStak.MetalList) {
+    if (m->SonLevel.empty()) continue;  // a material, not drawn
+    EXPECT_TRUE(texts.contains(QStringLiteral(" %1 ").arg(QString::fromStdString(m->LayerName))))
+        << m->LayerName << " in " << texts.join(QLatin1Char('|')).toStdString();
+  }
+
+  // Zoomed in it scrolls up and down; Zoom all fits it again.
+  preview->ZoomIn1->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(preview->ScrollBox1->verticalScrollBar()->isVisible());
+  preview->ZoomAll1->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(preview->ScrollBox1->verticalScrollBar()->isVisible());
+}
