@@ -686,3 +686,18 @@ TEST(DrawStackup, LargeStackLaysOut) {
 }
 
 }  // namespace
+
+// A permittivity reads as a plain number: an SI prefix on one below 1 ("500.00 m") reads as a
+// unit.
+TEST(DrawStackup, PermittivityTextHasNoPrefix) {
+  const struct {
+    double erel;
+    const char* text;
+  } cases[] = {{4.4, "er=4.40 "}, {1, "er=1.00 "}, {0.5, "er=0.50"}, {0.004, "er=0.004"}};
+  for (const auto& c : cases) {
+    StackBuilder b;
+    b.Diel(1, c.erel, 0, "d");
+    b.Diel(1, 3, 0, "other");
+    EXPECT_EQ(LabelsWithText(b.Draw(kFixed, 1000), c.text).size(), 1u) << c.erel;
+  }
+}
