@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMdiArea>
@@ -33,7 +32,6 @@
 #include "ui/scene_painter.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
-#include "ui/user_prompts.h"
 
 namespace ui {
 
@@ -221,30 +219,8 @@ QString TPreviewForm::ToolTipAt(int x, int y) const {
 
 void TPreviewForm::ExportPictureExecute() {
   if (!aStak) return;
-  QString preset;
-  if (StakForm) {
-    const QFileInfo info(StakForm->filename);
-    preset = info.suffix().isEmpty()
-                 ? StakForm->filename
-                 : StakForm->filename.left(StakForm->filename.size() - info.suffix().size() - 1);
-  }
-  auto choice = Prompts().SaveFile(this, PictureFilter(), pictureFilterIndex_, preset, QString());
-  if (!choice) return;
-  pictureFilterIndex_ = choice->filterIndex;
-  const QString path = PicturePath(choice->path, choice->filterIndex);
-  // The dialog checked the name as typed; ask again for the name with its extension added.
-  if (path != choice->path && QFileInfo::exists(path) &&
-      Prompts().YesNoCancel(this,
-                            QFileInfo(path).fileName() +
-                                QStringLiteral(" already exists.\nDo you want to replace it?")) !=
-          Answer::Yes) {
-    return;
-  }
-  try {
-    WritePicture(PictureScene(path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)), path);
-  } catch (const std::exception& e) {
-    Prompts().Error(this, QString::fromStdString(e.what()));
-  }
+  ExportPicture(this, pictureFilterIndex_, StakForm ? WithoutSuffix(StakForm->filename) : QString(),
+                [this](bool png) { return PictureScene(png); });
 }
 
 void TPreviewForm::setLargeIcons() {
