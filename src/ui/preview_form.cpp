@@ -27,6 +27,7 @@
 #include "model/physical_z.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
+#include "ui/line_calculator_window.h"
 #include "ui/picture_export.h"
 #include "ui/registry.h"
 #include "ui/scene_painter.h"
@@ -71,7 +72,7 @@ void TDrawingSurface::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TDrawingSurface::contextMenuEvent(QContextMenuEvent* event) {
-  owner_->DrawingContextMenu(event->globalPos());
+  owner_->DrawingContextMenu(event->pos(), event->globalPos());
 }
 
 bool TDrawingSurface::event(QEvent* event) {
@@ -243,6 +244,11 @@ void TPreviewForm::BuildPopupMenu(QAction* acFixedHeight, QAction* acProportiona
   PopupMenu1->addAction(ExportPicture1);
   PopupMenu1->addSeparator();
   if (StakForm) {
+    LineCalculator1 = PopupMenu1->addAction(StakForm->LineCalculator1->text());
+    LineCalculator1->setStatusTip(StakForm->LineCalculator1->statusTip());
+    connect(LineCalculator1, &QAction::triggered, this, [this] {
+      if (StakForm) StakForm->OpenLineCalculator(contextMetal_);
+    });
     PopupMenu1->addAction(StakForm->Edit1);
     PopupMenu1->addAction(StakForm->Delete1);
     QMenu* add = PopupMenu1->addMenu(QStringLiteral("Add"));
@@ -333,8 +339,14 @@ void TPreviewForm::DrawingDblClick() {
   }
 }
 
-void TPreviewForm::DrawingContextMenu(const QPoint& globalPos) {
-  if (PopupMenu1) PopupMenu1->popup(globalPos);
+void TPreviewForm::DrawingContextMenu(const QPoint& pos, const QPoint& globalPos) {
+  if (!PopupMenu1) return;
+  // The metal is kept by name: the document may change while the menu is open.
+  const drawing::StakObject hit = drawing::ObjectAt(scene_.aDrawingList, pos.x(), pos.y());
+  const auto* metal = std::get_if<const model::TMetal*>(&hit);
+  contextMetal_ = metal ? LineMetalName(**metal) : QString();
+  if (LineCalculator1) LineCalculator1->setVisible(!contextMetal_.isEmpty());
+  PopupMenu1->popup(globalPos);
 }
 
 void TPreviewForm::closeEvent(QCloseEvent* event) {

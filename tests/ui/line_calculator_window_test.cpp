@@ -1,15 +1,17 @@
 // Tools > Line calculator in the editor, headless: results off the interface thread that follow
 // the values and the document, a newer request superseding an older one, the field picture with
-// its mesh and its export, the copy, the synthesis, and the way in from a metal row.
+// its mesh and its export, the copy, the synthesis, and the ways in from a metal.
 #include "ui/line_calculator_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include "drawing/field_picture.h"
 #include "editor_test_support.h"
 #include "model/stak_edits.h"
+#include "ui/preview_form.h"
 
 namespace {
 
@@ -284,6 +287,49 @@ TEST_F(LineCalculatorWindow, ShowMeshDrawsTheSolversGridWithoutSolvingAgain) {
   w->ShowMesh->setChecked(false);
   EXPECT_EQ(meshLines(), 0);
   EXPECT_EQ(CountColour(w->FieldImage(), drawing::kMeshLine), 0);
+}
+
+TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
+  Start();
+  ui::TStakForm* board = frame->OpenDocument(kBoard);
+  ui::TPreviewForm* preview = board->PreviewForm;
+  preview->SetSurfaceHeight(700);
+  auto centreOf = [&](const drawing::StakObject& entry) {
+    for (const auto& item : preview->scene().aDrawingList) {
+      if (item.theObject == entry) {
+        return QPoint((item.xmin + item.xmax) / 2, (item.ymin + item.ymax) / 2);
+      }
+    }
+    ADD_FAILURE() << "not drawn";
+    return QPoint();
+  };
+  auto rightClick = [&](const QPoint& at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, preview->Drawing->mapToGlobal(at));
+    QApplication::sendEvent(preview->Drawing, &event);
+  };
+  ASSERT_NE(preview->LineCalculator1, nullptr);
+  ASSERT_TRUE(preview->PopupMenu1->actions().contains(preview->LineCalculator1));
+
+  // Over a dielectric the entry is not offered.
+  rightClick(centreOf(board->aStak.GetDielectric(1)));
+  EXPECT_TRUE(preview->PopupMenu1->isVisible());
+  EXPECT_FALSE(preview->LineCalculator1->isVisible());
+  preview->PopupMenu1->hide();
+
+  const model::TMetal* power = board->aStak.GetMetal(2);
+  ASSERT_EQ(power->LayerName, "L3_PWR");
+  rightClick(centreOf(power));
+  EXPECT_TRUE(preview->LineCalculator1->isVisible());
+  EXPECT_EQ(preview->LineCalculator1->text(), QStringLiteral("Line calculator..."));
+  preview->LineCalculator1->trigger();
+  preview->PopupMenu1->hide();
+  ASSERT_NE(frame->LineCalculator, nullptr);
+  EXPECT_TRUE(frame->LineCalculator->isVisible());
+  EXPECT_EQ(frame->LineCalculator->Document(), board);
+  EXPECT_EQ(frame->LineCalculator->Metal->currentText(), QStringLiteral("L3_PWR"));
+  ASSERT_TRUE(WaitFor([&] { return !frame->LineCalculator->Busy(); }));
+  EXPECT_TRUE(frame->LineCalculator->ResultText().contains(QStringLiteral("L3_PWR on level 2")))
+      << frame->LineCalculator->ResultText().toStdString();
 }
 
 }  // namespace
