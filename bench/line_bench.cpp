@@ -6,29 +6,18 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 
 #include "atlc_bitmap.h"
+#include "line_stacks.h"
 #include "lines/line_calculator.h"
 #include "model/stak.h"
 
 namespace {
 
-model::Tstak ExampleBoard() {
-  model::Tstak stak;
-  std::ifstream in(STAKWISE_EXAMPLES "/rf_board_4layer.stak", std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    stak.ParseStakString(line);
-  }
-  stak.SetDependencies();
-  return stak;
-}
-
 const model::Tstak& Board() {
-  static const model::Tstak board = ExampleBoard();
+  static const model::Tstak board = line_tests::ExampleBoard();
   return board;
 }
 

@@ -1,5 +1,6 @@
-// The cross-section as a list of primitives with exact pixel geometry and colours, in drawing
-// order, plus the hit rectangles. Painted by the window and written as SVG; decided once here.
+// A picture as a list of primitives with exact pixel geometry and colours, in drawing order, plus
+// the hit rectangles of the cross-section. Painted by the windows and written as SVG; decided once
+// here.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +69,26 @@ struct SceneCircle {
   Color brushColor;
 };
 
-using ScenePrimitive = std::variant<SceneRectangle, SceneLabel, SceneLine, SceneCircle>;
+// An open line through points at fractional pixel positions (0, 0 the picture's top left corner).
+struct ScenePoint {
+  double x = 0, y = 0;
+};
+struct ScenePolyline {
+  std::vector<ScenePoint> points;
+  Color color;
+  int penWidth = 1;
+};
+
+// A grid of colour samples, `columns` by `rows` row by row from the top left, stretched with
+// smooth interpolation over the box (left, top)..(left + width, top + height).
+struct SceneRaster {
+  int left = 0, top = 0, width = 0, height = 0;
+  int columns = 0, rows = 0;
+  std::vector<Color> samples;
+};
+
+using ScenePrimitive =
+    std::variant<SceneRectangle, SceneLabel, SceneLine, SceneCircle, ScenePolyline, SceneRaster>;
 
 struct Scene {
   int width = 0;

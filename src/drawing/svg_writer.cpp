@@ -8,6 +8,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "drawing/png_encoder.h"
 #include "model/str_util.h"
 
 namespace drawing {
@@ -112,6 +113,45 @@ void WriteCircle(std::string& out, const SceneCircle& c) {
          Num(std::max(1, c.penWidth)) + "\"/>\n";
 }
 
+void WritePolyline(std::string& out, const ScenePolyline& line) {
+  if (line.points.size() < 2) return;
+  out += "<polyline fill=\"none\" stroke=\"" + Hex(line.color) + "\" stroke-width=\"" +
+         Num(std::max(1, line.penWidth)) + "\" points=\"";
+  for (size_t i = 0; i < line.points.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += Num(line.points[i].x) + "," + Num(line.points[i].y);
+  }
+  out += "\"/>\n";
+}
+
+std::string Base64(const std::string& data) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < data.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, data.size() - i);
+    unsigned v = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(data[i + k]) : 0u);
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+// The samples as an embedded PNG stretched over the box; viewers interpolate it smoothly.
+void WriteRaster(std::string& out, const SceneRaster& r) {
+  if (r.columns <= 0 || r.rows <= 0) return;
+  out += "<image x=\"" + Num(r.left) + "\" y=\"" + Num(r.top) + "\" width=\"" + Num(r.width) +
+         "\" height=\"" + Num(r.height) +
+         "\" preserveAspectRatio=\"none\" image-rendering=\"optimizeQuality\" "
+         "xlink:href=\"data:image/png;base64," +
+         Base64(EncodePng(r.columns, r.rows, r.samples)) + "\"/>\n";
+}
+
 // An 8 by 8 tile with one rising diagonal of pixels, the gaps transparent.
 void WriteHatchPattern(std::string& out, Color color) {
   out += "<pattern id=\"" + HatchId(color) +
@@ -149,19 +189,24 @@ int EstimatedTextWidth(const std::string& text, int pixelSize) {
 std::string SceneToSvg(const Scene& scene) {
   std::string out;
   out.reserve(256 + scene.primitives.size() * 160);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Num(scene.width) +
-         "\" height=\"" + Num(scene.height) + "\" viewBox=\"0 0 " + Num(scene.width) + " " +
-         Num(scene.height) + "\" shape-rendering=\"crispEdges\">\n";
-
   std::set<std::tuple<int, int, int>> hatchColors;
+  bool raster = false;
   for (const auto& primitive : scene.primitives) {
     if (const auto* r = std::get_if<SceneRectangle>(&primitive)) {
       if (r->brushStyle == BrushStyle::RisingHatch) {
         hatchColors.emplace(r->brushColor.r, r->brushColor.g, r->brushColor.b);
       }
     }
+    raster = raster || std::holds_alternative<SceneRaster>(primitive);
   }
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  // Embedded pictures are linked the SVG 1.1 way, which every viewer reads.
+  if (raster) out += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+  out += " version=\"1.1\" width=\"" + Num(scene.width) + "\" height=\"" + Num(scene.height) +
+         "\" viewBox=\"0 0 " + Num(scene.width) + " " + Num(scene.height) +
+         "\" shape-rendering=\"crispEdges\">\n";
+
   if (!hatchColors.empty()) {
     out += "<defs>\n";
     for (const auto& [r, g, b] : hatchColors) {
@@ -184,8 +229,13 @@ std::string SceneToSvg(const Scene& scene) {
             WriteLabel(out, p, scene.fontPixelSize);
           } else if constexpr (std::is_same_v<T, SceneLine>) {
             WriteLine(out, p);
-          } else {
+          } else if constexpr (std::is_same_v<T, SceneCircle>) {
             WriteCircle(out, p);
+          } else if constexpr (std::is_same_v<T, ScenePolyline>) {
+            WritePolyline(out, p);
+          } else {
+            static_assert(std::is_same_v<T, SceneRaster>);
+            WriteRaster(out, p);
           }
         },
         primitive);

@@ -104,6 +104,7 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
 ModeFigures Figures(const ModeRun& run, const LineGeometry& g, double frequency) {
   ModeFigures figures = Figures(run.value, g, frequency);
   figures.relativeError = run.relativeError;
+  figures.meshDensity = kLevelRatio * run.density;
   return figures;
 }
 
@@ -145,10 +146,10 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
   return r;
 }
 
-FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
-                                double density) {
-  const LineGeometry g = BuildLineGeometry(stak, request);
-  return SolveField(g, g.coupled ? Symmetry::Odd : Symmetry::Even, density, 0);
+FieldSolution ResultField(const LineResult& result) {
+  const ModeFigures& mode = result.coupled() ? result.odd : result.single;
+  return SolveField(result.geometry, result.coupled() ? Symmetry::Odd : Symmetry::Even,
+                    mode.meshDensity, 0);
 }
 
 SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, double target,

@@ -23,6 +23,7 @@ struct ModeFigures {
   double dielectricLoss = 0;     // dB/mm at the request's frequency
   double conductorLoss = 0;      // dB/mm at the request's frequency
   double relativeError = 0;      // estimated relative error of z0
+  double meshDensity = 0;        // of the finest mesh the figures came from (see Accuracy)
 };
 
 struct LineResult {
@@ -59,10 +60,10 @@ struct Accuracy {
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,
                          Accuracy accuracy = {});
 
-// The field of the request on one mesh, for pictures: a single trace at 1 V, a pair driven
-// differentially (the odd mode: +1 V right of the centre line, -1 V left of it).
-FieldSolution SolveRequestField(const model::Tstak& stak, const LineRequest& request,
-                                double density = 2);
+// The field of a result's line on the finest mesh its figures came from, for pictures: a single
+// trace at 1 V, a pair driven differentially (the odd mode: +1 V right of the centre line, -1 V
+// left of it).
+FieldSolution ResultField(const LineResult& result);
 
 struct SynthesisResult {
   LineResult line;      // at the width found

@@ -1,6 +1,7 @@
 #include "ui/line_calculator_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -14,10 +15,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <algorithm>
-#include <cmath>
 
+#include "drawing/field_picture.h"
 #include "lines/line_report.h"
+#include "ui/picture_export.h"
+#include "ui/scene_painter.h"
 #include "ui/stak_form.h"
 
 namespace ui {
@@ -28,10 +30,9 @@ enum KindIndex { kSingle = 0, kCoupled = 1, kCoplanar = 2, kCoplanarOverPlane = 
 
 // How often the document is looked at for edits while the window is shown.
 constexpr int kFollowMs = 250;
-
-QString MetalName(const model::TMetal& metal) {
-  return QString::fromStdString(metal.LayerName.empty() ? metal.MetalName : metal.LayerName);
-}
+// The field picture's size in pixels.
+constexpr int kPictureWidth = 480;
+constexpr int kPictureHeight = 320;
 
 // A number of a field; empty text gives nothing, anything else that is no number an error.
 std::optional<double> Number(const QLineEdit* edit, const QString& what, QString& problem) {
@@ -49,99 +50,10 @@ lines::Reference ReferenceOf(const QComboBox* box, const model::Tstak& stak) {
   return lines::ParseReference(stak, box->currentText().toStdString());
 }
 
-QRgb Colour(double v) {
-  const double a = std::clamp(std::fabs(v), 0.0, 1.0);
-  const int fade = static_cast<int>(std::lround(255 * (1 - a)));
-  return v >= 0 ? qRgb(255, fade, fade) : qRgb(fade, fade, 255);
-}
-
-// Bilinear potential at (x, z) of the half-region grid; x >= 0.
-double PotentialAt(const lines::FieldSolution& f, double x, double z) {
-  const auto& xs = f.grid.x;
-  const auto& zs = f.grid.z;
-  const size_t i = static_cast<size_t>(
-      std::clamp<long>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin() - 1, 0,
-                       static_cast<long>(xs.size()) - 2));
-  const size_t j = static_cast<size_t>(
-      std::clamp<long>(std::upper_bound(zs.begin(), zs.end(), z) - zs.begin() - 1, 0,
-                       static_cast<long>(zs.size()) - 2));
-  const double u = std::clamp((x - xs[i]) / (xs[i + 1] - xs[i]), 0.0, 1.0);
-  const double w = std::clamp((z - zs[j]) / (zs[j + 1] - zs[j]), 0.0, 1.0);
-  const size_t nx = xs.size();
-  auto at = [&](size_t a, size_t b) { return f.potential[b * nx + a]; };
-  return (1 - u) * (1 - w) * at(i, j) + u * (1 - w) * at(i + 1, j) + (1 - u) * w * at(i, j + 1) +
-         u * w * at(i + 1, j + 1);
-}
-
 }  // namespace
 
-QImage FieldPicture(const lines::LineGeometry& g, const lines::FieldSolution& field, int width,
-                    int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(qRgb(235, 235, 235));
-  if (field.potential.empty() || g.conductors.empty()) return image;
-  const lines::Conductor& trace = g.conductors.front();
-  const double outer = trace.x1 + (g.conductors.size() > 1 ? g.conductors[1].x0 - trace.x1 : 0);
-  double reach = outer;
-  if (g.below.present) reach = std::max(reach, g.traceZ0 - g.below.z);
-  if (g.above.present) reach = std::min(std::max(reach, g.above.z - g.traceZ1), 3 * reach);
-  const double halfX = outer + reach;
-  const double z0 = std::max(g.zBottom - reach / 10, g.traceZ0 - 1.5 * reach);
-  const double z1 = std::min(g.zTop + reach / 10, g.traceZ1 + 1.5 * reach);
-  const double scale = std::min(width / (2 * halfX), height / (z1 - z0));
-  const double left = -width / (2 * scale);
-  const double top = (z0 + z1) / 2 + height / (2 * scale);
-  const double sign = g.coupled ? -1 : 1;  // the left half of a pair is its mirror image
-
-  std::vector<double> values(static_cast<size_t>(width) * height, NAN);
-  for (int py = 0; py < height; ++py) {
-    const double z = top - (py + 0.5) / scale;
-    for (int px = 0; px < width; ++px) {
-      const double x = left + (px + 0.5) / scale;
-      const double ax = std::fabs(x);
-      QRgb colour;
-      const bool plane = (g.below.present && z <= g.zBottom) || (g.above.present && z >= g.zTop);
-      bool metal = plane;
-      for (const lines::Conductor& c : g.conductors) {
-        const double pad = c.z1 > c.z0 ? 0 : 1 / scale;  // a sheet is drawn a pixel or two thick
-        if (ax >= c.x0 && ax <= c.x1 && z >= c.z0 - pad && z <= c.z1 + pad) metal = true;
-      }
-      if (metal) {
-        colour = qRgb(110, 110, 110);
-      } else if (ax > g.xMax || z < g.zBottom || z > g.zTop) {
-        continue;
-      } else {
-        const double v = PotentialAt(field, ax, z) * (x < 0 ? sign : 1);
-        values[static_cast<size_t>(py) * width + px] = v;
-        colour = Colour(v);
-      }
-      image.setPixel(px, py, colour);
-    }
-  }
-  // Equipotential lines where the tenth of the potential changes between neighbours.
-  auto band = [](double v) { return static_cast<int>(std::floor(v * 10 + 1e-9)); };
-  for (int py = 0; py + 1 < height; ++py) {
-    for (int px = 0; px + 1 < width; ++px) {
-      const double v = values[static_cast<size_t>(py) * width + px];
-      const double r = values[static_cast<size_t>(py) * width + px + 1];
-      const double d = values[static_cast<size_t>(py + 1) * width + px];
-      if (std::isnan(v)) continue;
-      if ((!std::isnan(r) && band(r) != band(v)) || (!std::isnan(d) && band(d) != band(v))) {
-        image.setPixel(px, py, qRgb(40, 40, 40));
-      }
-    }
-  }
-  // Dielectric interfaces.
-  for (size_t b = 0; b + 1 < g.bands.size(); ++b) {
-    const int py = static_cast<int>(std::floor((top - g.bands[b].z1) * scale));
-    if (py < 0 || py >= height) continue;
-    for (int px = 0; px < width; px += 2) {
-      if (!std::isnan(values[static_cast<size_t>(py) * width + px])) {
-        image.setPixel(px, py, qRgb(90, 140, 90));
-      }
-    }
-  }
-  return image;
+QString LineMetalName(const model::TMetal& metal) {
+  return QString::fromStdString(metal.LayerName.empty() ? metal.MetalName : metal.LayerName);
 }
 
 TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) {
@@ -160,12 +72,17 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   Target = new QLineEdit(QStringLiteral("50"));
   Synthesize = new QPushButton(QStringLiteral("&Synthesize width"));
   CopyResults = new QPushButton(QStringLiteral("&Copy results"));
+  ShowMesh = new QCheckBox(QStringLiteral("Show m&esh"));
+  ShowMesh->setToolTip(QStringLiteral("The grid the field was solved on"));
+  ExportPicture = new QPushButton(QStringLiteral("E&xport picture..."));
+  ExportPicture->setToolTip(QStringLiteral("Save the field picture as an SVG or PNG picture"));
+  ExportPicture->setEnabled(false);
   Results = new QPlainTextEdit;
   Results->setReadOnly(true);
   Results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Results->setMinimumWidth(460);
   Picture = new QLabel;
-  Picture->setMinimumSize(480, 320);
+  Picture->setMinimumSize(kPictureWidth, kPictureHeight);
   Picture->setAlignment(Qt::AlignCenter);
   Status = new QLabel;
 
@@ -183,6 +100,8 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   auto* left = new QVBoxLayout;
   left->addLayout(form);
   left->addStretch();
+  left->addWidget(ShowMesh);
+  left->addWidget(ExportPicture);
   left->addWidget(CopyResults);
   auto* right = new QVBoxLayout;
   right->addWidget(Results, 1);
@@ -213,6 +132,8 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   }
   connect(Synthesize, &QPushButton::clicked, this, &TLineCalculatorWindow::SynthesizeWidth);
   connect(CopyResults, &QPushButton::clicked, this, &TLineCalculatorWindow::CopyResultsExecute);
+  connect(ShowMesh, &QCheckBox::toggled, this, &TLineCalculatorWindow::ShowPicture);
+  connect(ExportPicture, &QPushButton::clicked, this, &TLineCalculatorWindow::ExportPictureExecute);
   UpdateKind();
 }
 
@@ -246,7 +167,7 @@ void TLineCalculatorWindow::FillChoices() {
   if (doc_) {
     const model::Tstak& stak = doc_->aStak;
     for (const auto& m : stak.MetalList) {
-      if (!m->SonLevel.empty()) Metal->addItem(MetalName(*m));
+      if (!m->SonLevel.empty()) Metal->addItem(LineMetalName(*m));
     }
     QStringList levels = {QStringLiteral("default"), QStringLiteral("none")};
     for (int level = -1; level < stak.DielectricCount(); ++level) {
@@ -289,6 +210,28 @@ void TLineCalculatorWindow::CopyResultsExecute() {
   QApplication::clipboard()->setText(resultText_);
 }
 
+void TLineCalculatorWindow::ExportPictureExecute() {
+  if (!field_) return;
+  const QString preset = doc_ ? WithoutSuffix(doc_->filename) + QLatin1Char('-') +
+                                    QString::fromStdString(geometry_.metal)
+                              : QString();
+  ui::ExportPicture(this, pictureFilterIndex_, preset, [this](bool) { return scene_; });
+}
+
+void TLineCalculatorWindow::ShowPicture() {
+  if (field_) {
+    scene_ = drawing::DrawFieldPicture(geometry_, *field_, kPictureWidth, kPictureHeight,
+                                       ShowMesh->isChecked());
+    image_ = RenderSceneImage(scene_);
+    Picture->setPixmap(QPixmap::fromImage(image_));
+  } else {
+    scene_ = {};
+    image_ = QImage();
+    Picture->clear();
+  }
+  ExportPicture->setEnabled(field_.has_value());
+}
+
 void TLineCalculatorWindow::Submit(std::optional<double> target) {
   if (!doc_) {
     Status->setText(QStringLiteral("No document is open"));
@@ -323,8 +266,9 @@ void TLineCalculatorWindow::Submit(std::optional<double> target) {
     // A value that is no number: nothing is computed, and no older result stays on show.
     pending_.reset();
     resultText_.clear();
+    field_.reset();
+    ShowPicture();
     Results->setPlainText(problem);
-    Picture->clear();
     Status->setText(problem);
     return;
   }
@@ -359,8 +303,8 @@ TLineCalculatorWindow::Outcome TLineCalculatorWindow::Run(const Job& job) {
       result = lines::CalculateLine(stak, job.request);
     }
     out.text = QString::fromStdString(lines::LineReportText(result, note));
-    const lines::FieldSolution field = lines::SolveRequestField(stak, result.request);
-    out.image = FieldPicture(result.geometry, field, 480, 320);
+    out.field = lines::ResultField(result);
+    out.geometry = std::move(result.geometry);
   } catch (const std::exception& e) {
     out.error = QString::fromStdString(e.what());
   }
@@ -374,9 +318,10 @@ void TLineCalculatorWindow::Finished() {
     ++shown_;
     if (outcome.error.isEmpty()) {
       resultText_ = outcome.text;
-      image_ = outcome.image;
+      geometry_ = outcome.geometry;
+      field_ = outcome.field;
+      ShowPicture();
       Results->setPlainText(outcome.text);
-      Picture->setPixmap(QPixmap::fromImage(outcome.image));
       Status->clear();
       if (outcome.width > 0) {
         filling_ = true;
@@ -385,9 +330,9 @@ void TLineCalculatorWindow::Finished() {
       }
     } else {
       resultText_.clear();
-      image_ = QImage();
+      field_.reset();
+      ShowPicture();
       Results->setPlainText(QStringLiteral("Cannot solve: ") + outcome.error);
-      Picture->clear();
       Status->setText(outcome.error);
     }
   }

@@ -10,9 +10,11 @@
 #include <QString>
 #include <optional>
 
+#include "drawing/scene.h"
 #include "lines/line_calculator.h"
 #include "model/stak_snapshot.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,12 +50,16 @@ class TLineCalculatorWindow : public QDialog {
   QLineEdit* Target;     // Ω
   QPushButton* Synthesize;
   QPushButton* CopyResults;
+  QCheckBox* ShowMesh;  // the solver's grid over the field picture
+  QPushButton* ExportPicture;
   QPlainTextEdit* Results;
   QLabel* Picture;
   QLabel* Status;
 
-  // The last result shown and its field picture; empty before the first one.
+  // The last result shown and its field picture; empty before the first one and after a
+  // request that could not be solved.
   const QString& ResultText() const { return resultText_; }
+  const drawing::Scene& FieldScene() const { return scene_; }
   const QImage& FieldImage() const { return image_; }
   // Requests started and results shown, for tests: a newer request supersedes an older one,
   // whose result is never shown.
@@ -67,6 +73,8 @@ class TLineCalculatorWindow : public QDialog {
   void SynthesizeWidth();
   // The results as text to the clipboard.
   void CopyResultsExecute();
+  // Saves the field picture as an SVG or PNG file.
+  void ExportPictureExecute();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -83,8 +91,9 @@ class TLineCalculatorWindow : public QDialog {
     quint64 id = 0;
     QString text;
     QString error;
-    QImage image;
-    double width = 0;  // the width found by a synthesis
+    lines::LineGeometry geometry;
+    lines::FieldSolution field;  // on the finest mesh of the figures
+    double width = 0;            // the width found by a synthesis
   };
   static Outcome Run(const Job& job);
 
@@ -94,6 +103,8 @@ class TLineCalculatorWindow : public QDialog {
   void Start(Job job);
   void Finished();
   void FollowDocument();
+  // Draws the field of the last result, with the mesh when asked.
+  void ShowPicture();
 
   QPointer<TStakForm> doc_;
   std::optional<model::StakSnapshot> seen_;  // the stack-up of the last request
@@ -103,16 +114,17 @@ class TLineCalculatorWindow : public QDialog {
   bool running_ = false;
   std::optional<Job> pending_;
   QString resultText_;
+  lines::LineGeometry geometry_;
+  std::optional<lines::FieldSolution> field_;
+  drawing::Scene scene_;
   QImage image_;
+  int pictureFilterIndex_ = 1;
   int started_ = 0;
   int shown_ = 0;
   bool filling_ = false;
 };
 
-// The potential of a solved field as a picture: colours from blue (the most negative) over white
-// to red (1 V), black equipotential lines every tenth, conductors grey, dielectric interfaces as
-// thin lines; the cross-section mirrored about the centre line.
-QImage FieldPicture(const lines::LineGeometry& geometry, const lines::FieldSolution& field,
-                    int width, int height);
+// The name the calculator knows a metal by: its layer name, else its metal name.
+QString LineMetalName(const model::TMetal& metal);
 
 }  // namespace ui

@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFileInfo>
 #include <QImage>
+#include <exception>
 
 #include "drawing/svg_writer.h"
 #include "model/text_file.h"
 #include "ui/scene_painter.h"
+#include "ui/user_prompts.h"
 
 namespace ui {
 
@@ -43,6 +46,32 @@ void WritePicture(const drawing::Scene& scene, const QString& path) {
                            " pixels could not be made");
   }
   model::WriteFileAtomically(name, std::string_view(bytes.constData(), bytes.size()));
+}
+
+QString WithoutSuffix(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix();
+  return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+void ExportPicture(QWidget* parent, int& filterIndex, const QString& preset,
+                   const std::function<drawing::Scene(bool png)>& scene) {
+  auto choice = Prompts().SaveFile(parent, PictureFilter(), filterIndex, preset, QString());
+  if (!choice) return;
+  filterIndex = choice->filterIndex;
+  const QString path = PicturePath(choice->path, choice->filterIndex);
+  // The dialog checked the name as typed; ask again for the name with its extension added.
+  if (path != choice->path && QFileInfo::exists(path) &&
+      Prompts().YesNoCancel(parent,
+                            QFileInfo(path).fileName() +
+                                QStringLiteral(" already exists.\nDo you want to replace it?")) !=
+          Answer::Yes) {
+    return;
+  }
+  try {
+    WritePicture(scene(IsPng(path)), path);
+  } catch (const std::exception& e) {
+    Prompts().Error(parent, QString::fromStdString(e.what()));
+  }
 }
 
 }  // namespace ui

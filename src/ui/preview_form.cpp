@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMdiArea>
@@ -28,12 +27,12 @@
 #include "model/physical_z.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
+#include "ui/line_calculator_window.h"
 #include "ui/picture_export.h"
 #include "ui/registry.h"
 #include "ui/scene_painter.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
-#include "ui/user_prompts.h"
 
 namespace ui {
 
@@ -73,7 +72,7 @@ void TDrawingSurface::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TDrawingSurface::contextMenuEvent(QContextMenuEvent* event) {
-  owner_->DrawingContextMenu(event->globalPos());
+  owner_->DrawingContextMenu(event->pos(), event->globalPos());
 }
 
 bool TDrawingSurface::event(QEvent* event) {
@@ -222,30 +221,8 @@ QString TPreviewForm::ToolTipAt(int x, int y) const {
 
 void TPreviewForm::ExportPictureExecute() {
   if (!aStak) return;
-  QString preset;
-  if (StakForm) {
-    const QFileInfo info(StakForm->filename);
-    preset = info.suffix().isEmpty()
-                 ? StakForm->filename
-                 : StakForm->filename.left(StakForm->filename.size() - info.suffix().size() - 1);
-  }
-  auto choice = Prompts().SaveFile(this, PictureFilter(), pictureFilterIndex_, preset, QString());
-  if (!choice) return;
-  pictureFilterIndex_ = choice->filterIndex;
-  const QString path = PicturePath(choice->path, choice->filterIndex);
-  // The dialog checked the name as typed; ask again for the name with its extension added.
-  if (path != choice->path && QFileInfo::exists(path) &&
-      Prompts().YesNoCancel(this,
-                            QFileInfo(path).fileName() +
-                                QStringLiteral(" already exists.\nDo you want to replace it?")) !=
-          Answer::Yes) {
-    return;
-  }
-  try {
-    WritePicture(PictureScene(path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)), path);
-  } catch (const std::exception& e) {
-    Prompts().Error(this, QString::fromStdString(e.what()));
-  }
+  ExportPicture(this, pictureFilterIndex_, StakForm ? WithoutSuffix(StakForm->filename) : QString(),
+                [this](bool png) { return PictureScene(png); });
 }
 
 void TPreviewForm::setLargeIcons() {
@@ -268,6 +245,11 @@ void TPreviewForm::BuildPopupMenu(QAction* acFixedHeight, QAction* acProportiona
   PopupMenu1->addAction(ExportPicture1);
   PopupMenu1->addSeparator();
   if (StakForm) {
+    LineCalculator1 = PopupMenu1->addAction(StakForm->LineCalculator1->text());
+    LineCalculator1->setStatusTip(StakForm->LineCalculator1->statusTip());
+    connect(LineCalculator1, &QAction::triggered, this, [this] {
+      if (StakForm) StakForm->OpenLineCalculator(contextMetal_);
+    });
     PopupMenu1->addAction(StakForm->Edit1);
     PopupMenu1->addAction(StakForm->Delete1);
     QMenu* add = PopupMenu1->addMenu(QStringLiteral("Add"));
@@ -358,8 +340,14 @@ void TPreviewForm::DrawingDblClick() {
   }
 }
 
-void TPreviewForm::DrawingContextMenu(const QPoint& globalPos) {
-  if (PopupMenu1) PopupMenu1->popup(globalPos);
+void TPreviewForm::DrawingContextMenu(const QPoint& pos, const QPoint& globalPos) {
+  if (!PopupMenu1) return;
+  // The metal is kept by name: the document may change while the menu is open.
+  const drawing::StakObject hit = drawing::ObjectAt(scene_.aDrawingList, pos.x(), pos.y());
+  const auto* metal = std::get_if<const model::TMetal*>(&hit);
+  contextMetal_ = metal ? LineMetalName(**metal) : QString();
+  if (LineCalculator1) LineCalculator1->setVisible(!contextMetal_.isEmpty());
+  PopupMenu1->popup(globalPos);
 }
 
 void TPreviewForm::closeEvent(QCloseEvent* event) {

@@ -68,6 +68,8 @@ class TPreviewForm : public QMdiSubWindow {
   QAction* ZoomAll1;
   QAction* CopyClip1;
   QAction* ExportPicture1;
+  // In the context menu over a metal: the line calculator on that metal.
+  QAction* LineCalculator1 = nullptr;
 
   // The last drawn picture and its hit list.
   const drawing::Scene& scene() const { return scene_; }
@@ -98,7 +100,8 @@ class TPreviewForm : public QMdiSubWindow {
   void DrawingMouseDown(int x, int y);
   void DrawingClick();
   void DrawingDblClick();
-  void DrawingContextMenu(const QPoint& globalPos);
+  // The context menu for a right-click at `pos` of the surface.
+  void DrawingContextMenu(const QPoint& pos, const QPoint& globalPos);
 
   int SurfaceHeight() const;
   int VisibleHeight() const;
@@ -122,6 +125,7 @@ class TPreviewForm : public QMdiSubWindow {
   bool shownOnce_ = false;
   bool fitted_ = false;
   int pictureFilterIndex_ = 1;
+  QString contextMetal_;                                   // the metal under the last right-click
   mutable std::shared_ptr<SurfaceTextWidths> textWidths_;  // made when first drawn
 };
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPen>
+#include <QPolygonF>
 #include <QString>
 #include <algorithm>
 #include <type_traits>
@@ -99,6 +100,30 @@ void PaintCircle(QPainter& painter, const drawing::SceneCircle& c) {
   painter.drawEllipse(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
 }
 
+void PaintPolyline(QPainter& painter, const drawing::ScenePolyline& line) {
+  QPolygonF polygon;
+  polygon.reserve(static_cast<qsizetype>(line.points.size()));
+  for (const drawing::ScenePoint& p : line.points) polygon << QPointF(p.x, p.y);
+  painter.setPen(ScenePen(line.color, line.penWidth));
+  painter.drawPolyline(polygon);
+}
+
+void PaintRaster(QPainter& painter, const drawing::SceneRaster& r) {
+  if (r.columns <= 0 || r.rows <= 0) return;
+  QImage samples(r.columns, r.rows, QImage::Format_RGB32);
+  for (int y = 0; y < r.rows; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(samples.scanLine(y));
+    for (int x = 0; x < r.columns; ++x) {
+      const drawing::Color& c = r.samples[static_cast<size_t>(y) * r.columns + x];
+      row[x] = qRgb(c.r, c.g, c.b);
+    }
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(QRectF(r.left, r.top, r.width, r.height), samples);
+  painter.restore();
+}
+
 }  // namespace
 
 QFont SceneFont(const drawing::Scene& scene) {
@@ -127,8 +152,13 @@ void PaintScene(QPainter& painter, const drawing::Scene& scene) {
             PaintLabel(painter, p);
           } else if constexpr (std::is_same_v<T, drawing::SceneLine>) {
             PaintLine(painter, p);
-          } else {
+          } else if constexpr (std::is_same_v<T, drawing::SceneCircle>) {
             PaintCircle(painter, p);
+          } else if constexpr (std::is_same_v<T, drawing::ScenePolyline>) {
+            PaintPolyline(painter, p);
+          } else {
+            static_assert(std::is_same_v<T, drawing::SceneRaster>);
+            PaintRaster(painter, p);
           }
         },
         primitive);

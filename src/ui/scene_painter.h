@@ -1,4 +1,4 @@
-// Paints a cross-section Scene with QPainter: the window, the clipboard copy and PNG files.
+// Paints a Scene with QPainter: the windows, the clipboard copy and PNG files.
 #pragma once
 
 #include <QImage>

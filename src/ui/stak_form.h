@@ -159,6 +159,9 @@ class TStakForm : public QMdiSubWindow {
   void Merge1Execute();
   // Opens the frame's line calculator on this document and the current row's metal.
   void LineCalculator1Execute();
+  // Opens the frame's line calculator on this document and a metal named as the calculator
+  // names metals (LineMetalName).
+  void OpenLineCalculator(const QString& metal);
   void AddMetal();
   void AddVia();
   void CloneMetal(const model::TMetal& aSource);

@@ -13,6 +13,7 @@
 #include "model/stak_edits.h"
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
+#include "ui/line_calculator_window.h"
 #include "ui/main_form.h"
 #include "ui/metal_dialog.h"
 #include "ui/split_form.h"
@@ -47,11 +48,13 @@ void TStakForm::Add1Execute() {
 }
 
 void TStakForm::LineCalculator1Execute() {
-  const model::TMetal* metal = CurrentMetal();
-  if (!metal || !App().MainForm) return;
+  if (const model::TMetal* metal = CurrentMetal()) OpenLineCalculator(LineMetalName(*metal));
+}
+
+void TStakForm::OpenLineCalculator(const QString& metal) {
+  if (metal.isEmpty() || !App().MainForm) return;
   App().MainForm->ActivateDocument(this);
-  App().MainForm->ToolsLineCalculator1Execute(
-      QString::fromStdString(metal->LayerName.empty() ? metal->MetalName : metal->LayerName));
+  App().MainForm->ToolsLineCalculator1Execute(metal);
 }
 
 model::EditResult TStakForm::ApplyEdit(const std::string& step,

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "atlc_bitmap.h"
 #include "line_stacks.h"
@@ -40,7 +43,39 @@ constexpr double kPixel = 1.25;
 constexpr double kSideWall = 450;
 #endif
 
-class AtlcComparison : public ::testing::Test {
+// One figure of ours beside atlc's name for it.
+struct Figure {
+  const char* atlc;
+  double (*ours)(const lines::LineResult&);
+};
+
+struct AtlcCase {
+  const char* name;
+  std::optional<double> spacing;  // a pair when set
+  std::vector<Figure> figures;
+};
+
+// A 180 µm trace under the mask, alone and as a pair 100 µm apart.
+const AtlcCase kCases[] = {
+    {"MicrostripUnderSolderMask",
+     std::nullopt,
+     {{"Zo", [](const lines::LineResult& r) { return r.single.z0; }},
+      {"Er", [](const lines::LineResult& r) { return r.single.eeff; }}}},
+    {"EdgeCoupledMicrostripPair",
+     100,
+     {{"Zodd", [](const lines::LineResult& r) { return r.odd.z0; }},
+      {"Zeven", [](const lines::LineResult& r) { return r.even.z0; }},
+      {"Zdiff", [](const lines::LineResult& r) { return r.zdiff; }},
+      {"Er_odd", [](const lines::LineResult& r) { return r.odd.eeff; }},
+      {"Er_even", [](const lines::LineResult& r) { return r.even.eeff; }}}},
+};
+
+// Test names and messages show the case by its name.
+void PrintTo(const AtlcCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AtlcComparison : public ::testing::TestWithParam<AtlcCase> {
  protected:
   void SetUp() override {
 #if defined(STAKWISE_ATLC)
@@ -52,42 +87,27 @@ class AtlcComparison : public ::testing::Test {
   }
 };
 
-TEST_F(AtlcComparison, MicrostripUnderSolderMask) {
+TEST_P(AtlcComparison, AgreesWithinOnePercent) {
 #ifdef STAKWISE_ATLC
+  const AtlcCase& c = GetParam();
   const model::Tstak stak = MaskedMicrostrip();
   lines::LineRequest request;
   request.metal = "T";
   request.width = 180;
+  request.spacing = c.spacing;
   request.above = lines::ParseReference(stak, "TOP");
   const lines::LineResult ours = lines::CalculateLine(stak, request);
   test_support::TempDir dir;
   auto atlc = RunAtlc(Draw(ours.geometry, kPixel, kSideWall), dir);
-  ASSERT_GT(atlc["Zo"], 0);
-  EXPECT_NEAR(ours.single.z0 / atlc["Zo"], 1, 0.01) << ours.single.z0 << " against " << atlc["Zo"];
-  EXPECT_NEAR(ours.single.eeff / atlc["Er"], 1, 0.01)
-      << ours.single.eeff << " against " << atlc["Er"];
+  for (const Figure& f : c.figures) {
+    ASSERT_GT(atlc[f.atlc], 0) << f.atlc;
+    EXPECT_NEAR(f.ours(ours) / atlc[f.atlc], 1, 0.01)
+        << f.atlc << ": " << f.ours(ours) << " against " << atlc[f.atlc];
+  }
 #endif
 }
 
-TEST_F(AtlcComparison, EdgeCoupledMicrostripPair) {
-#ifdef STAKWISE_ATLC
-  const model::Tstak stak = MaskedMicrostrip();
-  lines::LineRequest request;
-  request.metal = "T";
-  request.width = 180;
-  request.spacing = 100;
-  request.above = lines::ParseReference(stak, "TOP");
-  const lines::LineResult ours = lines::CalculateLine(stak, request);
-  test_support::TempDir dir;
-  auto atlc = RunAtlc(Draw(ours.geometry, kPixel, kSideWall), dir);
-  ASSERT_GT(atlc["Zodd"], 0);
-  EXPECT_NEAR(ours.odd.z0 / atlc["Zodd"], 1, 0.01) << ours.odd.z0 << " against " << atlc["Zodd"];
-  EXPECT_NEAR(ours.even.z0 / atlc["Zeven"], 1, 0.01)
-      << ours.even.z0 << " against " << atlc["Zeven"];
-  EXPECT_NEAR(ours.zdiff / atlc["Zdiff"], 1, 0.01);
-  EXPECT_NEAR(ours.odd.eeff / atlc["Er_odd"], 1, 0.01);
-  EXPECT_NEAR(ours.even.eeff / atlc["Er_even"], 1, 0.01);
-#endif
-}
+INSTANTIATE_TEST_SUITE_P(Lines, AtlcComparison, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -205,6 +205,18 @@ TEST(LineFigures, FollowTheGeometry) {
   EXPECT_TRUE(cpwAlone.geometry.addedAirBelow);
 }
 
+TEST(LineFigures, ThePictureFieldIsSolvedOnTheFinestMeshOfTheFigures) {
+  const model::Tstak board = StackOf(kBoard);
+  const lines::LineResult coarse = lines::CalculateLine(board, Request(150), {.target = 0.01});
+  const lines::LineResult fine = lines::CalculateLine(board, Request(150), {.target = 0.0005});
+  ASSERT_GT(fine.unknowns, coarse.unknowns);
+  for (const lines::LineResult* r : {&coarse, &fine}) {
+    const lines::FieldSolution field = lines::ResultField(*r);
+    EXPECT_EQ(field.unknowns, r->unknowns);
+    EXPECT_EQ(field.potential.size(), field.grid.x.size() * field.grid.z.size());
+  }
+}
+
 struct SynthesisCase {
   const char* metal;
   std::optional<double> spacing;

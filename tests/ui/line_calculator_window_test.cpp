@@ -1,21 +1,30 @@
 // Tools > Line calculator in the editor, headless: results off the interface thread that follow
-// the values and the document, a newer request superseding an older one, the field picture, the
-// copy, the synthesis.
+// the values and the document, a newer request superseding an older one, the field picture with
+// its mesh and its export, the copy, the synthesis, and the ways in from a metal.
 #include "ui/line_calculator_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <functional>
 
+#include "drawing/field_picture.h"
 #include "editor_test_support.h"
 #include "model/stak_edits.h"
+#include "ui/preview_form.h"
 
 namespace {
 
@@ -43,6 +52,33 @@ double Z0Of(const QString& text) {
     }
   }
   return 0;
+}
+
+// Pixels of an image in exactly one colour.
+int CountColour(const QImage& image, drawing::Color c) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(c.r, c.g, c.b);
+  }
+  return n;
+}
+
+// Strongly red pixels: the trace's potential.
+int CountRed(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      n += qRed(p) > 240 && qGreen(p) < 120 && qBlue(p) < 120;
+    }
+  }
+  return n;
+}
+
+int CountMatches(const QString& text, const QString& pattern) {
+  int n = 0;
+  for (auto it = QRegularExpression(pattern).globalMatch(text); it.hasNext(); it.next()) ++n;
+  return n;
 }
 
 class LineCalculatorWindow : public EditorTest {
@@ -161,6 +197,134 @@ TEST_F(LineCalculatorWindow, OpensFromAMetalRowOnItsMetal) {
   ASSERT_TRUE(board->LineCalculator1->isEnabled());
   board->LineCalculator1->trigger();
   ASSERT_NE(frame->LineCalculator, nullptr);
+  EXPECT_EQ(frame->LineCalculator->Document(), board);
+  EXPECT_EQ(frame->LineCalculator->Metal->currentText(), QStringLiteral("L3_PWR"));
+  ASSERT_TRUE(WaitFor([&] { return !frame->LineCalculator->Busy(); }));
+  EXPECT_TRUE(frame->LineCalculator->ResultText().contains(QStringLiteral("L3_PWR on level 2")))
+      << frame->LineCalculator->ResultText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineCalculatorWindow, ExportsTheFieldPictureAsSvgAndPng) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  ASSERT_TRUE(w->ExportPicture->isEnabled());
+
+  // A name typed without extension with the PNG entry, then an SVG name.
+  prompts.files.push_back({files.filePath("field"), 2});
+  w->ExportPicture->click();
+  prompts.files.push_back({files.filePath("field.svg"), 1});
+  w->ExportPictureExecute();
+  ASSERT_EQ(prompts.Texts("save").size(), 2u);
+  EXPECT_TRUE(prompts.Texts("save")[0].contains(QStringLiteral("rf_board_4layer-L1_TOP")))
+      << prompts.Texts("save")[0].toStdString();
+  EXPECT_TRUE(prompts.Texts("error").isEmpty());
+
+  const QImage png(files.filePath("field.png"));
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.size(), QSize(480, 320));
+  EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), w->FieldImage());
+  EXPECT_GT(CountRed(png), 100);
+  EXPECT_GT(CountColour(png, drawing::kEquipotential), 100);
+  EXPECT_GT(CountColour(png, drawing::kFieldConductor), 100);
+
+  QFile file(files.filePath("field.svg"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString svg = QString::fromUtf8(file.readAll());
+  // The equipotential lines are paths of their own, the potential an embedded picture.
+  EXPECT_GE(CountMatches(svg, QStringLiteral("<polyline [^>]*stroke=\"#282828\"")), 9);
+  EXPECT_EQ(CountMatches(svg, QStringLiteral("<image [^>]*href=\"data:image/png;base64,")), 1);
+  QSvgRenderer renderer(files.filePath("field.svg"));
+  ASSERT_TRUE(renderer.isValid());
+  EXPECT_EQ(renderer.defaultSize(), QSize(480, 320));
+  // Drawn by a viewer, the embedded colours show: the trace's surroundings are red.
+  QImage drawn(480, 320, QImage::Format_RGB32);
+  drawn.fill(Qt::black);
+  QPainter painter(&drawn);
+  renderer.render(&painter);
+  painter.end();
+  EXPECT_GT(CountRed(drawn), 1000);
+
+  // No result, nothing to export.
+  w->Width->setText(QStringLiteral("-5"));
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  EXPECT_FALSE(w->ExportPicture->isEnabled());
+  EXPECT_TRUE(w->FieldImage().isNull());
+}
+
+TEST_F(LineCalculatorWindow, ShowMeshDrawsTheSolversGridWithoutSolvingAgain) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  auto meshLines = [&] {
+    int n = 0;
+    for (const auto& p : w->FieldScene().primitives) {
+      const auto* line = std::get_if<drawing::SceneLine>(&p);
+      n += line && line->color == drawing::kMeshLine;
+    }
+    return n;
+  };
+  EXPECT_EQ(meshLines(), 0);
+  EXPECT_EQ(CountColour(w->FieldImage(), drawing::kMeshLine), 0);
+  const QImage plain = w->FieldImage();
+  const int started = w->Started();
+
+  w->ShowMesh->setChecked(true);
+  EXPECT_EQ(w->Started(), started);
+  EXPECT_GT(meshLines(), 40);
+  EXPECT_GT(CountColour(w->FieldImage(), drawing::kMeshLine), 2000);
+  // The mesh lies over the same picture: the equipotential lines stay.
+  EXPECT_GT(CountColour(w->FieldImage(), drawing::kEquipotential), 100);
+  EXPECT_NE(w->FieldImage(), plain);
+
+  // It stays on for the next result, and goes with the box.
+  const int shown = w->Shown();
+  w->Width->setText(QStringLiteral("200"));
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_GT(meshLines(), 40);
+  w->ShowMesh->setChecked(false);
+  EXPECT_EQ(meshLines(), 0);
+  EXPECT_EQ(CountColour(w->FieldImage(), drawing::kMeshLine), 0);
+}
+
+TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
+  Start();
+  ui::TStakForm* board = frame->OpenDocument(kBoard);
+  ui::TPreviewForm* preview = board->PreviewForm;
+  preview->SetSurfaceHeight(700);
+  auto centreOf = [&](const drawing::StakObject& entry) {
+    for (const auto& item : preview->scene().aDrawingList) {
+      if (item.theObject == entry) {
+        return QPoint((item.xmin + item.xmax) / 2, (item.ymin + item.ymax) / 2);
+      }
+    }
+    ADD_FAILURE() << "not drawn";
+    return QPoint();
+  };
+  auto rightClick = [&](const QPoint& at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, preview->Drawing->mapToGlobal(at));
+    QApplication::sendEvent(preview->Drawing, &event);
+  };
+  ASSERT_NE(preview->LineCalculator1, nullptr);
+  ASSERT_TRUE(preview->PopupMenu1->actions().contains(preview->LineCalculator1));
+
+  // Over a dielectric the entry is not offered.
+  rightClick(centreOf(board->aStak.GetDielectric(1)));
+  EXPECT_TRUE(preview->PopupMenu1->isVisible());
+  EXPECT_FALSE(preview->LineCalculator1->isVisible());
+  preview->PopupMenu1->hide();
+
+  const model::TMetal* power = board->aStak.GetMetal(2);
+  ASSERT_EQ(power->LayerName, "L3_PWR");
+  rightClick(centreOf(power));
+  EXPECT_TRUE(preview->LineCalculator1->isVisible());
+  EXPECT_EQ(preview->LineCalculator1->text(), QStringLiteral("Line calculator..."));
+  preview->LineCalculator1->trigger();
+  preview->PopupMenu1->hide();
+  ASSERT_NE(frame->LineCalculator, nullptr);
+  EXPECT_TRUE(frame->LineCalculator->isVisible());
   EXPECT_EQ(frame->LineCalculator->Document(), board);
   EXPECT_EQ(frame->LineCalculator->Metal->currentText(), QStringLiteral("L3_PWR"));
   ASSERT_TRUE(WaitFor([&] { return !frame->LineCalculator->Busy(); }));

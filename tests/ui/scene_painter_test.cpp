@@ -288,6 +288,53 @@ TEST(SceneToSvg, RendersLikeThePainter) {
   }
 }
 
+// The field picture's primitives: colour samples stretched over a box (in SVG an embedded PNG)
+// and a polyline at fractional positions.
+TEST(SceneToSvg, RasterAndPolylineRenderLikeThePainter) {
+  Scene scene = Blank(200, 100);
+  drawing::SceneRaster raster{20, 10, 160, 80, 4, 2, {}};
+  for (int k = 0; k < 8; ++k) {
+    raster.samples.push_back(
+        Color{static_cast<std::uint8_t>(30 * k), 200, static_cast<std::uint8_t>(255 - 30 * k)});
+  }
+  scene.primitives.emplace_back(raster);
+  scene.primitives.emplace_back(
+      drawing::ScenePolyline{{{10.2, 95.4}, {100.7, 95.4}, {190.1, 95.4}}, drawing::kBlack, 1});
+  const std::string text = drawing::SceneToSvg(scene);
+  QSvgRenderer renderer(QByteArray::fromStdString(text));
+  ASSERT_TRUE(renderer.isValid());
+  const QImage fromSvg = [&] {
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+  }();
+  const QImage painted = ui::RenderSceneImage(scene);
+  for (const QImage* image : {&painted, &fromSvg}) {
+    // Each sample's colour at the centre of its cell, interpolated in between.
+    for (int k = 0; k < 8; ++k) {
+      const Color want = raster.samples[static_cast<size_t>(k)];
+      const Color got = At(*image, 20 + 40 * (k % 4) + 20, 10 + 40 * (k / 4) + 20);
+      EXPECT_NEAR(got.r, want.r, 4) << k;
+      EXPECT_EQ(got.g, want.g) << k;
+      EXPECT_NEAR(got.b, want.b, 4) << k;
+    }
+    const Color between = At(*image, 60, 30);  // between samples 0 and 1
+    EXPECT_GT(between.r, 5);
+    EXPECT_LT(between.r, 25);
+    EXPECT_EQ(At(*image, 19, 50), drawing::kWhite);
+    EXPECT_EQ(At(*image, 180, 50), drawing::kWhite);
+    // The line in pixel row 95 (a viewer may smooth its edges).
+    int darkest = 90;
+    for (int y = 90; y < 100; ++y) {
+      if (At(*image, 100, y).r < At(*image, 100, darkest).r) darkest = y;
+    }
+    EXPECT_EQ(darkest, 95);
+    EXPECT_LT(At(*image, 100, darkest).r, 100);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
