@@ -50,8 +50,8 @@ void BM_RefreshAll(benchmark::State& state) {
     }
     doc->RefreshAll();
   }
-  state.counters["metals"] = static_cast<double>(doc->aStak.MetalList.size());
-  state.counters["vias"] = static_cast<double>(doc->aStak.ViaList.size());
+  state.counters["metals"] = static_cast<double>(doc->Stak().MetalList.size());
+  state.counters["vias"] = static_cast<double>(doc->Stak().ViaList.size());
 }
 BENCHMARK(BM_RefreshAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -41,7 +41,7 @@ class EditorSession {
     QApplication::processEvents();
   }
   ~EditorSession() {
-    for (auto* doc : frame_->Documents()) doc->ExistChanges = false;
+    for (auto* doc : frame_->Documents()) doc->document.MarkSaved();
     frame_->close();
     frame_.reset();
     ui::App() = {};

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const double importShown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   std::fprintf(stderr,
                "open until shown: %.1f ms, Import/Export view shown: %.1f ms, %d metals, %d vias\n",
-               shown, importShown, static_cast<int>(doc->aStak.MetalList.size()),
-               static_cast<int>(doc->aStak.ViaList.size()));
+               shown, importShown, static_cast<int>(doc->Stak().MetalList.size()),
+               static_cast<int>(doc->Stak().ViaList.size()));
   return 0;
 }

@@ -488,24 +488,26 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelB
 
 }  // namespace
 
+std::optional<DisplayLimits> ModeLimits(int displayMode, double minDisplayHeight,
+                                        double maxDisplayHeight) {
+  switch (displayMode) {
+    case kFixedMode:
+      return DisplayLimits{1, 1};
+    case kProportionalMode:
+      return DisplayLimits{0, 1e20};
+    case kSemiProportionalMode:
+      return DisplayLimits{minDisplayHeight, maxDisplayHeight};
+    default:
+      return std::nullopt;
+  }
+}
+
 void SetDisplaySettings(model::Tstak& stak, int displayMode, double minDisplayHeight,
                         double maxDisplayHeight) {
   stak.DisplayMode = displayMode;
-  switch (displayMode) {
-    case kFixedMode:
-      stak.MinDisplayThick = 1;
-      stak.MaxDisplayThick = 1;
-      break;
-    case kProportionalMode:
-      stak.MinDisplayThick = 0;
-      stak.MaxDisplayThick = 1e20;
-      break;
-    case kSemiProportionalMode:
-      stak.MinDisplayThick = minDisplayHeight;
-      stak.MaxDisplayThick = maxDisplayHeight;
-      break;
-    default:
-      break;
+  if (const auto limits = ModeLimits(displayMode, minDisplayHeight, maxDisplayHeight)) {
+    stak.MinDisplayThick = limits->minDisplayThick;
+    stak.MaxDisplayThick = limits->maxDisplayThick;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ inline constexpr int kSemiProportionalMode = 3;
 // Metal-loss choice: conductivity; every other value shows resistance.
 inline constexpr int kShowConductivity = 0;
 inline constexpr int kShowResistance = 1;
+
+// The height limits a display mode draws with: fixed and proportional have their own, the
+// semi-proportional mode the given ones; none for an unknown mode.
+struct DisplayLimits {
+  double minDisplayThick;
+  double maxDisplayThick;
+};
+std::optional<DisplayLimits> ModeLimits(int displayMode, double minDisplayHeight,
+                                        double maxDisplayHeight);
 
 // Puts the display mode into the stack-up with the height limits that mode draws with; an
 // unknown mode leaves the limits as they are. Run SetDependencies afterwards.

@@ -14,6 +14,18 @@ Document::Document(std::string fileName) : fileName_(std::move(fileName)) {
   saved_ = 0;
 }
 
+void Document::SetFileName(std::string fileName) {
+  fileName_ = std::move(fileName);
+  Notify();
+}
+
+void Document::SetDisplay(int mode, double minDisplayThick, double maxDisplayThick) {
+  stak_.DisplayMode = mode;
+  stak_.MinDisplayThick = minDisplayThick;
+  stak_.MaxDisplayThick = maxDisplayThick;
+  stak_.SetDependencies();
+}
+
 void Document::Load(bool native, const FileReader& read) {
   LoadedFile file;
   auto take = [&] {
@@ -30,6 +42,7 @@ void Document::Load(bool native, const FileReader& read) {
       history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}, true});
       current_ = 0;
       saved_.reset();
+      Notify();
       return;
     }
     if (!file.text.empty()) {
@@ -41,6 +54,7 @@ void Document::Load(bool native, const FileReader& read) {
       PushStep("Import", {});
     }
     history_[current_].asRead = true;
+    Notify();
   };
   try {
     read(stak_, file);
@@ -87,12 +101,12 @@ void Document::SetImportText(TextLines lines) {
 
 void Document::MarkSaved() {
   saved_ = current_;
-  ExistChanges = false;
+  Notify();
 }
 
 void Document::MarkUnsaved() {
   saved_.reset();
-  ExistChanges = true;
+  Notify();
 }
 
 bool Document::NeedsName() const {
@@ -145,7 +159,7 @@ void Document::PushStep(std::string name, EntryRef entry) {
     --current_;
     if (saved_) saved_ = *saved_ == 0 ? std::nullopt : std::optional<size_t>(*saved_ - 1);
   }
-  ExistChanges = true;
+  Notify();
 }
 
 std::string Document::UndoName() const {
@@ -160,7 +174,7 @@ void Document::Restore(const State& state) {
   RestoreSnapshot(stak_, state.snapshot);
   stakText_ = state.stakText;
   stak_.SetDependencies();
-  ExistChanges = !AtSavedState();
+  Notify();
 }
 
 EntryRef Document::Undo() {

@@ -38,16 +38,24 @@ class Document {
 
   explicit Document(std::string fileName = {});
 
-  // Unsaved changes. Set by every edit (and, by the window's rule, by every refresh of its
-  // tables); cleared by a load, a save, and an undo or redo back to the state last saved.
-  bool ExistChanges = false;
+  // Unsaved changes: the stack-up is not in the state last loaded or saved (or its state on
+  // disk is unknown, as for changes recovered after a crash). Derived, never set.
+  bool Changed() const { return !AtSavedState(); }
+
+  // Called after every change of what a window shows about the document besides its entries:
+  // the changed flag, the undo and redo steps, the file name.
+  using Listener = std::function<void()>;
+  void SetListener(Listener listener) { listener_ = std::move(listener); }
 
   const Tstak& Stak() const { return stak_; }
-  // For the display settings and derived data only; entries change through Apply.
+  // For derived data only; entries change through Apply.
   Tstak& StakForDisplay() { return stak_; }
+  // The cross-section's display mode and height limits (as drawing::DisplayLimits gives them);
+  // they are no entries and no step of undo.
+  void SetDisplay(int mode, double minDisplayThick, double maxDisplayThick);
 
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+  void SetFileName(std::string fileName);
   // The file an import read (empty for a native file), kept after a Save As: an export must
   // not offer to write over it.
   const std::string& ImportSource() const { return importSource_; }
@@ -124,6 +132,9 @@ class Document {
     bool asRead = false;  // the entries and native text as the last load left them
   };
   void Restore(const State& state);
+  void Notify() const {
+    if (listener_) listener_();
+  }
   void PushStep(std::string name, EntryRef entry);
 
   Tstak stak_;
@@ -138,6 +149,7 @@ class Document {
   LoadReport report_;
   bool importLoaded_ = false;
   bool importTextAsRead_ = false;
+  Listener listener_;
 };
 
 }  // namespace model

@@ -165,7 +165,7 @@ void TLineCalculatorWindow::FillChoices() {
   Above->clear();
   Below->clear();
   if (doc_) {
-    const model::Tstak& stak = doc_->aStak;
+    const model::Tstak& stak = doc_->Stak();
     for (const auto& m : stak.MetalList) {
       if (!m->SonLevel.empty()) Metal->addItem(LineMetalName(*m));
     }
@@ -212,7 +212,7 @@ void TLineCalculatorWindow::CopyResultsExecute() {
 
 void TLineCalculatorWindow::ExportPictureExecute() {
   if (!field_) return;
-  const QString preset = doc_ ? WithoutSuffix(doc_->filename) + QLatin1Char('-') +
+  const QString preset = doc_ ? WithoutSuffix(doc_->FileName()) + QLatin1Char('-') +
                                     QString::fromStdString(geometry_.metal)
                               : QString();
   ui::ExportPicture(this, pictureFilterIndex_, preset, [this](bool) { return scene_; });
@@ -238,7 +238,7 @@ void TLineCalculatorWindow::Submit(std::optional<double> target) {
     return;
   }
   Job job;
-  job.stack = model::TakeSnapshot(doc_->aStak);
+  job.stack = model::TakeSnapshot(doc_->Stak());
   seen_ = job.stack;
   job.target = target;
   QString problem;
@@ -256,8 +256,8 @@ void TLineCalculatorWindow::Submit(std::optional<double> target) {
     r.above = lines::Reference::None();
     r.below = lines::Reference::None();
   } else {
-    r.above = ReferenceOf(Above, doc_->aStak);
-    r.below = ReferenceOf(Below, doc_->aStak);
+    r.above = ReferenceOf(Above, doc_->Stak());
+    r.below = ReferenceOf(Below, doc_->Stak());
   }
   r.frequency = Number(Frequency, QStringLiteral("The frequency"), problem).value_or(0) * 1e9;
   job.id = ++latest_;
@@ -345,7 +345,7 @@ void TLineCalculatorWindow::Finished() {
 
 void TLineCalculatorWindow::FollowDocument() {
   if (!doc_) return;
-  const model::StakSnapshot now = model::TakeSnapshot(doc_->aStak);
+  const model::StakSnapshot now = model::TakeSnapshot(doc_->Stak());
   if (seen_ && model::SameStoredFields(*seen_, now)) return;
   FillChoices();
   Recalculate();

@@ -1,6 +1,5 @@
 #include "ui/main_form.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -190,10 +189,9 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   recentFiles.Load();
   UpdateRecentFilesMenu();
 
-  // Enabling rules follow the interface whenever it goes idle.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
-  }
+  // The enabling rules and the Undo and Redo texts follow the window in front and what its
+  // document reports (see OpenDocument).
+  connect(MdiArea, &QMdiArea::subWindowActivated, this, &TMainForm::UpdateActions);
   UpdateActions();
 }
 
@@ -221,7 +219,7 @@ QList<TPreviewForm*> TMainForm::Previews() const {
 
 TStakForm* TMainForm::FindDocument(const QString& path) const {
   for (TStakForm* doc : Documents()) {
-    if (SamePath(doc->filename, path)) return doc;
+    if (SamePath(doc->FileName(), path)) return doc;
   }
   return nullptr;
 }
@@ -288,8 +286,8 @@ void TMainForm::UpdateWindowMenu() {
     // Access keys for the first nine entries only.
     const QString number =
         i < 9 ? QStringLiteral("&") + QString::number(i + 1) : QString::number(i + 1);
-    QAction* a =
-        WindowMenu->addAction(number + QLatin1Char(' ') + QDir::toNativeSeparators(doc->filename));
+    QAction* a = WindowMenu->addAction(number + QLatin1Char(' ') +
+                                       QDir::toNativeSeparators(doc->FileName()));
     a->setCheckable(true);
     a->setChecked(doc == active);
     QPointer<TStakForm> target(doc);
@@ -311,9 +309,13 @@ TStakForm* TMainForm::GetActiveDocument() const {
 
 TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
   auto* doc = new TStakForm(MdiArea);
+  connect(doc, &TStakForm::StateChanged, this, &TMainForm::UpdateActions);
+  connect(doc, &TStakForm::ProblemsChanged, this, &TMainForm::UpdateActions);
+  // Once it is gone (the frame's own close included), the rules run on what is left.
+  connect(doc, &QObject::destroyed, this,
+          [this] { QTimer::singleShot(0, this, &TMainForm::UpdateActions); });
   doc->show();
   auto* preview = new TPreviewForm(MdiArea);
-  preview->setWindowTitle(aFilename + QStringLiteral(" - stackup preview"));
   preview->StakForm = doc;
   doc->PreviewForm = preview;
   preview->BuildPopupMenu(acFixedHeight, acProportionalView);
@@ -352,9 +354,8 @@ void TMainForm::ApplyDisplaySettings() {
   auto previews = Previews();
   for (auto it = previews.rbegin(); it != previews.rend(); ++it) {
     TPreviewForm* preview = *it;
-    if (!preview->aStak) continue;
+    if (!preview->StakForm) continue;
     preview->SetDisplaySettings();
-    preview->aStak->SetDependencies();
     preview->DrawStackup();
   }
 }
@@ -482,7 +483,7 @@ void TMainForm::FileNew1Execute() {
   qsizetype number = MdiArea->subWindowList().size() + 1;
   const auto docs = Documents();
   while (std::any_of(docs.begin(), docs.end(),
-                     [&](const TStakForm* doc) { return doc->filename == name(number); })) {
+                     [&](const TStakForm* doc) { return doc->FileName() == name(number); })) {
     ++number;
   }
   OpenDocument(name(number));
@@ -498,7 +499,7 @@ QString TMainForm::DialogFolder() const {
   // The folder of the document worked on; a new one has no folder of its own yet.
   const TStakForm* doc = GetActiveDocument();
   if (!doc) return {};
-  const QFileInfo info(doc->filename);
+  const QFileInfo info(doc->FileName());
   return info.isAbsolute() && info.dir().exists() ? info.absolutePath() : QString();
 }
 
@@ -521,7 +522,7 @@ void TMainForm::FileImport1Execute() {
 void TMainForm::FileSave1Execute() {
   TStakForm* doc = GetActiveDocument();
   if (doc && doc->SaveStakFile()) {
-    recentFiles.Add(doc->filename);
+    recentFiles.Add(doc->FileName());
     UpdateRecentFilesMenu();
   }
 }
@@ -529,7 +530,7 @@ void TMainForm::FileSave1Execute() {
 void TMainForm::FileSaveAs1Execute() {
   TStakForm* doc = GetActiveDocument();
   if (doc && doc->SaveStakFileAs()) {
-    recentFiles.Add(doc->filename);
+    recentFiles.Add(doc->FileName());
     UpdateRecentFilesMenu();
   }
 }
@@ -538,10 +539,10 @@ void TMainForm::FileExport1Execute() {
   if (MdiArea->subWindowList().isEmpty()) return;
   TStakForm* doc = GetActiveDocument();
   if (!doc) return;
-  const QFileInfo info(doc->filename);
+  const QFileInfo info(doc->FileName());
   QString preset = info.suffix().isEmpty()
-                       ? doc->filename
-                       : doc->filename.left(doc->filename.size() - info.suffix().size() - 1);
+                       ? doc->FileName()
+                       : doc->FileName().left(doc->FileName().size() - info.suffix().size() - 1);
   // The name of the file the document came from, with the export's extension, would be that
   // file: the proposal gets a name of its own.
   const std::string& source = doc->document.ImportSource();

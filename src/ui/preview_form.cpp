@@ -163,9 +163,13 @@ TPreviewForm::~TPreviewForm() {
 }
 
 void TPreviewForm::SetDisplaySettings() {
-  if (!aStak || !App().SettingsDialog) return;
+  if (!StakForm || !App().SettingsDialog) return;
   const TSettingsDialog& s = *App().SettingsDialog;
-  drawing::SetDisplaySettings(*aStak, s.DisplayMode, s.MinDisplayHeight, s.MaxDisplayHeight);
+  const model::Tstak& stak = StakForm->Stak();
+  const auto limits = drawing::ModeLimits(s.DisplayMode, s.MinDisplayHeight, s.MaxDisplayHeight);
+  StakForm->document.SetDisplay(s.DisplayMode,
+                                limits ? limits->minDisplayThick : stak.MinDisplayThick,
+                                limits ? limits->maxDisplayThick : stak.MaxDisplayThick);
 }
 
 drawing::DrawOptions TPreviewForm::SurfaceOptions(bool measured) const {
@@ -221,7 +225,8 @@ QString TPreviewForm::ToolTipAt(int x, int y) const {
 
 void TPreviewForm::ExportPictureExecute() {
   if (!aStak) return;
-  ExportPicture(this, pictureFilterIndex_, StakForm ? WithoutSuffix(StakForm->filename) : QString(),
+  ExportPicture(this, pictureFilterIndex_,
+                StakForm ? WithoutSuffix(StakForm->FileName()) : QString(),
                 [this](bool png) { return PictureScene(png); });
 }
 

@@ -58,7 +58,7 @@ void RecoveryFiles::WriteChanged() {
   if (!lock_) return;  // no folder of our own: nothing is written
   const QList<TStakForm*> docs = frame_->Documents();
   for (auto it = written_.begin(); it != written_.end();) {
-    if (!docs.contains(it.key()) || !it.key()->ExistChanges) {
+    if (!docs.contains(it.key()) || !it.key()->document.Changed()) {
       Forget(it.value());
       it = written_.erase(it);
     } else {
@@ -66,7 +66,7 @@ void RecoveryFiles::WriteChanged() {
     }
   }
   for (TStakForm* doc : docs) {
-    if (!doc->ExistChanges) continue;
+    if (!doc->document.Changed()) continue;
     QString& base = written_[doc];
     if (base.isEmpty()) {
       base = session_ + QStringLiteral("/document") + QString::number(++next_);
@@ -81,7 +81,7 @@ void RecoveryFiles::WriteChanged() {
     try {
       model::WriteTextFile(Std(base + QStringLiteral(".stak")), doc->stakText(),
                            doc->document.Encoding());
-      model::WriteFileAtomically(Std(base + kNameSuffix), Std(doc->filename));
+      model::WriteFileAtomically(Std(base + kNameSuffix), Std(doc->FileName()));
     } catch (const std::exception&) {
       // A full disk or a vanished folder: the next minute tries again.
     }

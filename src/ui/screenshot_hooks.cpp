@@ -77,7 +77,7 @@ void ShowDialog(TMainForm& frame, const QString& name) {
     if (name != QLatin1String(key) || !shown) continue;
     QTimer::singleShot(500, shown, [&frame, &app, shown] {
       if (TStakForm* doc = frame.GetActiveDocument()) {
-        const model::Tstak& stak = doc->aStak;
+        const model::Tstak& stak = doc->Stak();
         if (shown == app.MetalDialog && stak.GetMetal(0)) {
           app.MetalDialog->initValues(*stak.GetMetal(0), stak);
         }
@@ -98,9 +98,9 @@ void ShowDialog(TMainForm& frame, const QString& name) {
 void ShowEdit(TMainForm& frame, const QString& name) {
   QTimer::singleShot(500, &frame, [&frame, name] {
     TStakForm* doc = frame.GetActiveDocument();
-    if (!doc || !doc->aStak.GetDielectric(0)) return;
+    if (!doc || !doc->Stak().GetDielectric(0)) return;
     doc->CellEdited(model::EntryKind::Dielectric, 1, 1,
-                    QString::number(doc->aStak.GetDielectric(0)->thickness * 2));
+                    QString::number(doc->Stak().GetDielectric(0)->thickness * 2));
     if (name == QLatin1String("undo")) {
       doc->Undo1Execute();
       return;

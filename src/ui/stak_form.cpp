@@ -58,7 +58,7 @@ void TStakForm::Guard(F&& command) {
 
 TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
-  SetTitle(QStringLiteral("MDI Child"));
+  setWindowTitle(QStringLiteral("MDI Child[*]"));
   setWindowIcon(AppIcon());
 
   actions_ = std::make_unique<StakActions>(this);
@@ -156,7 +156,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
       [this](model::EntryKind table, int row, int column) -> std::optional<QString> {
         const auto field = model::EditableCell(table, column);
         if (!field || row < 1 || row > EntryCount(table)) return std::nullopt;
-        return Qt(model::CellEditText(aStak, row - 1, *field));
+        return Qt(model::CellEditText(Stak(), row - 1, *field));
       },
       [this](model::EntryKind table, int row, int column, const QString& text) {
         Guard([&] { CellEdited(table, row, column, text); });
@@ -169,7 +169,8 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   registry::ReadPlacement(this, QStringLiteral("stak_"), QSize(884, 662));
   PageControl1->setCurrentWidget(DielectricsSheet);
   RefreshTables();
-  ExistChanges = false;
+  Listen();
+  connect(this, &TStakForm::StateChanged, this, &TStakForm::UpdateActions);
   UpdateActions();
 
   diskWatch_ = new DiskWatch(this);
@@ -189,7 +190,6 @@ TStakForm::~TStakForm() {
 
 void TStakForm::FillGrid(QTableWidget* grid, model::TableText table) {
   grids_.Fill(grid, std::move(table));
-  ExistChanges = true;
 }
 
 void TStakForm::SetMemo(QPlainTextEdit* memo, const model::TextLines& lines) {
@@ -205,9 +205,9 @@ void TStakForm::setSmallIcons() {
 }
 
 void TStakForm::RefreshTables() {
-  FillGrid(DielectricGrid, model::DielectricTableText(aStak));
-  FillGrid(MetalGrid, model::MetalTableText(aStak));
-  FillGrid(ViaGrid, model::ViaTableText(aStak));
+  FillGrid(DielectricGrid, model::DielectricTableText(Stak()));
+  FillGrid(MetalGrid, model::MetalTableText(Stak()));
+  FillGrid(ViaGrid, model::ViaTableText(Stak()));
 }
 
 void TStakForm::BuildStakText() {
@@ -232,7 +232,7 @@ void TStakForm::ClearStaleSelection() {
     return std::any_of(list.begin(), list.end(),
                        [selected](const auto& entry) { return entry.get() == selected; });
   };
-  if (!listed(aStak.DielectricList) && !listed(aStak.MetalList) && !listed(aStak.ViaList)) {
+  if (!listed(Stak().DielectricList) && !listed(Stak().MetalList) && !listed(Stak().ViaList)) {
     PreviewForm->selectedObject = {};
   }
 }
@@ -252,15 +252,24 @@ void TStakForm::ShowDocument() {
   UpdateActions();
 }
 
-void TStakForm::SetTitle(const QString& name) {
-  // A literal "[*]" in a name is doubled so that only the marker is replaced.
-  setWindowTitle(QString(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
-                 QStringLiteral("[*]"));
-  SyncModifiedMarker();
+const QString TStakForm::FileName() const {
+  return Qt(document.FileName());
 }
 
-void TStakForm::SyncModifiedMarker() {
-  if (isWindowModified() != ExistChanges) setWindowModified(ExistChanges);
+void TStakForm::Listen() {
+  document.SetListener([this] { emit StateChanged(); });
+}
+
+void TStakForm::SyncTitle() {
+  const QString name = FileName();
+  if (!name.isEmpty()) {
+    // A literal "[*]" in a name is doubled so that only the marker is replaced.
+    const QString title = QString(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
+                          QStringLiteral("[*]");
+    if (windowTitle() != title) setWindowTitle(title);
+    if (PreviewForm) PreviewForm->setWindowTitle(name + QStringLiteral(" - stackup preview"));
+  }
+  if (isWindowModified() != document.Changed()) setWindowModified(document.Changed());
 }
 
 void TStakForm::ShowStatus(const QString& text) {
@@ -270,11 +279,11 @@ void TStakForm::ShowStatus(const QString& text) {
 int TStakForm::EntryCount(model::EntryKind kind) const {
   switch (kind) {
     case model::EntryKind::Dielectric:
-      return aStak.DielectricCount();
+      return Stak().DielectricCount();
     case model::EntryKind::Metal:
-      return aStak.MetalCount();
+      return Stak().MetalCount();
     case model::EntryKind::Via:
-      return aStak.ViaCount();
+      return Stak().ViaCount();
     case model::EntryKind::None:
       break;
   }
@@ -298,13 +307,13 @@ bool TStakForm::OneDielectricRowSelected() const {
 }
 
 const model::TDielectric* TStakForm::CurrentDielectric() const {
-  return aStak.GetDielectric(CurrentRow(DielectricGrid) - 1);
+  return Stak().GetDielectric(CurrentRow(DielectricGrid) - 1);
 }
 const model::TMetal* TStakForm::CurrentMetal() const {
-  return aStak.GetMetal(CurrentRow(MetalGrid) - 1);
+  return Stak().GetMetal(CurrentRow(MetalGrid) - 1);
 }
 const model::TVia* TStakForm::CurrentVia() const {
-  return aStak.GetVia(CurrentRow(ViaGrid) - 1);
+  return Stak().GetVia(CurrentRow(ViaGrid) - 1);
 }
 
 void TStakForm::SelectEntry(const drawing::StakObject& entry) {
@@ -315,17 +324,17 @@ void TStakForm::SelectEntry(const drawing::StakObject& entry) {
     return -1;
   };
   if (auto* d = std::get_if<const model::TDielectric*>(&entry)) {
-    int i = indexOf(aStak.DielectricList, *d);
+    int i = indexOf(Stak().DielectricList, *d);
     if (i < 0) return;
     SetCurrentRow(DielectricGrid, i + 1);
     PageControl1->setCurrentWidget(DielectricsSheet);
   } else if (auto* m = std::get_if<const model::TMetal*>(&entry)) {
-    int i = indexOf(aStak.MetalList, *m);
+    int i = indexOf(Stak().MetalList, *m);
     if (i < 0) return;
     SetCurrentRow(MetalGrid, i + 1);
     PageControl1->setCurrentWidget(MetalsSheet);
   } else if (auto* v = std::get_if<const model::TVia*>(&entry)) {
-    int i = indexOf(aStak.ViaList, *v);
+    int i = indexOf(Stak().ViaList, *v);
     if (i < 0) return;
     SetCurrentRow(ViaGrid, i + 1);
     PageControl1->setCurrentWidget(ViasSheet);
@@ -358,7 +367,7 @@ void TStakForm::ViaGridClick() {
 
 void TStakForm::DielectricGridDblClick() {
   const int i = CurrentRow(DielectricGrid) - 1;
-  const model::TDielectric* d = aStak.GetDielectric(i);
+  const model::TDielectric* d = Stak().GetDielectric(i);
   if (!d) return;
   if (auto edited = App().DielectricDialog->Edit(*d)) {
     ApplyEdit("Edit dielectric",
@@ -369,9 +378,9 @@ void TStakForm::DielectricGridDblClick() {
 
 void TStakForm::MetalGridDblClick() {
   const int i = CurrentRow(MetalGrid) - 1;
-  const model::TMetal* m = aStak.GetMetal(i);
+  const model::TMetal* m = Stak().GetMetal(i);
   if (!m) return;
-  if (auto edited = App().MetalDialog->Edit(*m, aStak)) {
+  if (auto edited = App().MetalDialog->Edit(*m, Stak())) {
     ApplyEdit("Edit metal", [&](model::Tstak& s) { return model::ReplaceMetal(s, i, *edited); });
   }
   RefreshAll();
@@ -379,9 +388,9 @@ void TStakForm::MetalGridDblClick() {
 
 void TStakForm::ViaGridDblClick() {
   const int i = CurrentRow(ViaGrid) - 1;
-  const model::TVia* v = aStak.GetVia(i);
+  const model::TVia* v = Stak().GetVia(i);
   if (!v) return;
-  if (auto edited = App().ViaDialog->Edit(*v, aStak)) {
+  if (auto edited = App().ViaDialog->Edit(*v, Stak())) {
     ApplyEdit("Edit via", [&](model::Tstak& s) { return model::ReplaceVia(s, i, *edited); });
   }
   RefreshAll();
@@ -390,9 +399,7 @@ void TStakForm::ViaGridDblClick() {
 // ---- Loading and saving ----
 
 void TStakForm::LoadFile(const QString& aFilename) {
-  filename = aFilename;
   document.SetFileName(Std(aFilename));
-  SetTitle(aFilename);
   auto finish = [this] {
     if (PreviewForm) {
       PreviewForm->aStak = &document.StakForDisplay();
@@ -445,27 +452,26 @@ void TStakForm::LoadFile(const QString& aFilename) {
 }
 
 void TStakForm::FileChangedOutside() {
+  const QString filename = FileName();
   if (askingAboutDisk_ || diskWatch_->path() != filename) return;
   askingAboutDisk_ = true;
   const QString name = QFileInfo(filename).fileName();
   const Answer answer = Prompts().YesNoCancel(
-      this,
-      name + QStringLiteral(" was changed by another program. Reload it?") +
-          (ExistChanges ? QStringLiteral(" Your unsaved changes would be lost.") : QString()));
+      this, name + QStringLiteral(" was changed by another program. Reload it?") +
+                (document.Changed() ? QStringLiteral(" Your unsaved changes would be lost.")
+                                    : QString()));
   askingAboutDisk_ = false;
   // Kept as it is: a later Save asks before it overwrites the change.
   if (answer != Answer::Yes) return;
   // Read as when opened: into a fresh document, with its own undo steps.
   document = model::Document();
+  Listen();
   LoadFile(filename);
 }
 
 void TStakForm::TakeRecovered(const QString& name) {
-  filename = name;
   document.SetFileName(Std(name));
   document.MarkUnsaved();
-  SetTitle(name);
-  if (PreviewForm) PreviewForm->setWindowTitle(name + QStringLiteral(" - stackup preview"));
   diskWatch_->Remember(name);
   UpdateActions();
 }
@@ -479,13 +485,12 @@ bool TStakForm::MayOverwrite(const QString& path) {
 }
 
 bool TStakForm::SaveStakFile() {
-  document.SetFileName(Std(filename));
   if (document.NeedsName()) return SaveStakFileAs();
+  const QString filename = FileName();
   if (!MayOverwrite(filename)) return false;
   document.SaveAs(document.FileName());
   diskWatch_->Remember(filename);
   SetMemo(StakMemo, document.StakText());
-  SyncModifiedMarker();
   UpdateProblems();
   return true;
 }
@@ -504,16 +509,13 @@ QString SaveAsPreset(const QString& filename) {
 
 bool TStakForm::SaveStakFileAs() {
   BuildStakText();
-  auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1, SaveAsPreset(filename),
-                                   QStringLiteral("stak"));
+  auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1,
+                                   SaveAsPreset(FileName()), QStringLiteral("stak"));
   if (!choice) return false;
   if (!MayOverwrite(choice->path)) return false;
   document.SaveAs(Std(choice->path));
   diskWatch_->Remember(choice->path);
   SetMemo(StakMemo, document.StakText());
-  filename = choice->path;
-  SetTitle(filename);
-  if (PreviewForm) PreviewForm->setWindowTitle(filename + QStringLiteral(" - stackup preview"));
   UpdateProblems();
   return true;
 }
@@ -547,10 +549,10 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
 // ---- Closing ----
 
 bool TStakForm::FormCloseQuery() {
-  if (!ExistChanges) return true;
+  if (!document.Changed()) return true;
   const Answer answer =
       Prompts().YesNoCancel(this, QStringLiteral("Save changes to material file ") +
-                                      QFileInfo(filename).fileName() + QStringLiteral(" ?"));
+                                      QFileInfo(FileName()).fileName() + QStringLiteral(" ?"));
   if (answer == Answer::Yes) {
     bool saved = false;
     try {
@@ -571,7 +573,6 @@ void TStakForm::CloseAnswered() {
 }
 
 void TStakForm::FormClose() {
-  ExistChanges = false;
   registry::WritePlacement(this, QStringLiteral("stak_"));
   if (PreviewForm) {
     TPreviewForm* preview = PreviewForm;
@@ -598,9 +599,9 @@ StakActionState TStakForm::ActionState() const {
           : tab == MetalsSheet    ? StakActionState::Tab::Metals
           : tab == ViasSheet      ? StakActionState::Tab::Vias
                                   : StakActionState::Tab::Text;
-  s.dielectricCount = aStak.DielectricCount();
-  s.metalCount = aStak.MetalCount();
-  s.viaCount = aStak.ViaCount();
+  s.dielectricCount = Stak().DielectricCount();
+  s.metalCount = Stak().MetalCount();
+  s.viaCount = Stak().ViaCount();
   s.dielectricRow = CurrentRow(DielectricGrid);
   s.metalRow = CurrentRow(MetalGrid);
   s.viaRow = CurrentRow(ViaGrid);
@@ -613,7 +614,7 @@ StakActionState TStakForm::ActionState() const {
 
 void TStakForm::UpdateActions() {
   actions_->Update(ActionState());
-  SyncModifiedMarker();
+  SyncTitle();
 }
 
 }  // namespace ui

@@ -47,10 +47,11 @@ class TStakForm : public QMdiSubWindow {
   // The stack-up with its file name, encoding, changed flag, texts and undo steps; every
   // load, save and edit goes through it.
   model::Document document;
-  const model::Tstak& aStak = document.Stak();
-  QString filename;
+  const model::Tstak& Stak() const { return document.Stak(); }
+  // The document's file name, as the window shows it; const, so that nothing assigns to the
+  // copy believing it renames the document (that is document.SetFileName).
+  const QString FileName() const;
   TPreviewForm* PreviewForm = nullptr;
-  bool& ExistChanges = document.ExistChanges;
 
   QTabWidget* PageControl1;
   QWidget* DielectricsSheet;
@@ -188,6 +189,12 @@ class TStakForm : public QMdiSubWindow {
   // line in the text it was read from.
   void ShowProblem(const model::Finding& problem);
 
+ signals:
+  // The changed flag, the undo and redo steps or the file name changed.
+  void StateChanged();
+  // The load notes and check findings were worked out again.
+  void ProblemsChanged();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -208,9 +215,11 @@ class TStakForm : public QMdiSubWindow {
   void ClearStaleSelection();
   // Makes the entry a step was about current on its table and shows that table.
   void ShowStepEntry(const model::EntryRef& entry);
-  // The title carries the file name and the modified marker, which follows the changed flag.
-  void SetTitle(const QString& name);
-  void SyncModifiedMarker();
+  // The titles of both windows carry the file name, and this one the modified marker, which
+  // follows the changed flag.
+  void SyncTitle();
+  // The document tells this window of each change of its flag, steps and name.
+  void Listen();
   void ShowStatus(const QString& text);
   // Runs a command; a failure is shown in an error box instead of escaping the event loop.
   template <typename F>

@@ -63,14 +63,14 @@ model::EditResult TStakForm::ApplyEdit(const std::string& step,
 }
 
 void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step) {
-  if (auto edited = App().MetalDialog->Edit(metal, aStak)) {
+  if (auto edited = App().MetalDialog->Edit(metal, Stak())) {
     ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
   RefreshAll();
 }
 
 void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
-  if (auto edited = App().ViaDialog->Edit(via, aStak)) {
+  if (auto edited = App().ViaDialog->Edit(via, Stak())) {
     ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
   RefreshAll();
@@ -78,13 +78,13 @@ void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
 
 void TStakForm::AddMetal() {
   model::TMetal metal;
-  metal.color = model::NewMetalColor(aStak);
+  metal.color = model::NewMetalColor(Stak());
   EditNewMetal(metal, "Add metal");
 }
 
 void TStakForm::AddVia() {
   model::TVia via;
-  via.color = model::NewViaColor(aStak);
+  via.color = model::NewViaColor(Stak());
   EditNewVia(via, "Add via");
 }
 
@@ -104,13 +104,13 @@ void TStakForm::AddCloneExecute() {
 
 void TStakForm::CloneMetal(const model::TMetal& aSource) {
   model::TMetal copy = *aSource.Clone();
-  copy.color = model::NewMetalColor(aStak);
+  copy.color = model::NewMetalColor(Stak());
   EditNewMetal(copy, "Clone metal");
 }
 
 void TStakForm::CloneVia(const model::TVia& aSource) {
   model::TVia copy = *aSource.Clone();
-  copy.color = model::NewViaColor(aStak);
+  copy.color = model::NewViaColor(Stak());
   EditNewVia(copy, "Clone via");
 }
 
@@ -144,19 +144,19 @@ void TStakForm::InsertDielectricAt(int position, const std::string& step,
 }
 
 void TStakForm::AddDielectricAbove() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) - 1 : 0,
+  InsertDielectricAt(Stak().DielectricCount() > 0 ? CurrentRow(DielectricGrid) - 1 : 0,
                      "Add dielectric above");
 }
 
 void TStakForm::AddDielectricBelow() {
-  InsertDielectricAt(aStak.DielectricCount() > 0 ? CurrentRow(DielectricGrid) : 0,
+  InsertDielectricAt(Stak().DielectricCount() > 0 ? CurrentRow(DielectricGrid) : 0,
                      "Add dielectric below");
 }
 
 void TStakForm::AddMetalHereExecute() {
   const int row = CurrentRow(DielectricGrid);
   model::TMetal metal;
-  metal.color = model::NewMetalColor(aStak);
+  metal.color = model::NewMetalColor(Stak());
   // Always a decimal level, also on the lowest layer.
   metal.SonLevel = std::to_string(row - 1);
   EditNewMetal(metal, "Add new metal here");
@@ -165,9 +165,9 @@ void TStakForm::AddMetalHereExecute() {
 void TStakForm::AddViaHereExecute() {
   const int row = CurrentRow(DielectricGrid);
   model::TVia via;
-  via.color = model::NewViaColor(aStak);
-  via.SonLevel = aStak.LayerNumberToString(row - 1);
-  via.SonToLevel = aStak.LayerNumberToString(row - 2);
+  via.color = model::NewViaColor(Stak());
+  via.SonLevel = Stak().LayerNumberToString(row - 1);
+  via.SonToLevel = Stak().LayerNumberToString(row - 2);
   EditNewVia(via, "Add new via here");
 }
 
@@ -202,8 +202,8 @@ void TStakForm::Split1Execute() {
   if (PageControl1->currentWidget() == MetalsSheet) {
     metal = CurrentMetal();
     if (!metal) return;
-    const int level = aStak.LayerStringToNumber(metal->SonLevel);
-    if (level < 0 || level >= aStak.DielectricCount()) return;
+    const int level = Stak().LayerStringToNumber(metal->SonLevel);
+    if (level < 0 || level >= Stak().DielectricCount()) return;
     SetCurrentRow(DielectricGrid, level + 1);
     PageControl1->setCurrentWidget(DielectricsSheet);
     QApplication::processEvents();
@@ -254,8 +254,6 @@ void TStakForm::Undo1Execute() {
   if (!document.CanUndo()) return;
   const model::EntryRef entry = document.Undo();
   ShowDocument();
-  // Back at the state last saved, the document is unchanged again.
-  ExistChanges = !document.AtSavedState();
   ShowStepEntry(entry);
   UpdateActions();
 }
@@ -264,7 +262,6 @@ void TStakForm::Redo1Execute() {
   if (!document.CanRedo()) return;
   const model::EntryRef entry = document.Redo();
   ShowDocument();
-  ExistChanges = !document.AtSavedState();
   ShowStepEntry(entry);
   UpdateActions();
 }
@@ -278,13 +275,13 @@ void TStakForm::ShowStepEntry(const model::EntryRef& entry) {
   Target target{};
   switch (entry.kind) {
     case model::EntryKind::Dielectric:
-      target = {DielectricGrid, DielectricsSheet, aStak.DielectricCount()};
+      target = {DielectricGrid, DielectricsSheet, Stak().DielectricCount()};
       break;
     case model::EntryKind::Metal:
-      target = {MetalGrid, MetalsSheet, aStak.MetalCount()};
+      target = {MetalGrid, MetalsSheet, Stak().MetalCount()};
       break;
     case model::EntryKind::Via:
-      target = {ViaGrid, ViasSheet, aStak.ViaCount()};
+      target = {ViaGrid, ViasSheet, Stak().ViaCount()};
       break;
     case model::EntryKind::None:
       return;
@@ -312,6 +309,7 @@ namespace ui {
 void TStakForm::UpdateProblems() {
   problems_ = document.Check();
   ++problemsRevision_;
+  emit ProblemsChanged();
 }
 
 void TStakForm::ShowProblem(const model::Finding& problem) {

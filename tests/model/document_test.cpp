@@ -132,10 +132,10 @@ TEST(DocumentUndo, TheTextAsReadComesBackAfterUndoingTheFirstEdit) {
   Step(doc, "Edit thickness",
        [](Tstak& s) { return SetCell(s, 0, CellField::DielectricThickness, "12"); });
   EXPECT_EQ(Text(doc), "DIEL 12 4 1 0 0 0 \"FR4\"\n");
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   doc.Undo();
   EXPECT_EQ(Text(doc), asRead);
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
 }
 
 TEST(DocumentUndo, ChangedFlagClearsExactlyAtTheSavedState) {
@@ -148,23 +148,23 @@ TEST(DocumentUndo, ChangedFlagClearsExactlyAtTheSavedState) {
   add(1);
   add(2);
   doc.SaveAs(dir.file("a.stak"));
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
   add(3);
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   doc.Undo();
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
   doc.Undo();
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   doc.Redo();
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
   doc.Redo();
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   // A new edit after undoing past the save drops the saved state for good.
   doc.Undo();
   doc.Undo();
   add(4);
   doc.Undo();
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   EXPECT_FALSE(doc.CanRedo() && doc.AtSavedState());
 }
 
@@ -218,7 +218,7 @@ TEST(DocumentUndo, KeepsTheNewestStepsUpToItsLimit) {
   while (doc.CanUndo()) doc.Undo();
   EXPECT_EQ(doc.Stak().GetMetal(0)->thickness, static_cast<double>(extra - 1));
   // The saved (empty) state fell off the end: nothing left is unchanged.
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
 }
 
 TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
@@ -236,12 +236,12 @@ TEST(DocumentImport, IsOneStepAndKeepsWhatWasReadBeforeAFailure) {
   EXPECT_EQ(doc.ImportText().size(), 2u);
   EXPECT_EQ(doc.Stak().DielectricCount(), 2);
   EXPECT_EQ(doc.UndoName(), "Import");
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
   doc.Undo();
   EXPECT_EQ(doc.Stak().DielectricCount(), 0);
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   doc.Redo();
-  EXPECT_FALSE(doc.ExistChanges);
+  EXPECT_FALSE(doc.Changed());
 
   Document failing(path);
   EXPECT_THROW(failing.ImportFile(path,
@@ -323,7 +323,7 @@ TEST(DocumentSave, FailedWriteKeepsNameFlagAndSteps) {
   test_support::WriteBytes(dir.file("file"), "x");
   EXPECT_THROW(doc.SaveAs(dir.file("file") + "/under.stak"), FileError);
   EXPECT_EQ(doc.FileName(), "unnamed1.stak");
-  EXPECT_TRUE(doc.ExistChanges);
+  EXPECT_TRUE(doc.Changed());
   EXPECT_FALSE(doc.AtSavedState());
   doc.SaveAs(dir.file("board.stak"));
   EXPECT_EQ(doc.FileName(), dir.file("board.stak"));
@@ -420,4 +420,36 @@ TEST(StakEdits, MoveAndRemoveStayInsideTheLists) {
   EXPECT_FALSE(RemoveMetal(s, 2).changed);
   EXPECT_TRUE(RemoveMetal(s, 1).changed);
   EXPECT_EQ(s.MetalCount(), 1);
+}
+
+// A window learns of every change of the flag, the steps and the name from the document, and
+// of nothing else: a refresh of derived data or an edit that changes nothing is no change.
+TEST(DocumentUndo, TheListenerHearsEachChangeOfFlagStepsAndName) {
+  test_support::TempDir dir;
+  Document doc(dir.file("a.stak"));
+  int heard = 0;
+  doc.SetListener([&heard] { ++heard; });
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int calls;
+  } steps[] = {
+      {"edit",
+       [&] { Step(doc, "Add", [](Tstak& s) { return InsertDielectric(s, 0, Layer(1, 1, "d")); }); },
+       1},
+      {"edit without change", [&] { doc.Apply("Nothing", [](Tstak&) { return EditResult{}; }); },
+       0},
+      {"refresh", [&] { doc.Refresh(); }, 0},
+      {"undo", [&] { doc.Undo(); }, 1},
+      {"redo", [&] { doc.Redo(); }, 1},
+      {"save", [&] { doc.SaveAs(dir.file("b.stak")); }, 1},
+      {"rename", [&] { doc.SetFileName(dir.file("c.stak")); }, 1},
+      {"recovered", [&] { doc.MarkUnsaved(); }, 1},
+  };
+  for (const auto& step : steps) {
+    heard = 0;
+    step.act();
+    EXPECT_EQ(heard, step.calls) << step.what;
+  }
+  EXPECT_TRUE(doc.Changed());
 }

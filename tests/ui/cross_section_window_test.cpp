@@ -82,7 +82,7 @@ TEST_F(EditorTest, HoveringAMetalShowsItsZRange) {
   TStakForm* doc = frame->OpenDocument(kBoard);
   TPreviewForm* preview = doc->PreviewForm;
   preview->SetSurfaceHeight(700);
-  const model::Tstak& stak = doc->aStak;
+  const model::Tstak& stak = doc->Stak();
   int hovered = 0;
   for (int m = 0; m < stak.MetalCount(); ++m) {
     const model::TMetal* metal = stak.GetMetal(m);
@@ -114,7 +114,7 @@ TEST_F(EditorTest, ExportedPicturesOpenAndShowTheWholeDrawing) {
   preview->resize(700, 500);
   QApplication::processEvents();
   preview->SetSurfaceHeight(900);  // taller than the window: the picture still holds all of it
-  preview->selectedObject = doc->aStak.GetMetal(0);
+  preview->selectedObject = doc->Stak().GetMetal(0);
   const QSize whole(preview->Drawing->width(), 900);
 
   // From the context menu with a name typed without extension, and from the File menu.

@@ -40,7 +40,7 @@ void SelectDielectricRows(TStakForm* doc, int topRow, int bottomRow) {
 TStakForm* Document(ui::TMainForm& frame, std::initializer_list<std::string_view> lines) {
   TStakForm* doc = frame.OpenDocument("unnamed1.stak");
   editor_test::AddLines(doc, lines);
-  doc->ExistChanges = false;
+  doc->document.MarkSaved();
   return doc;
 }
 
@@ -61,48 +61,85 @@ TEST_F(EditorTest, NewEntriesTakeTheColourRules) {
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
   prompts.onDialog = Accept;
   doc->Add1->trigger();
-  ASSERT_EQ(doc->aStak.MetalCount(), 54);
-  EXPECT_EQ(doc->aStak.MetalList.back()->color, 0);
+  ASSERT_EQ(doc->Stak().MetalCount(), 54);
+  EXPECT_EQ(doc->Stak().MetalList.back()->color, 0);
 
   doc->PageControl1->setCurrentWidget(doc->ViasSheet);
   doc->Add1->trigger();
-  ASSERT_EQ(doc->aStak.ViaCount(), 1);
-  EXPECT_EQ(doc->aStak.ViaList[0]->color, 37);
+  ASSERT_EQ(doc->Stak().ViaCount(), 1);
+  EXPECT_EQ(doc->Stak().ViaList[0]->color, 37);
   for (int i = 0; i < 16; ++i)
     editor_test::AddLines(doc, {"VMATERIAL \"v\" 0 0 0 1 \"Volume\" INF 10 100 \"Solid\""});
   doc->Add1->trigger();
   // The eighteenth via: 0 is the new metal's, 1 the materials'.
-  EXPECT_EQ(doc->aStak.ViaList.back()->color, 2);
+  EXPECT_EQ(doc->Stak().ViaList.back()->color, 2);
 }
 
-TEST_F(EditorTest, CancelAddsNothingYetMarksTheDocumentChanged) {
+// Cancel in a dialog changes nothing: the document stays unchanged, its title clean and Undo
+// off, also after the cross-section's double-click on an entry.
+TEST_F(EditorTest, CancelAddsNothingAndLeavesTheDocumentUnchanged) {
   Start();
   TStakForm* doc =
       Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
                         "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
+  doc->document.MarkSaved();
   prompts.onDialog = Cancel;
   struct Step {
     QWidget* tab;
     QAction* command;
   } steps[] = {{doc->MetalsSheet, doc->Add1},
                {doc->MetalsSheet, doc->AddClone},
+               {doc->MetalsSheet, doc->Edit1},
                {doc->ViasSheet, doc->Add1},
                {doc->DielectricsSheet, doc->AddDielectricAbove1},
                {doc->DielectricsSheet, doc->AddDielectricBelow1},
                {doc->DielectricsSheet, doc->AddMetalHere},
-               {doc->DielectricsSheet, doc->AddViaHere}};
+               {doc->DielectricsSheet, doc->AddViaHere},
+               {doc->DielectricsSheet, doc->Edit1}};
   for (const auto& step : steps) {
     doc->PageControl1->setCurrentWidget(step.tab);
-    doc->ExistChanges = false;
     doc->UpdateActions();
     ASSERT_TRUE(step.command->isEnabled()) << step.command->text().toStdString();
     step.command->trigger();
-    EXPECT_TRUE(doc->ExistChanges) << step.command->text().toStdString();
+    EXPECT_FALSE(doc->document.Changed()) << step.command->text().toStdString();
+    EXPECT_FALSE(doc->isWindowModified()) << step.command->text().toStdString();
+    EXPECT_EQ(frame->EditUndo1->text(), "&Undo Test change") << step.command->text().toStdString();
   }
   EXPECT_EQ(prompts.dialogsShown.size(), std::size(steps));
-  EXPECT_EQ(doc->aStak.DielectricCount(), 1);
-  EXPECT_EQ(doc->aStak.MetalCount(), 1);
-  EXPECT_EQ(doc->aStak.ViaCount(), 0);
+  // A double-click on the drawn metal opens its dialog; Cancel leaves the title clean.
+  doc->PreviewForm->selectedObject = {};
+  doc->PreviewForm->DrawStackup();
+  for (const auto& item : doc->PreviewForm->scene().aDrawingList) {
+    if (!std::holds_alternative<const model::TMetal*>(item.theObject)) continue;
+    doc->PreviewForm->DrawingMouseDown((item.xmin + item.xmax) / 2, (item.ymin + item.ymax) / 2);
+    doc->PreviewForm->DrawingDblClick();
+    break;
+  }
+  EXPECT_EQ(prompts.dialogsShown.size(), std::size(steps) + 1);
+  EXPECT_FALSE(doc->isWindowModified());
+  EXPECT_EQ(doc->Stak().DielectricCount(), 1);
+  EXPECT_EQ(doc->Stak().MetalCount(), 1);
+  EXPECT_EQ(doc->Stak().ViaCount(), 0);
+  // Closing asks nothing.
+  EXPECT_TRUE(doc->close());
+  EXPECT_TRUE(prompts.Texts("yesnocancel").isEmpty());
+}
+
+// The Undo and Redo commands follow an edit at once, without waiting for the interface to go
+// idle.
+TEST_F(EditorTest, UndoAndRedoFollowTheDocumentAtOnce) {
+  Start();
+  TStakForm* doc = Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\""});
+  EXPECT_EQ(frame->EditUndo1->text(), "&Undo Test change");
+  EXPECT_FALSE(frame->EditRedo1->isEnabled());
+  doc->CellEdited(model::EntryKind::Dielectric, 1, 1, QStringLiteral("12"));
+  EXPECT_EQ(frame->EditUndo1->text(), "&Undo Edit thickness");
+  EXPECT_TRUE(doc->isWindowModified());
+  frame->EditUndo1->trigger();
+  EXPECT_EQ(frame->EditUndo1->text(), "&Undo Test change");
+  EXPECT_EQ(frame->EditRedo1->text(), "&Redo Edit thickness");
+  EXPECT_TRUE(frame->EditRedo1->isEnabled());
+  EXPECT_FALSE(doc->isWindowModified());
 }
 
 TEST_F(EditorTest, InsertingDielectricsKeepsEveryEntryOnItsLayer) {
@@ -114,18 +151,18 @@ TEST_F(EditorTest, InsertingDielectricsKeepsEveryEntryOnItsLayer) {
   prompts.onDialog = Accept;
   doc->SetCurrentRow(doc->DielectricGrid, 1);
   doc->AddDielectricAbove1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "new");
-  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"1", "TOP>1"}));
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->name, "new");
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"1", "TOP>1"}));
 
   // Below an empty row two rows under the last layer: nothing is inserted.
   doc->SetCurrentRow(doc->DielectricGrid, 5);
   doc->AddDielectricBelow1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 3);
   doc->SetCurrentRow(doc->DielectricGrid, 3);
   doc->AddDielectricBelow1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
-  EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "new");
+  EXPECT_EQ(doc->Stak().DielectricCount(), 4);
+  EXPECT_EQ(doc->Stak().GetDielectric(3)->name, "new");
 }
 
 // Add > Clone on the Dielectrics tab copies the current layer below it, as one undo step.
@@ -139,12 +176,13 @@ TEST_F(EditorTest, CloneOnTheDielectricsTabCopiesTheLayerBelowIt) {
   doc->SetCurrentRow(doc->DielectricGrid, 1);
   ASSERT_TRUE(doc->AddClone->isEnabled());
   doc->AddClone->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.GetDielectric(1)->GetAsString(), doc->aStak.GetDielectric(0)->GetAsString());
-  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "b");
-  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"0"}));  // the metal stays on "a"
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().GetDielectric(1)->GetAsString(),
+            doc->Stak().GetDielectric(0)->GetAsString());
+  EXPECT_EQ(doc->Stak().GetDielectric(2)->name, "b");
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"0"}));  // the metal stays on "a"
   doc->Undo1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 2);
 }
 
 TEST_F(EditorTest, AddHereTakesTheLevelsOfTheCurrentLayer) {
@@ -161,11 +199,11 @@ TEST_F(EditorTest, AddHereTakesTheLevelsOfTheCurrentLayer) {
     doc->SetCurrentRow(doc->DielectricGrid, c.row);
     doc->AddMetalHere->trigger();
     doc->AddViaHere->trigger();
-    ASSERT_EQ(doc->aStak.MetalCount(), 1);
-    ASSERT_EQ(doc->aStak.ViaCount(), 1);
-    EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, c.metalLevel);
-    EXPECT_EQ(doc->aStak.ViaList[0]->SonLevel, c.viaFrom);
-    EXPECT_EQ(doc->aStak.ViaList[0]->SonToLevel, c.viaTo);
+    ASSERT_EQ(doc->Stak().MetalCount(), 1);
+    ASSERT_EQ(doc->Stak().ViaCount(), 1);
+    EXPECT_EQ(doc->Stak().MetalList[0]->SonLevel, c.metalLevel);
+    EXPECT_EQ(doc->Stak().ViaList[0]->SonLevel, c.viaFrom);
+    EXPECT_EQ(doc->Stak().ViaList[0]->SonToLevel, c.viaTo);
   }
 }
 
@@ -179,20 +217,20 @@ TEST_F(EditorTest, MoveChangesOnlyTheOrderAndTheSelectionFollows) {
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
   auto order = [&] {
     std::string names;
-    for (const auto& m : doc->aStak.MetalList) names += m->LayerName;
+    for (const auto& m : doc->Stak().MetalList) names += m->LayerName;
     return names;
   };
   doc->SetCurrentRow(doc->MetalGrid, 1);
   doc->MoveUp1->trigger();
   EXPECT_EQ(order(), "ABC");
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());  // the top entry cannot move up
   doc->SetCurrentRow(doc->MetalGrid, 3);
   doc->MoveDown1->trigger();
   EXPECT_EQ(order(), "ABC");
   doc->MoveUp1->trigger();
   EXPECT_EQ(order(), "ACB");
   EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 2);
-  EXPECT_EQ(doc->PreviewForm->selectedObject, drawing::StakObject(doc->aStak.GetMetal(1)));
+  EXPECT_EQ(doc->PreviewForm->selectedObject, drawing::StakObject(doc->Stak().GetMetal(1)));
   EXPECT_EQ(doc->MetalGrid->item(1, 2)->text(), "C");
 }
 
@@ -220,7 +258,7 @@ TEST_F(EditorTest, EnablingRulesFollowTabRowAndSelection) {
   EXPECT_FALSE(doc->Add1->isEnabled());
   doc->Delete1Execute();
   EXPECT_EQ(prompts.Texts("error"), QStringList({"Select only one layer to delete"}));
-  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 2);
 
   doc->PageControl1->setCurrentWidget(doc->ImportSheet);
   doc->UpdateActions();
@@ -238,15 +276,15 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   prompts.onDialog = Accept;
   doc->SetCurrentRow(doc->DielectricGrid, 3);
   doc->Split1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 5);
-  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "FR4_1");
-  EXPECT_EQ(doc->aStak.GetDielectric(2)->thickness, 50);
-  EXPECT_EQ(doc->aStak.GetDielectric(3)->name, "FR4_2");
-  EXPECT_EQ(doc->aStak.GetDielectric(3)->tane, 0.02);
-  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "3");
+  ASSERT_EQ(doc->Stak().DielectricCount(), 5);
+  EXPECT_EQ(doc->Stak().GetDielectric(2)->name, "FR4_1");
+  EXPECT_EQ(doc->Stak().GetDielectric(2)->thickness, 50);
+  EXPECT_EQ(doc->Stak().GetDielectric(3)->name, "FR4_2");
+  EXPECT_EQ(doc->Stak().GetDielectric(3)->tane, 0.02);
+  EXPECT_EQ(doc->Stak().MetalList[0]->SonLevel, "3");
   // The table's current row and the cross-section's highlight show the same layer.
   auto sameLayerShown = [doc](int index) {
-    const model::TDielectric* layer = doc->aStak.GetDielectric(index);
+    const model::TDielectric* layer = doc->Stak().GetDielectric(index);
     EXPECT_EQ(doc->CurrentDielectric(), layer);
     EXPECT_TRUE(doc->PreviewForm->selectedObject == drawing::StakObject(layer));
   };
@@ -272,7 +310,7 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
     doc->SetCurrentRow(doc->DielectricGrid, 4);
     doc->Split1->trigger();
     EXPECT_EQ(prompts.Texts("error"), QStringList({f.error}));
-    EXPECT_EQ(doc->aStak.DielectricCount(), 5);
+    EXPECT_EQ(doc->Stak().DielectricCount(), 5);
   }
   prompts.onDialog = [&](QDialog* d) {
     split->ButtonValue->setChecked(true);
@@ -282,10 +320,10 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   };
   doc->SetCurrentRow(doc->DielectricGrid, 1);
   doc->Split1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 6);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 6);
-  EXPECT_EQ(doc->aStak.GetDielectric(1)->thickness, 4);
-  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "4");
+  ASSERT_EQ(doc->Stak().DielectricCount(), 6);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->thickness, 6);
+  EXPECT_EQ(doc->Stak().GetDielectric(1)->thickness, 4);
+  EXPECT_EQ(doc->Stak().MetalList[0]->SonLevel, "4");
 
   // From the Metals tab: the metal's layer (FR4_2, 50 µm), split at the 35 µm metal.
   bool metalAllowed = false;
@@ -300,10 +338,10 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
   doc->Split1->trigger();
   EXPECT_TRUE(metalAllowed);
   EXPECT_EQ(doc->PageControl1->currentWidget(), doc->DielectricsSheet);
-  ASSERT_EQ(doc->aStak.DielectricCount(), 7);
-  EXPECT_EQ(doc->aStak.GetDielectric(4)->thickness, 15);
-  EXPECT_EQ(doc->aStak.GetDielectric(5)->thickness, 35);  // as thick as the metal
-  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "5");
+  ASSERT_EQ(doc->Stak().DielectricCount(), 7);
+  EXPECT_EQ(doc->Stak().GetDielectric(4)->thickness, 15);
+  EXPECT_EQ(doc->Stak().GetDielectric(5)->thickness, 35);  // as thick as the metal
+  EXPECT_EQ(doc->Stak().MetalList[0]->SonLevel, "5");
   sameLayerShown(5);
 
   // A metal without a usable level splits nothing.
@@ -324,10 +362,10 @@ TEST_F(EditorTest, MergeComputesTheSeriesPermittivityAndRefusesInOrder) {
       *frame, {"DIEL 10 2 1 0 0 0 \"a\"", "DIEL 30 6 1 0 0 0 \"b\"", "DIEL 5 3 1 0 0 0 \"c\""});
   SelectDielectricRows(doc, 1, 2);
   doc->Merge1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "(merged)");
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 40);
-  EXPECT_DOUBLE_EQ(doc->aStak.GetDielectric(0)->erel, 4);
+  ASSERT_EQ(doc->Stak().DielectricCount(), 2);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->name, "(merged)");
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->thickness, 40);
+  EXPECT_DOUBLE_EQ(doc->Stak().GetDielectric(0)->erel, 4);
 
   // The second layer differs in conductivity, the third in loss tangent: the last finding counts.
   TStakForm* refused = Document(
@@ -335,7 +373,7 @@ TEST_F(EditorTest, MergeComputesTheSeriesPermittivityAndRefusesInOrder) {
   SelectDielectricRows(refused, 1, 3);
   refused->Merge1->trigger();
   EXPECT_EQ(prompts.Texts("error"), QStringList({"Cannot merge: Different loss tangent"}));
-  EXPECT_EQ(refused->aStak.DielectricCount(), 3);
+  EXPECT_EQ(refused->Stak().DielectricCount(), 3);
 }
 
 TEST_F(EditorTest, MergeAsksBeforeUnmappingMetalsOnInnerLevels) {
@@ -351,12 +389,12 @@ TEST_F(EditorTest, MergeAsksBeforeUnmappingMetalsOnInnerLevels) {
   EXPECT_EQ(
       prompts.Texts("okabort"),
       QStringList({"Metal on merged dielectrics will be unmapped, do you want to continue?"}));
-  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 4);
   prompts.answers = {Answer::Ok};
   SelectDielectricRows(doc, 1, 3);
   doc->Merge1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 2);
-  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"", "0"}));
+  EXPECT_EQ(doc->Stak().DielectricCount(), 2);
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"", "0"}));
 }
 
 TEST_F(EditorTest, AFullSessionFromNewToReload) {
@@ -384,7 +422,7 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   doc->AddDielectricBelow1->trigger();
   doc->SetCurrentRow(doc->DielectricGrid, 2);
   doc->AddDielectricBelow1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
 
   // A metal on the bottom of the air, a via through the core, with layer names and mappings.
   prompts.onDialog = [&](QDialog* d) {
@@ -405,25 +443,25 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   doc->AddMetalHere->trigger();
   doc->SetCurrentRow(doc->DielectricGrid, 2);
   doc->AddViaHere->trigger();
-  ASSERT_EQ(doc->aStak.MetalCount(), 1);
-  ASSERT_EQ(doc->aStak.ViaCount(), 1);
-  EXPECT_EQ(doc->aStak.MetalList[0]->LayerName, "TOP_METAL");
-  EXPECT_EQ(doc->aStak.MetalList[0]->MetalName, "TOP_METAL");
+  ASSERT_EQ(doc->Stak().MetalCount(), 1);
+  ASSERT_EQ(doc->Stak().ViaCount(), 1);
+  EXPECT_EQ(doc->Stak().MetalList[0]->LayerName, "TOP_METAL");
+  EXPECT_EQ(doc->Stak().MetalList[0]->MetalName, "TOP_METAL");
 
   // Split the core in two and merge the halves again.
   prompts.onDialog = Accept;
   doc->SetCurrentRow(doc->DielectricGrid, 2);
   doc->Split1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 4);
-  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"0", "2>0"}));
+  ASSERT_EQ(doc->Stak().DielectricCount(), 4);
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"0", "2>0"}));
   SelectDielectricRows(doc, 2, 3);
   doc->Merge1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
 
   const QString path = files.filePath("session.stak");
   prompts.files.push_back({path, 1});
   frame->FileSave1->trigger();
-  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());
   const std::vector<std::string> expected = {
       "DIEL 500 1 1 0 0 0 \"Air\"",
       "DIEL 100 4.4 1 0 0 0 \"(merged)\"",
@@ -457,17 +495,17 @@ TEST_F(EditorTest, NewAndClonedEntriesTakeAColourNoOtherEntryHas) {
   prompts.onDialog = Accept;
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
   doc->Add1->trigger();
-  ASSERT_EQ(doc->aStak.MetalCount(), 3);
-  EXPECT_EQ(doc->aStak.MetalList.back()->color, 5);
+  ASSERT_EQ(doc->Stak().MetalCount(), 3);
+  EXPECT_EQ(doc->Stak().MetalList.back()->color, 5);
   doc->SetCurrentRow(doc->MetalGrid, 1);
   doc->AddClone->trigger();
-  ASSERT_EQ(doc->aStak.MetalCount(), 4);
-  EXPECT_EQ(doc->aStak.MetalList.back()->color, 6);  // 4 and 5 are taken
+  ASSERT_EQ(doc->Stak().MetalCount(), 4);
+  EXPECT_EQ(doc->Stak().MetalList.back()->color, 6);  // 4 and 5 are taken
   doc->PageControl1->setCurrentWidget(doc->ViasSheet);
   doc->SetCurrentRow(doc->ViaGrid, 1);
   doc->AddClone->trigger();
-  ASSERT_EQ(doc->aStak.ViaCount(), 2);
-  EXPECT_EQ(doc->aStak.ViaList.back()->color, 38);
+  ASSERT_EQ(doc->Stak().ViaCount(), 2);
+  EXPECT_EQ(doc->Stak().ViaList.back()->color, 38);
 }
 
 TEST_F(EditorTest, MergeKeepsACommonNameAndLeavesOneRowSelected) {
@@ -477,15 +515,15 @@ TEST_F(EditorTest, MergeKeepsACommonNameAndLeavesOneRowSelected) {
                         "DIEL 5 3 1 0 0 0 \"core\"", "DIEL 5 3 1 0 0 0 \"core2\""});
   SelectDielectricRows(doc, 1, 2);
   doc->Merge1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->name, "prepreg");
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->name, "prepreg");
   EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(doc->DielectricGrid->currentRow(), 0);
 
   SelectDielectricRows(doc, 2, 3);
   doc->Merge1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
-  EXPECT_EQ(doc->aStak.GetDielectric(1)->name, "(merged)");
+  ASSERT_EQ(doc->Stak().DielectricCount(), 2);
+  EXPECT_EQ(doc->Stak().GetDielectric(1)->name, "(merged)");
   EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(doc->DielectricGrid->currentRow(), 1);
 }
@@ -501,9 +539,9 @@ TEST_F(EditorTest, AnUndoneDeleteLeavesOneRowSelected) {
     SCOPED_TRACE("row " + std::to_string(c.row));
     doc->SetCurrentRow(doc->DielectricGrid, c.row);
     doc->Delete1->trigger();
-    ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+    ASSERT_EQ(doc->Stak().DielectricCount(), 2);
     doc->Undo1Execute();
-    ASSERT_EQ(doc->aStak.DielectricCount(), 3);
+    ASSERT_EQ(doc->Stak().DielectricCount(), 3);
     EXPECT_EQ(doc->DielectricGrid->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(doc->DielectricGrid->currentRow(), c.row - 1);
   }
@@ -520,11 +558,11 @@ TEST_F(EditorTest, AddingALayerBelowTheLastKeepsTheBottomFace) {
   prompts.onDialog = Accept;
   doc->SetCurrentRow(doc->DielectricGrid, 2);
   doc->AddDielectricBelow1->trigger();
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.GetDielectric(2)->name, "new");
-  EXPECT_EQ(Levels(doc->aStak), (std::vector<std::string>{"1", "1", "1>0"}));
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().GetDielectric(2)->name, "new");
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"1", "1", "1>0"}));
   // The cross-section draws them on the face between "b" and the new layer.
-  const model::Tstak& stak = doc->aStak;
+  const model::Tstak& stak = doc->Stak();
   EXPECT_EQ(stak.MetalsOnFace(1).size(), 2u);
   EXPECT_TRUE(stak.MetalsOnFace(2).empty());
 }
@@ -548,7 +586,7 @@ TEST_F(EditorTest, ALevelHasOneTextInTheTableAndTheDialog) {
   EXPECT_EQ(doc->DielectricGrid->item(0, 9)->text().toStdString(), "L1_TOP L1_RES");
 
   ui::TViaDialog* dialog = ui::App().ViaDialog;
-  dialog->initValues(*doc->aStak.GetVia(0), doc->aStak);
+  dialog->initValues(*doc->Stak().GetVia(0), doc->Stak());
   QStringList items;
   for (int i = 0; i < dialog->LayerBox->count(); ++i) items << dialog->LayerBox->itemText(i);
   EXPECT_EQ(items, QStringList({"", "TOP", "0 (L1_TOP L1_RES)", "1 (L2_BOT)", "GND (L2_BOT)"}));
@@ -563,7 +601,7 @@ TEST_F(EditorTest, TheMetalDialogShowsARoundedSheetResistance) {
       Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
                         "METAL M 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" 5.8E7 35 0 2 \"Default\""});
   ui::TMetalDialog* dialog = ui::App().MetalDialog;
-  dialog->initValues(*doc->aStak.GetMetal(0), doc->aStak);
+  dialog->initValues(*doc->Stak().GetMetal(0), doc->Stak());
   EXPECT_EQ(dialog->resistance->text(), "0.492611");
   dialog->sigma->setText("4.1E7");
   dialog->sigmaChange();

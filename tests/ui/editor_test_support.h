@@ -59,7 +59,7 @@ class EditorTest : public ::testing::Test {
   void TearDown() override {
     if (frame) {
       // Nothing may ask any more: documents close without their question.
-      for (auto* doc : frame->Documents()) doc->ExistChanges = false;
+      for (auto* doc : frame->Documents()) doc->document.MarkSaved();
       frame->close();
       frame.reset();
     }

@@ -87,10 +87,10 @@ TEST_F(EditorTest, FailedSavesAndExportsNameTheFileAndKeepTheChanges) {
 
       TStakForm* doc = frame->OpenDocument(kExample);
       editor_test::AddLines(doc, {"DIEL 5 2 1 0 0 0 \"unsaved\""});
-      ASSERT_TRUE(doc->ExistChanges);
+      ASSERT_TRUE(doc->document.Changed());
       // A plain save writes to the document's own name.
-      if (write.filter == 0) doc->filename = qtarget;
-      const QString name = doc->filename;
+      if (write.filter == 0) doc->document.SetFileName(qtarget.toStdString());
+      const QString name = doc->FileName();
       const QString title = doc->windowTitle();
       const auto before = write_faults::Names(fs::path(previous).parent_path());
       const size_t errors = prompts.Texts("error").size();
@@ -117,12 +117,12 @@ TEST_F(EditorTest, FailedSavesAndExportsNameTheFileAndKeepTheChanges) {
       }
       EXPECT_EQ(test_support::ReadBytes(previous), kOld);
       EXPECT_EQ(write_faults::Names(fs::path(previous).parent_path()), before);
-      EXPECT_TRUE(doc->ExistChanges);
-      EXPECT_EQ(doc->filename, name);
+      EXPECT_TRUE(doc->document.Changed());
+      EXPECT_EQ(doc->FileName(), name);
       EXPECT_EQ(doc->windowTitle(), title);
       EXPECT_TRUE(prompts.opened.isEmpty());  // no browser for an HTML file never written
       if (fault == Fault::ReadOnlyFolder) fs::permissions(root / "locked", fs::perms::owner_all);
-      doc->ExistChanges = false;
+      doc->document.MarkSaved();
       doc->close();
     }
   }
@@ -186,9 +186,9 @@ TEST_F(EditorTest, AwkwardFilesOpenAsTheRulesSay) {
     const QString name = files.filePath(c.name);
     TStakForm* doc = frame->OpenDocument(name);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->filename, name);
-    EXPECT_EQ(doc->aStak.DielectricCount(), c.dielectrics);
-    EXPECT_FALSE(doc->ExistChanges);
+    EXPECT_EQ(doc->FileName(), name);
+    EXPECT_EQ(doc->Stak().DielectricCount(), c.dielectrics);
+    EXPECT_FALSE(doc->document.Changed());
     if (c.error) {
       ASSERT_EQ(prompts.Texts("error").size(), 1);
       EXPECT_TRUE(prompts.Texts("error")[0].contains("\"" + name + "\": " + c.error))
@@ -223,7 +223,7 @@ TEST_F(EditorTest, ChangesMadeOutsideAreOfferedAndNeverOverwrittenSilently) {
   const std::string path = name.toStdString();
   test_support::WriteBytes(path, kTwoLayers);
   TStakForm* doc = frame->OpenDocument(name);
-  ASSERT_EQ(doc->aStak.DielectricCount(), 2);
+  ASSERT_EQ(doc->Stak().DielectricCount(), 2);
   prompts.asked.clear();
   auto questions = [this] { return prompts.Texts("yesnocancel"); };
   auto waitForQuestion = [&](qsizetype count) {
@@ -236,8 +236,8 @@ TEST_F(EditorTest, ChangesMadeOutsideAreOfferedAndNeverOverwrittenSilently) {
   waitForQuestion(1);
   ASSERT_EQ(questions().size(), 1);
   EXPECT_EQ(questions()[0], "board.stak was changed by another program. Reload it?");
-  EXPECT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_FALSE(doc->document.Changed());
 
   // Changed here, reload declined: Save asks, and No leaves the other program's file.
   editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"mine\""});
@@ -248,14 +248,14 @@ TEST_F(EditorTest, ChangesMadeOutsideAreOfferedAndNeverOverwrittenSilently) {
   ASSERT_EQ(questions().size(), 2);
   EXPECT_TRUE(questions()[1].endsWith("Your unsaved changes would be lost."))
       << questions()[1].toStdString();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 4);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 4);
   EXPECT_FALSE(doc->SaveStakFile());
   ASSERT_EQ(questions().size(), 3);
   EXPECT_TRUE(
       questions()[2].contains("board.stak was changed by another program since it was "
                               "opened or saved here. Overwrite that change?"));
   EXPECT_EQ(test_support::ReadBytes(path), theirs);
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_TRUE(doc->document.Changed());
 
   // Yes writes; then the editor's own saves raise no question, now or when the watcher wakes.
   prompts.answers = {ui::Answer::Yes};

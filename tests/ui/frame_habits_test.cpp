@@ -86,8 +86,8 @@ TEST_F(FrameHabits, RecentFilesKeepTheNewestEightAcrossARestart) {
   // Choosing an entry opens that file.
   EntryNaming(frame->RecentFilesMenu, paths[5])->trigger();
   ASSERT_EQ(frame->Documents().size(), 1);
-  EXPECT_EQ(frame->Documents()[0]->filename, paths[5]);
-  EXPECT_EQ(frame->Documents()[0]->aStak.DielectricCount(), 1);
+  EXPECT_EQ(frame->Documents()[0]->FileName(), paths[5]);
+  EXPECT_EQ(frame->Documents()[0]->Stak().DielectricCount(), 1);
   EXPECT_TRUE(EntryTexts(frame->RecentFilesMenu).first().endsWith(paths[5]));
 }
 
@@ -190,7 +190,7 @@ TEST_F(FrameHabits, RecentFilesFollowTheFirstSessionAndTheCommandLineFileHasItsF
   QApplication::processEvents();
   ASSERT_EQ(frame->Documents().size(), 1);
   TStakForm* doc = frame->Documents()[0];
-  EXPECT_EQ(doc->filename, first);
+  EXPECT_EQ(doc->FileName(), first);
   EXPECT_TRUE(frame->RecentFilesMenu->isEnabled());
   EXPECT_EQ(Lines(EntryTexts(frame->RecentFilesMenu)), Lines(QStringList({"&1 " + first})));
 

@@ -311,12 +311,12 @@ TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   ASSERT_TRUE(preview->PopupMenu1->actions().contains(preview->LineCalculator1));
 
   // Over a dielectric the entry is not offered.
-  rightClick(centreOf(board->aStak.GetDielectric(1)));
+  rightClick(centreOf(board->Stak().GetDielectric(1)));
   EXPECT_TRUE(preview->PopupMenu1->isVisible());
   EXPECT_FALSE(preview->LineCalculator1->isVisible());
   preview->PopupMenu1->hide();
 
-  const model::TMetal* power = board->aStak.GetMetal(2);
+  const model::TMetal* power = board->Stak().GetMetal(2);
   ASSERT_EQ(power->LayerName, "L3_PWR");
   rightClick(centreOf(power));
   EXPECT_TRUE(preview->LineCalculator1->isVisible());

@@ -106,8 +106,8 @@ TEST_F(EditorTest, NewNamesCountEveryChildWindow) {
   frame->FileNew1->trigger();
   auto docs = frame->Documents();
   ASSERT_EQ(docs.size(), 2);
-  EXPECT_EQ(docs[0]->filename, "unnamed1.stak");
-  EXPECT_EQ(docs[1]->filename, "unnamed3.stak");
+  EXPECT_EQ(docs[0]->FileName(), "unnamed1.stak");
+  EXPECT_EQ(docs[1]->FileName(), "unnamed3.stak");
   EXPECT_EQ(docs[1]->PreviewForm->windowTitle(), "unnamed3.stak - stackup preview");
   // The cross-section window, created last, is the active child.
   EXPECT_EQ(frame->MdiArea->activeSubWindow(), docs[1]->PreviewForm);
@@ -129,8 +129,8 @@ TEST_F(EditorTest, NewWindowsGetAUsableSizeAndAFreeName) {
   frame->FileNew1->trigger();
   auto docs = frame->Documents();
   ASSERT_EQ(docs.size(), 2);
-  EXPECT_EQ(docs[0]->filename, "unnamed3.stak");
-  EXPECT_EQ(docs[1]->filename, "unnamed4.stak");
+  EXPECT_EQ(docs[0]->FileName(), "unnamed3.stak");
+  EXPECT_EQ(docs[1]->FileName(), "unnamed4.stak");
   for (QMdiSubWindow* window :
        {static_cast<QMdiSubWindow*>(docs[1]), static_cast<QMdiSubWindow*>(docs[1]->PreviewForm)}) {
     EXPECT_GE(window->width(), 884);
@@ -142,13 +142,13 @@ TEST_F(EditorTest, ExitAnsweredNoThenCancelKeepsEveryChange) {
   Start();
   TStakForm* a = frame->OpenDocument(files.filePath("a.stak"));
   TStakForm* b = frame->OpenDocument(files.filePath("b.stak"));
-  a->ExistChanges = true;
-  b->ExistChanges = true;
+  a->document.MarkUnsaved();
+  b->document.MarkUnsaved();
   prompts.answers = {Answer::No, Answer::Cancel};
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(prompts.Texts("yesnocancel").size(), 2);
-  EXPECT_TRUE(a->ExistChanges);
-  EXPECT_TRUE(b->ExistChanges);
+  EXPECT_TRUE(a->document.Changed());
+  EXPECT_TRUE(b->document.Changed());
   // Closing the first one later still asks.
   prompts.answers = {Answer::Cancel};
   EXPECT_FALSE(a->close());
@@ -228,11 +228,11 @@ TEST_F(EditorTest, SaveAndExportActOnTheDocumentOfTheActiveCrossSection) {
   TStakForm* b = frame->OpenDocument(second);
   frame->MdiArea->setActiveSubWindow(a->PreviewForm);
   EXPECT_EQ(frame->GetActiveDocument(), a);
-  a->ExistChanges = true;
-  b->ExistChanges = true;
+  a->document.MarkUnsaved();
+  b->document.MarkUnsaved();
   frame->FileSave1->trigger();
-  EXPECT_FALSE(a->ExistChanges);
-  EXPECT_TRUE(b->ExistChanges);
+  EXPECT_FALSE(a->document.Changed());
+  EXPECT_TRUE(b->document.Changed());
 
   prompts.files.push_back({files.filePath("out.son"), 1});
   frame->FileExport1->trigger();
@@ -298,12 +298,12 @@ TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
   // Cancel keeps the window; No closes it without saving.
   TStakForm* doc = frame->OpenDocument(path);
   QPointer<TStakForm> guard(doc);
-  doc->ExistChanges = true;
+  doc->document.MarkUnsaved();
   prompts.answers = {Answer::Cancel};
   EXPECT_FALSE(doc->close());
   EXPECT_EQ(prompts.Texts("yesnocancel"),
             QStringList({"Save changes to material file board.stak ?"}));
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_TRUE(doc->document.Changed());
   prompts.answers = {Answer::No};
   EXPECT_TRUE(doc->close());
   QApplication::processEvents();
@@ -314,7 +314,7 @@ TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
   editor_test::ChangeDocument(doc, [](model::Tstak& s) {
     return model::SetCell(s, 0, model::CellField::DielectricName, "Vacuum");
   });
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_TRUE(doc->document.Changed());
   prompts.answers = {Answer::Yes};
   EXPECT_TRUE(doc->close());
   EXPECT_TRUE(
@@ -324,13 +324,13 @@ TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
 TEST_F(EditorTest, YesWithoutASaveKeepsTheDocumentAndTheFrame) {
   Start();
   TStakForm* doc = frame->OpenDocument("unnamed1.stak");
-  doc->ExistChanges = true;
+  doc->document.MarkUnsaved();
   // Yes, then the name dialog is cancelled: the changes must not be lost.
   prompts.answers = {Answer::Yes};
   prompts.files.push_back({});
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(frame->Documents().size(), 1);
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_TRUE(doc->document.Changed());
   EXPECT_FALSE(Store().contains("Preferences/DisplayMode"));  // nothing written
 
   // Yes, then the write fails: an error naming the file, and still nothing lost.
@@ -339,8 +339,8 @@ TEST_F(EditorTest, YesWithoutASaveKeepsTheDocumentAndTheFrame) {
   EXPECT_FALSE(doc->close());
   ASSERT_EQ(prompts.Texts("error").size(), 1);
   EXPECT_TRUE(prompts.Texts("error")[0].contains("missing/folder/x.stak"));
-  EXPECT_TRUE(doc->ExistChanges);
-  EXPECT_EQ(doc->filename, "unnamed1.stak");
+  EXPECT_TRUE(doc->document.Changed());
+  EXPECT_EQ(doc->FileName(), "unnamed1.stak");
 }
 
 TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
@@ -350,14 +350,14 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   ASSERT_EQ(prompts.Texts("information").size(), 1);
   TStakForm* son = frame->GetActiveDocument();
   ASSERT_NE(son, nullptr);
-  EXPECT_GT(son->aStak.DielectricCount(), 0);
-  EXPECT_FALSE(son->ExistChanges);
+  EXPECT_GT(son->Stak().DielectricCount(), 0);
+  EXPECT_FALSE(son->document.Changed());
   EXPECT_FALSE(son->ImportMemo->toPlainText().isEmpty());
 
   prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/slm/board_codes.slm"), 1});
   frame->FileImport1->trigger();
   EXPECT_EQ(frame->Documents().size(), 2);
-  EXPECT_GT(frame->GetActiveDocument()->aStak.DielectricCount(), 0);
+  EXPECT_GT(frame->GetActiveDocument()->Stak().DielectricCount(), 0);
 
   // The EM stack-up XML: copper outside the laminate is named after the load.
   prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/emxml/board_two_layer.xml"), 3});
@@ -365,7 +365,7 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   ASSERT_EQ(frame->Documents().size(), 3);
   ASSERT_EQ(prompts.Texts("information").size(), 3);
   EXPECT_TRUE(prompts.Texts("information")[2].contains("layer TopCu: above the top"));
-  EXPECT_EQ(frame->GetActiveDocument()->aStak.ViaCount(), 1);
+  EXPECT_EQ(frame->GetActiveDocument()->Stak().ViaCount(), 1);
   EXPECT_TRUE(frame->GetActiveDocument()->ImportMemo->toPlainText().startsWith("<?xml"));
 
   // The extension decides in any letter case; a name no reader takes opens nothing.
@@ -374,7 +374,7 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   prompts.files.push_back({files.filePath("board.SLM"), 1});
   frame->FileImport1->trigger();
   EXPECT_EQ(frame->Documents().size(), 4);
-  EXPECT_GT(frame->GetActiveDocument()->aStak.DielectricCount(), 0);
+  EXPECT_GT(frame->GetActiveDocument()->Stak().DielectricCount(), 0);
   prompts.files.push_back({files.filePath("board.slm.txt"), 1});
   frame->FileImport1->trigger();
   EXPECT_EQ(frame->Documents().size(), 4);
@@ -394,13 +394,13 @@ TEST_F(EditorTest, CommandLineFileOpensOnceTheFrameIsShown) {
 TEST_F(EditorTest, CommandLineAndDroppedFilesOpenTheFirstOnly) {
   Start({kExample, "second.stak"});
   ASSERT_EQ(frame->Documents().size(), 1);
-  EXPECT_EQ(frame->Documents()[0]->filename, kExample);
-  EXPECT_EQ(frame->Documents()[0]->aStak.DielectricCount(), 4);
+  EXPECT_EQ(frame->Documents()[0]->FileName(), kExample);
+  EXPECT_EQ(frame->Documents()[0]->Stak().DielectricCount(), 4);
   frame->FilesDropped(
       {files.filePath("a.stak"), files.filePath("b.stak"), files.filePath("c.stak")});
   ASSERT_EQ(frame->Documents().size(), 2);
-  EXPECT_EQ(frame->Documents()[1]->filename, files.filePath("a.stak"));
-  EXPECT_EQ(frame->Documents()[1]->aStak.DielectricCount(), 0);  // no such file: empty
+  EXPECT_EQ(frame->Documents()[1]->FileName(), files.filePath("a.stak"));
+  EXPECT_EQ(frame->Documents()[1]->Stak().DielectricCount(), 0);  // no such file: empty
 }
 
 TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
@@ -420,7 +420,7 @@ TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
   EXPECT_EQ(s->DisplayMode, 2);
   EXPECT_EQ(doc->ActionToolBar2->iconSize(), QSize(16, 16));
   EXPECT_EQ(doc->PreviewForm->ActionToolBar1->iconSize(), QSize(16, 16));
-  EXPECT_EQ(doc->aStak.DisplayMode, 2);
+  EXPECT_EQ(doc->Stak().DisplayMode, 2);
 
   prompts.onDialog = [](QDialog* dialog) {
     auto* settings = static_cast<ui::TSettingsDialog*>(dialog);
@@ -435,7 +435,7 @@ TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
 
   frame->acFixedHeight->trigger();
   EXPECT_EQ(s->DisplayMode, 1);
-  EXPECT_EQ(doc->aStak.DisplayMode, 1);
+  EXPECT_EQ(doc->Stak().DisplayMode, 1);
 }
 
 TEST_F(EditorTest, HelpCommandsOpenTheBuildAddresses) {
@@ -467,7 +467,7 @@ TEST_F(EditorTest, AnImportedProjectIsNeverOfferedAsTheExportNorReplacedUnasked)
   const QString project = files.filePath("coupler.son");
   test_support::WriteBytes(project.toStdString(), original);
   TStakForm* doc = frame->OpenDocument(project);
-  ASSERT_GT(doc->aStak.DielectricCount(), 0);
+  ASSERT_GT(doc->Stak().DielectricCount(), 0);
   // The proposal is a name of its own, also after the stack-up was saved beside the project.
   for (bool saved : {false, true}) {
     SCOPED_TRACE(saved);
@@ -509,7 +509,7 @@ TEST_F(EditorTest, SaveNeverWritesTheStackUpOverAProjectWhoseNameHoldsStak) {
     SCOPED_TRACE(name.toStdString());
     test_support::WriteBytes(name.toStdString(), original);
     TStakForm* doc = frame->OpenDocument(name);
-    EXPECT_GT(doc->aStak.DielectricCount(), 0);  // read as the project it is
+    EXPECT_GT(doc->Stak().DielectricCount(), 0);  // read as the project it is
     prompts.asked.clear();
     prompts.files.push_back({});  // the Save As dialog, cancelled
     EXPECT_FALSE(doc->SaveStakFile());

@@ -135,10 +135,10 @@ TEST_F(ProblemsPanel, DoubleClickSelectsTheEntryInTableAndDrawing) {
     QTableWidget* grid;
     drawing::StakObject entry;
   } cases[] = {
-      {QStringLiteral("same level"), doc->ViasSheet, doc->ViaGrid, doc->aStak.GetVia(0)},
-      {QStringLiteral("entered in nm"), doc->MetalsSheet, doc->MetalGrid, doc->aStak.GetMetal(0)},
+      {QStringLiteral("same level"), doc->ViasSheet, doc->ViaGrid, doc->Stak().GetVia(0)},
+      {QStringLiteral("entered in nm"), doc->MetalsSheet, doc->MetalGrid, doc->Stak().GetMetal(0)},
       {QStringLiteral("not positive"), doc->DielectricsSheet, doc->DielectricGrid,
-       doc->aStak.GetDielectric(1)},
+       doc->Stak().GetDielectric(1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.toStdString());

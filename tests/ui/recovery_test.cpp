@@ -59,7 +59,7 @@ TEST_F(EditorTest, RecoveryFilesFollowChangedDocumentsAndGoWithANormalClose) {
   EXPECT_EQ(RecoveryTexts().size(), 1);
   // A normal close: the session's folder goes, and the next start offers nothing.
   const QString session = recovery->SessionFolder();
-  doc->ExistChanges = false;
+  doc->document.MarkSaved();
   frame->close();
   frame.reset();
   EXPECT_FALSE(QDir(session).exists());
@@ -99,10 +99,10 @@ TEST_F(EditorTest, AKilledEditorsChangesAreOfferedAtTheNextStart) {
   ASSERT_EQ(prompts.Texts("yesnocancel").size(), 1);
   ASSERT_EQ(frame->Documents().size(), 1);
   TStakForm* doc = frame->Documents().first();
-  EXPECT_EQ(doc->filename, name);
-  EXPECT_TRUE(doc->ExistChanges);
-  ASSERT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.DielectricList[2]->name, "unsaved");
+  EXPECT_EQ(doc->FileName(), name);
+  EXPECT_TRUE(doc->document.Changed());
+  ASSERT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().DielectricList[2]->name, "unsaved");
   EXPECT_TRUE(RecoveryTexts().isEmpty());  // taken back: the crashed session's files are gone
   // A Save writes the user's file.
   ASSERT_TRUE(doc->SaveStakFile());

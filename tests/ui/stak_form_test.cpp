@@ -57,7 +57,7 @@ TEST_F(EditorTest, NewDocumentShowsHeadersIntroAndAsksNothing) {
                          "Use File > Export to export files to Sonnet project format, GDSII layer "
                          "mapping and other formats."}));
   EXPECT_TRUE(doc->StakMemo->toPlainText().isEmpty());
-  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());
   EXPECT_TRUE(doc->close());
   EXPECT_TRUE(prompts.asked.empty());
 }
@@ -74,13 +74,13 @@ TEST_F(EditorTest, LoadedDocumentFillsTablesAndHidesUnusedMappingColumns) {
   EXPECT_EQ(Cell(doc->ViaGrid, 1, 7), "Hollow tube with wt=25µm");
   // The file text is shown as read.
   EXPECT_TRUE(doc->StakMemo->toPlainText().startsWith("DIEL 1000 1 1 0 0 0 \"Air\""));
-  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());
 
   TStakForm* plain = frame->OpenDocument(files.filePath("plain.stak"));
   editor_test::AddLines(plain, {"METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 1 0 2 \"Default\""});
   EXPECT_TRUE(plain->MetalGrid->isColumnHidden(0));
   EXPECT_TRUE(plain->ViaGrid->isColumnHidden(1));
-  EXPECT_TRUE(plain->ExistChanges);
+  EXPECT_TRUE(plain->document.Changed());
 }
 
 namespace {
@@ -90,9 +90,9 @@ namespace {
 QStringList TablesShown(TStakForm* doc) {
   QStringList cells;
   const std::pair<QTableWidget*, model::TableText> tables[] = {
-      {doc->DielectricGrid, model::DielectricTableText(doc->aStak)},
-      {doc->MetalGrid, model::MetalTableText(doc->aStak)},
-      {doc->ViaGrid, model::ViaTableText(doc->aStak)}};
+      {doc->DielectricGrid, model::DielectricTableText(doc->Stak())},
+      {doc->MetalGrid, model::MetalTableText(doc->Stak())},
+      {doc->ViaGrid, model::ViaTableText(doc->Stak())}};
   for (const auto& [grid, table] : tables) {
     for (int c = 0; c < grid->columnCount(); ++c) {
       const QString header = QString::fromStdString(table.rows[0][static_cast<size_t>(c)]);
@@ -120,8 +120,8 @@ TEST_F(EditorTest, TablesOutOfSightShowTheDocumentAfterEditsUndoAndRedo) {
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
   ASSERT_EQ(doc->PageControl1->currentWidget(), doc->DielectricsSheet);
-  ASSERT_GE(doc->aStak.MetalCount(), 2);
-  ASSERT_GE(doc->aStak.ViaCount(), 1);
+  ASSERT_GE(doc->Stak().MetalCount(), 2);
+  ASSERT_GE(doc->Stak().ViaCount(), 1);
   const QStringList opened = TablesShown(doc);
   // Steps about no entry, so no command brings the metal or via tab forward.
   const std::function<model::EditResult(model::Tstak&)> edits[] = {
@@ -165,10 +165,10 @@ TEST_F(EditorTest, ReaderIsChosenByTheFilesOwnExtension) {
   test_support::WriteBytes(files.filePath("layout.stak.bak").toStdString(), text);
   test_support::WriteBytes(files.filePath("LAYOUT.STAK").toStdString(), text);
   TStakForm* native = frame->OpenDocument(files.filePath("LAYOUT.STAK"));
-  EXPECT_EQ(native->aStak.DielectricCount(), 1);
+  EXPECT_EQ(native->Stak().DielectricCount(), 1);
   EXPECT_EQ(native->StakMemo->toPlainText(), "DIEL 5 2 1 0 0 0 \"d\"\nfree text");
   TStakForm* none = frame->OpenDocument(files.filePath("layout.stak.bak"));
-  EXPECT_EQ(none->aStak.DielectricCount(), 0);
+  EXPECT_EQ(none->Stak().DielectricCount(), 0);
   EXPECT_TRUE(prompts.asked.empty());
 
   // A folder cannot be read: the error names it, the window stays empty.
@@ -176,7 +176,7 @@ TEST_F(EditorTest, ReaderIsChosenByTheFilesOwnExtension) {
   TStakForm* folder = frame->OpenDocument(files.filePath("folder.stak"));
   ASSERT_EQ(prompts.Texts("error").size(), 1);
   EXPECT_TRUE(prompts.Texts("error")[0].contains("folder.stak"));
-  EXPECT_EQ(folder->aStak.DielectricCount(), 0);
+  EXPECT_EQ(folder->Stak().DielectricCount(), 0);
 }
 
 TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
@@ -185,12 +185,12 @@ TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
   editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"50Ω_line\""});
   prompts.files.push_back({});  // cancelled
   EXPECT_FALSE(doc->SaveStakFile());
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_TRUE(doc->document.Changed());
   const QString path = files.filePath("omega.stak");
   prompts.files.push_back({path, 1});
   EXPECT_TRUE(doc->SaveStakFile());
-  EXPECT_FALSE(doc->ExistChanges);
-  EXPECT_EQ(doc->filename, path);
+  EXPECT_FALSE(doc->document.Changed());
+  EXPECT_EQ(doc->FileName(), path);
   EXPECT_EQ(doc->PreviewForm->windowTitle(), path + " - stackup preview");
   // The code page cannot hold the name: written as UTF-8 with a mark, read back exactly.
   EXPECT_EQ(test_support::ReadBytes(path.toStdString()),
@@ -201,7 +201,7 @@ TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
   EXPECT_EQ(prompts.Texts("save").size(), 2);
 }
 
-TEST_F(EditorTest, CancelInAPropertyDialogStillMarksTheDocumentChanged) {
+TEST_F(EditorTest, CancelInAPropertyDialogLeavesTheDocumentUnchanged) {
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
   prompts.onDialog = [](QDialog* dialog) {
@@ -212,7 +212,8 @@ TEST_F(EditorTest, CancelInAPropertyDialogStillMarksTheDocumentChanged) {
   doc->MetalGridDblClick();
   EXPECT_EQ(prompts.dialogsShown.size(), 1u);
   EXPECT_EQ(prompts.dialogsShown[0], ui::App().MetalDialog);
-  EXPECT_TRUE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());
+  EXPECT_FALSE(doc->isWindowModified());
   // An empty row opens nothing.
   doc->SetCurrentRow(doc->ViaGrid, 10);
   doc->ViaGridDblClick();
@@ -224,7 +225,7 @@ TEST_F(EditorTest, ClickInTheDrawingSelectsTheRowAndTab) {
   TStakForm* doc = frame->OpenDocument(kExample);
   TPreviewForm* preview = doc->PreviewForm;
   preview->SetSurfaceHeight(700);
-  const model::TMetal* bottom = doc->aStak.GetMetal(1);
+  const model::TMetal* bottom = doc->Stak().GetMetal(1);
   const drawing::TDrawingItem* hit = nullptr;
   for (const auto& item : preview->scene().aDrawingList) {
     if (item.theObject == drawing::StakObject(bottom)) hit = &item;
@@ -244,14 +245,14 @@ TEST_F(EditorTest, ClickInTheDrawingSelectsTheRowAndTab) {
 
   // A table click highlights the row's entry.
   doc->SetCurrentRow(doc->ViaGrid, 2);
-  EXPECT_EQ(preview->selectedObject, drawing::StakObject(doc->aStak.GetVia(1)));
+  EXPECT_EQ(preview->selectedObject, drawing::StakObject(doc->Stak().GetVia(1)));
 
   // Double-click on a dielectric opens its dialog.
   prompts.onDialog = [](QDialog* d) {
     d->reject();
     return d->result();
   };
-  const model::TDielectric* core = doc->aStak.GetDielectric(2);
+  const model::TDielectric* core = doc->Stak().GetDielectric(2);
   for (const auto& item : preview->scene().aDrawingList) {
     if (item.theObject == drawing::StakObject(core)) hit = &item;
   }
@@ -352,8 +353,8 @@ TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextA
   test_support::WriteBytes(path.toStdString(), text);
 
   TStakForm* doc = frame->OpenDocument(path);
-  EXPECT_EQ(doc->aStak.MetalList.size(), 1u);
-  EXPECT_EQ(doc->aStak.MetalList[0]->SonLevel, "0");
+  EXPECT_EQ(doc->Stak().MetalList.size(), 1u);
+  EXPECT_EQ(doc->Stak().MetalList[0]->SonLevel, "0");
   // The text read is the one shown, as it was read; out of sight its lines are not sought.
   EXPECT_EQ(doc->importText().Text(), text);
   EXPECT_FALSE(doc->importText().LinesFound());
@@ -385,8 +386,8 @@ TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextA
 TEST_F(EditorTest, MaterialFileTextFollowsEveryRefreshLineByLine) {
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
-  ASSERT_GE(doc->aStak.DielectricList.size(), 2u);
-  ASSERT_FALSE(doc->aStak.MetalList.empty());
+  ASSERT_GE(doc->Stak().DielectricList.size(), 2u);
+  ASSERT_FALSE(doc->Stak().MetalList.empty());
   auto expected = [doc] {
     return QString::fromStdString(model::BuildStakText(doc->document.StakForDisplay()).Joined("\n"))
         .chopped(1);

@@ -130,8 +130,8 @@ TEST_F(EditorTest, ScriptedSessionUndoneStepByStepGivesBackEveryEarlierText) {
   done("Delete metal");
   ASSERT_EQ(texts.size(), 10u);
   EXPECT_TRUE(prompts.Texts("error").isEmpty());
-  EXPECT_EQ(doc->aStak.DielectricCount(), 3);
-  EXPECT_EQ(doc->aStak.MetalCount(), 0);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 3);
+  EXPECT_EQ(doc->Stak().MetalCount(), 0);
   EXPECT_TRUE(texts.back().contains("DIEL 50 2.2 1 0 0 0 \"Layer_2\""));
 
   for (size_t i = texts.size() - 1; i > 0; --i) {
@@ -176,7 +176,7 @@ TEST_F(EditorTest, EditMenuAndToolbarsCarryUndoAndRedoWithTheStandardKeys) {
   // With the cross-section window active the commands act on its document.
   frame->MdiArea->setActiveSubWindow(doc->PreviewForm);
   frame->EditUndo1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 0);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 0);
 }
 
 TEST_F(EditorTest, TitleMarkerFollowsTheChangedFlagAndClearsAtTheSavedState) {
@@ -190,7 +190,7 @@ TEST_F(EditorTest, TitleMarkerFollowsTheChangedFlagAndClearsAtTheSavedState) {
   TypeIntoCell(doc->DielectricGrid, 1, 1, "20");
   EXPECT_TRUE(doc->isWindowModified());
   doc->Undo1->trigger();
-  EXPECT_FALSE(doc->ExistChanges);
+  EXPECT_FALSE(doc->document.Changed());
   EXPECT_FALSE(doc->isWindowModified());
   doc->Redo1->trigger();
   EXPECT_TRUE(doc->isWindowModified());
@@ -201,11 +201,11 @@ TEST_F(EditorTest, TitleMarkerFollowsTheChangedFlagAndClearsAtTheSavedState) {
   doc->Redo1->trigger();
   EXPECT_FALSE(doc->isWindowModified());
 
-  // A cancelled dialog still marks the document changed, yet leaves no step to undo.
+  // A cancelled dialog changes nothing: no mark, no step to undo.
   prompts.onDialog = Cancel;
   doc->SetCurrentRow(doc->DielectricGrid, 1);
   doc->Edit1->trigger();
-  EXPECT_TRUE(doc->isWindowModified());
+  EXPECT_FALSE(doc->isWindowModified());
   EXPECT_EQ(doc->Undo1->text(), "Undo Edit thickness");
   EXPECT_EQ(doc->document.StepCount(), 1u);
 }
@@ -216,7 +216,7 @@ TEST_F(EditorTest, TypedCellsAreCheckedLikeTheirDialogsAndAreOneStepEach) {
   editor_test::AddLines(
       doc, {"DIEL 10 4 1 0 0 0 \"a\"", "MATERIAL \"Cu\" 0 0 0 0 1 \"Normal\" INF 35 0 2",
             "VMATERIAL \"W\" 0 0 0 1 \"Volume\" 1000 10 100 \"Solid\" "});
-  doc->ExistChanges = false;
+  doc->document.MarkSaved();
   struct Case {
     QTableWidget* grid;
     int column;
@@ -253,20 +253,20 @@ TEST_F(EditorTest, TypedCellsAreCheckedLikeTheirDialogsAndAreOneStepEach) {
   }
   EXPECT_TRUE(prompts.asked.empty());
   EXPECT_TRUE(prompts.dialogsShown.empty());
-  EXPECT_EQ(doc->aStak.GetMetal(0)->sigma, 5.8e7);
+  EXPECT_EQ(doc->Stak().GetMetal(0)->sigma, 5.8e7);
 
   // Typing a character starts with that character.
   QLineEdit* editor = StartTyping(doc->DielectricGrid, 1, 1, "7");
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), "7");
   Press(editor, Qt::Key_Return);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 7);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->thickness, 7);
   // Escape keeps the value; cells without a typed value and empty rows open nothing.
   editor = StartTyping(doc->DielectricGrid, 1, 1);
   ASSERT_NE(editor, nullptr);
   editor->setText("99");
   Press(editor, Qt::Key_Escape);
-  EXPECT_EQ(doc->aStak.GetDielectric(0)->thickness, 7);
+  EXPECT_EQ(doc->Stak().GetDielectric(0)->thickness, 7);
   EXPECT_EQ(StartTyping(doc->DielectricGrid, 1, 5), nullptr);  // resistivity
   EXPECT_EQ(StartTyping(doc->DielectricGrid, 2, 1), nullptr);  // no layer there
   EXPECT_EQ(StartTyping(doc->MetalGrid, 1, 2), nullptr);       // layer name
@@ -294,23 +294,23 @@ TEST_F(EditorTest, UndoBringsBackADeletedEntryWithItsRowAndHighlight) {
   doc->SetCurrentRow(doc->MetalGrid, 2);
   doc->Delete1->trigger();
   EXPECT_TRUE(prompts.asked.empty());  // no question: it can be undone
-  ASSERT_EQ(doc->aStak.MetalCount(), 1);
+  ASSERT_EQ(doc->Stak().MetalCount(), 1);
   doc->PageControl1->setCurrentWidget(doc->DielectricsSheet);
 
   doc->Undo1->trigger();
-  ASSERT_EQ(doc->aStak.MetalCount(), 2);
-  EXPECT_EQ(doc->aStak.GetMetal(1)->LayerName, "M2");
+  ASSERT_EQ(doc->Stak().MetalCount(), 2);
+  EXPECT_EQ(doc->Stak().GetMetal(1)->LayerName, "M2");
   EXPECT_EQ(doc->MetalGrid->item(1, 2)->text(), "M2");
   EXPECT_EQ(doc->PageControl1->currentWidget(), doc->MetalsSheet);
   EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 2);
   EXPECT_EQ(doc->PreviewForm->selectedObject,
-            drawing::StakObject(static_cast<const model::TMetal*>(doc->aStak.GetMetal(1))));
+            drawing::StakObject(static_cast<const model::TMetal*>(doc->Stak().GetMetal(1))));
   doc->Redo1->trigger();
-  EXPECT_EQ(doc->aStak.MetalCount(), 1);
+  EXPECT_EQ(doc->Stak().MetalCount(), 1);
   EXPECT_EQ(doc->CurrentRow(doc->MetalGrid), 1);
   EXPECT_TRUE(drawing::IsNone(doc->PreviewForm->selectedObject) ||
               doc->PreviewForm->selectedObject ==
-                  drawing::StakObject(static_cast<const model::TMetal*>(doc->aStak.GetMetal(0))));
+                  drawing::StakObject(static_cast<const model::TMetal*>(doc->Stak().GetMetal(0))));
 }
 
 TEST_F(EditorTest, ViaCalculatorAndCancelledDialogsWriteNothing) {
@@ -336,9 +336,9 @@ TEST_F(EditorTest, ViaCalculatorAndCancelledDialogsWriteNothing) {
   doc->SetCurrentRow(doc->ViaGrid, 1);
   doc->Edit1->trigger();
   EXPECT_EQ(prompts.dialogsShown.size(), 2u);  // the via dialog and its calculator
-  EXPECT_EQ(doc->aStak.GetVia(0)->SonLevel, "0");
-  EXPECT_EQ(doc->aStak.GetVia(0)->SonToLevel, "TOP");
-  EXPECT_EQ(doc->aStak.GetVia(0)->MetalName, "W");
+  EXPECT_EQ(doc->Stak().GetVia(0)->SonLevel, "0");
+  EXPECT_EQ(doc->Stak().GetVia(0)->SonToLevel, "TOP");
+  EXPECT_EQ(doc->Stak().GetVia(0)->MetalName, "W");
   EXPECT_EQ(Text(doc), before);
   EXPECT_EQ(doc->document.StepCount(), steps);
 }
@@ -348,15 +348,15 @@ TEST_F(EditorTest, ImportIsAStepAndSaveAsStartsInTheDocumentsFolder) {
   const QString son = files.filePath("board.son");
   QFile::copy(STAKWISE_TEST_DATA "/son/v12_mil_crlf.son", son);
   TStakForm* doc = frame->OpenDocument(son);
-  ASSERT_GT(doc->aStak.DielectricCount(), 0);
-  EXPECT_FALSE(doc->ExistChanges);
+  ASSERT_GT(doc->Stak().DielectricCount(), 0);
+  EXPECT_FALSE(doc->document.Changed());
   frame->UpdateActions();
   EXPECT_EQ(frame->EditUndo1->text(), "&Undo Import");
   doc->Undo1->trigger();
-  EXPECT_EQ(doc->aStak.DielectricCount(), 0);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 0);
   EXPECT_TRUE(doc->isWindowModified());
   doc->Redo1->trigger();
-  EXPECT_GT(doc->aStak.DielectricCount(), 0);
+  EXPECT_GT(doc->Stak().DielectricCount(), 0);
   EXPECT_FALSE(doc->isWindowModified());
 
   prompts.files.push_back({});  // cancelled

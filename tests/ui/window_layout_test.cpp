@@ -190,13 +190,13 @@ TEST_F(EditorTest, ANarrowCrossSectionFitsItsWindow) {
     EXPECT_LE(left + w, width) << label->text;
     texts << text;
   }
-  for (const auto& d : doc->aStak.DielectricList) {
+  for (const auto& d : doc->Stak().DielectricList) {
     EXPECT_TRUE(texts.contains(QString::fromStdString(d->name))) << d->name;
   }
-  for (const auto& v : doc->aStak.ViaList) {
+  for (const auto& v : doc->Stak().ViaList) {
     EXPECT_TRUE(texts.contains(QString::fromStdString(v->LayerName))) << v->LayerName;
   }
-  for (const auto& m : doc->aStak.MetalList) {
+  for (const auto& m : doc->Stak().MetalList) {
     if (m->SonLevel.empty()) continue;  // a material, not drawn
     EXPECT_TRUE(texts.contains(QStringLiteral(" %1 ").arg(QString::fromStdString(m->LayerName))))
         << m->LayerName << " in " << texts.join(QLatin1Char('|')).toStdString();
