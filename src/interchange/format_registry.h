@@ -71,7 +71,8 @@ using ReadFunction = void (*)(const std::string& path, model::Tstak& stak, ReadR
                               bool keepText);
 // Builds the file's lines. Throws ExportRefused when the stack-up has nothing this format can
 // carry.
-using WriteFunction = void (*)(model::Tstak& stak, const WriteOptions& options,
+// Writers read the stack-up as it is and never change it.
+using WriteFunction = void (*)(const model::Tstak& stak, const WriteOptions& options,
                                WriteResult& result);
 
 struct Format {
@@ -124,7 +125,7 @@ std::string WritableExtensions();
 // Builds the file's lines with the format's writer. A control character that reached a name
 // (a line end, say) is replaced in the lines, so the file reads back as exactly the entries
 // written; the note then says so. Throws ExportRefused like the writer.
-void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& options,
+void BuildOutput(const Format& format, const model::Tstak& stak, const WriteOptions& options,
                  WriteResult& result);
 
 // Writes what a writer built atomically at `path`, exactly as given; sets the encoding used.
@@ -132,7 +133,7 @@ void WriteResultFile(const std::string& path, WriteResult& result);
 
 // Builds the file's lines with the format's writer and writes them atomically at `path`,
 // exactly as given. Returns what was written (its lines and the note for the user).
-WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
-                             const WriteOptions& options);
+WriteResult WriteStackupFile(const Format& format, const model::Tstak& stak,
+                             const std::string& path, const WriteOptions& options);
 
 }  // namespace interchange

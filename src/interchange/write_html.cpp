@@ -1,5 +1,7 @@
 #include "interchange/write_html.h"
 
+#include <vector>
+
 #include "interchange/write_son.h"
 #include "model/stak_tables.h"
 
@@ -98,10 +100,11 @@ void AddLevelColumn(const model::Tstak& stak, model::TextLines& lines) {
        {"<tr>", "<td align=\"right\">", "<b>Metal<br>Level<br>top</b>", "</td>", "</tr>"}) {
     lines.append(line);
   }
+  const std::vector<std::vector<model::TMetal*>> levels = stak.MetalsByLevel();
   for (int i = 0; i < stak.DielectricCount(); ++i) {
     lines.append("<tr>");
     lines.append("<td align=\"right\">");
-    for (const model::TMetal* metal : stak.DielectricList[static_cast<size_t>(i)]->MetalsOnLevel) {
+    for (const model::TMetal* metal : levels[static_cast<size_t>(i)]) {
       lines.append(" " + FloatToGeneral(metal->thickness) + "µm ");
       lines.append(" " + Text(metal->MetalName) + " -- ");
     }

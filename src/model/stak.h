@@ -60,7 +60,6 @@ class TMetal {
   double botRough = 0;
   double slm_zpos = 0;
   int son_index = -1;
-  double displayThickness = 0;
   std::string LayerName;
   double growth = 0;
   std::string SonLevel;
@@ -118,8 +117,9 @@ class TVia {
 
   // Placed between two levels on a layout layer: written as a VIA line, else as VMATERIAL.
   bool IsPlaced() const { return !LayerName.empty() && !SonLevel.empty() && !SonToLevel.empty(); }
-  // Writing a VIA line with its tail repairs an empty pads setting and a zero fill factor.
-  std::string GetAsString();
+  // A VIA line's tail writes "PadsOff" for empty pads and 100 for a zero fill factor; the via
+  // itself stays as it is (see RepairViaTail).
+  std::string GetAsString() const;
 };
 
 class Tstak;
@@ -175,6 +175,8 @@ class Tstak {
   bool ExistGDSMappings() const;
   int GetLevelFromLayername(std::string_view layerName) const;
 
+  // The metals placed on each level 0..count-1, in metal-list order ("GND" is on none).
+  std::vector<std::vector<TMetal*>> MetalsByLevel() const;
   // Recomputes each dielectric's metals on its level and the drawing heights.
   void SetDependencies();
 

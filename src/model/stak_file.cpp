@@ -47,6 +47,14 @@ std::string MappingText(const std::string& mapping) {
   return HasBlank(mapping) ? "\"" + mapping + "\"" : mapping;
 }
 
+// What a via's tail is written with: no pads and a full fill where they were never set.
+std::string_view WrittenPads(const TVia& via) {
+  return via.pads.empty() ? std::string_view("PadsOff") : std::string_view(via.pads);
+}
+double WrittenFillFactor(const TVia& via) {
+  return via.fillfactor == 0 ? 100 : via.fillfactor;
+}
+
 }  // namespace
 
 std::unique_ptr<TDielectric> TDielectric::CreateFromString(std::string_view line) {
@@ -181,7 +189,7 @@ std::unique_ptr<TVia> TVia::CreateFromVMATERIALString(std::string_view line) {
   return v;
 }
 
-std::string TVia::GetAsString() {
+std::string TVia::GetAsString() const {
   if (IsPlaced()) {
     LineWriter w("VIA");
     w.bare(LayerName).number(growth).number(Rdc).number(Rrf).number(Xdc).number(Ls);
@@ -189,9 +197,7 @@ std::string TVia::GetAsString() {
     w.conductivity(sigma).number(thickness).number(currentRatio).integer(numSheets);
     w.quoted(filltype);
     if (!HasVolumeTail(SonMetalType)) return w.str();
-    if (pads.empty()) pads = "PadsOff";
-    if (fillfactor == 0) fillfactor = 100;
-    w.quoted(pads).number(fillfactor).quoted(voltype);
+    w.quoted(WrittenPads(*this)).number(WrittenFillFactor(*this)).quoted(voltype);
     return w.withTrailingBlank();
   }
   LineWriter w("VMATERIAL");
@@ -253,7 +259,19 @@ void Tstak::AddMappping(std::string_view line, LayerNameIndex* index) {
   for (size_t i : entries->vias) apply(*ViaList[i]);
 }
 
-void BuildStakText(Tstak& stak, TextLines& lines) {
+bool RepairViaTail(TVia& via) {
+  if (!via.IsPlaced() || !HasVolumeTail(via.SonMetalType)) return false;
+  const bool repair = via.pads.empty() || via.fillfactor == 0;
+  if (via.pads.empty()) via.pads = WrittenPads(via);
+  via.fillfactor = WrittenFillFactor(via);
+  return repair;
+}
+
+void RepairViaTails(Tstak& stak) {
+  for (auto& via : stak.ViaList) RepairViaTail(*via);
+}
+
+void BuildStakText(const Tstak& stak, TextLines& lines) {
   lines.clear();
   for (const auto& d : stak.DielectricList) lines.append(d->GetAsString());
   for (const auto& m : stak.MetalList) lines.append(m->GetAsString());
@@ -274,7 +292,7 @@ void BuildStakText(Tstak& stak, TextLines& lines) {
   CleanOutputLines(lines);
 }
 
-TextLines BuildStakText(Tstak& stak) {
+TextLines BuildStakText(const Tstak& stak) {
   TextLines lines;
   BuildStakText(stak, lines);
   return lines;

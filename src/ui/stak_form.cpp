@@ -530,7 +530,7 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
   options.shownPath = name;
   interchange::WriteResult result;
   try {
-    interchange::BuildOutput(format, document.StakForDisplay(), options, result);
+    interchange::BuildOutput(format, document.Stak(), options, result);
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;
