@@ -5,10 +5,8 @@
 
 namespace model {
 
-double GetFloatField(int n, std::string_view line) {
-  if (line.empty()) return 0;
+double FloatFromField(std::string_view field) {
   try {
-    std::string field = GetField(n, line, false);
     if (field == "INF") return kInfiniteSigma;
     return StrToFloatInf(field);
   } catch (const std::exception&) {
@@ -16,13 +14,22 @@ double GetFloatField(int n, std::string_view line) {
   }
 }
 
-int GetIntField(int n, std::string_view line) {
-  if (line.empty()) return 0;
+int IntFromField(std::string_view field) {
   try {
-    return StrToIntChecked(GetField(n, line, false));
+    return StrToIntChecked(field);
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+double GetFloatField(int n, std::string_view line) {
+  if (line.empty()) return 0;
+  return FloatFromField(GetField(n, line, false));
+}
+
+int GetIntField(int n, std::string_view line) {
+  if (line.empty()) return 0;
+  return IntFromField(GetField(n, line, false));
 }
 
 std::string GetTextField(int n, std::string_view line) {

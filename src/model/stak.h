@@ -14,6 +14,9 @@ namespace model {
 
 // Field readers of the line-oriented files: a missing or bad value reads as 0 or empty text.
 double GetFloatField(int n, std::string_view line);
+// The same for the text of one field already cut from its line.
+double FloatFromField(std::string_view field);
+int IntFromField(std::string_view field);
 int GetIntField(int n, std::string_view line);
 std::string GetTextField(int n, std::string_view line);
 

@@ -94,6 +94,25 @@ std::string GetField(int n, std::string_view text, bool keepQuotes) {
   return std::string(field);
 }
 
+void SplitFields(std::string_view text, std::vector<LineField>& fields) {
+  fields.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos >= text.size()) break;
+    const bool quoted = text[pos] == '"';
+    if (quoted) ++pos;
+    const size_t start = pos;
+    if (quoted) {
+      while (pos < text.size() && text[pos] != '"') ++pos;
+    } else {
+      while (pos < text.size() && !IsBlank(text[pos])) ++pos;
+    }
+    fields.push_back({text.substr(start, pos - start), quoted});
+    if (quoted && pos < text.size()) ++pos;  // closing quote
+  }
+}
+
 std::string SpacesToUnderscores(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

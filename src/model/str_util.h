@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -19,6 +20,14 @@ std::string UpperStr(std::string_view text);
 // Field n (from 1) of a line: fields are separated by runs of spaces and tabs, a field starting
 // with a double quote runs to the next double quote. Empty text when there is no such field.
 std::string GetField(int n, std::string_view text, bool keepQuotes);
+
+// Every field of a line at once, cut as GetField cuts them: field n is fields[n - 1], its text
+// without quotes; quoted tells whether it was written in quotes.
+struct LineField {
+  std::string_view text;
+  bool quoted = false;
+};
+void SplitFields(std::string_view text, std::vector<LineField>& fields);
 
 std::string SpacesToUnderscores(std::string_view text);
 
