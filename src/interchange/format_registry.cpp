@@ -285,6 +285,34 @@ void ReadStackupFile(const Format& format, const std::string& path, model::Tstak
   throw model::FileError("Cannot read file \"" + path + "\": " + why);
 }
 
+void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& result,
+                     bool keepText) {
+  result.format = ChooseReader(path);
+  if (!result.format) {
+    throw NoReader("No reader takes \"" + path + "\": the name must end in one of " +
+                   ReadableExtensions());
+  }
+  ReadStackupFile(*result.format, path, stak, result, keepText);
+  stak.SetDependencies();
+}
+
+model::FileReader DocumentReader(const std::string& path, ReadResult& result) {
+  return [path, &result](model::Tstak& stak, model::LoadedFile& file) {
+    auto hand = [&] {
+      file.text = std::move(result.text);
+      file.encoding = result.encoding;
+      file.report = std::move(result.report);
+    };
+    try {
+      LoadStackupFile(path, stak, result, true);
+    } catch (...) {
+      hand();
+      throw;
+    }
+    hand();
+  };
+}
+
 std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
   struct Placed {
     int position;

@@ -417,20 +417,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
   try {
     if (format && QFileInfo::exists(aFilename)) {
       const std::string path = Std(aFilename);
-      document.Load(format->native, [&](model::Tstak& stak, model::LoadedFile& file) {
-        auto hand = [&] {
-          file.text = std::move(read.text);
-          file.encoding = read.encoding;
-          file.report = std::move(read.report);
-        };
-        try {
-          interchange::ReadStackupFile(*format, path, stak, read, true);
-        } catch (...) {
-          hand();
-          throw;
-        }
-        hand();
-      });
+      document.Load(format->native, interchange::DocumentReader(path, read));
     }
   } catch (...) {
     // What was read stays and is shown; the caller reports the error.

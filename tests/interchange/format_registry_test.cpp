@@ -164,3 +164,36 @@ TEST(FormatRegistry, EveryWriterLeavesTheStackupAsItIs) {
   }
   EXPECT_GE(writers, 8);
 }
+
+TEST(FormatRegistry, LoadStackupFileChoosesReadsAndBringsTheDerivedDataUpToDate) {
+  test_support::TempDir dir;
+  const std::string native = dir.file("board.STAK");
+  test_support::WriteBytes(native,
+                           "DIEL 100 4.4 1 0 0 0 \"Core\"\r\nDIEL 10 1 1 0 0 0 \"Air\"\r\n"
+                           "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"\r\n"
+                           "BOGUS line\r\n");
+  model::Tstak stak;
+  ReadResult result;
+  LoadStackupFile(native, stak, result, true);
+  ASSERT_NE(result.format, nullptr);
+  EXPECT_EQ(result.format->id, "stak");
+  EXPECT_EQ(result.text.size(), 4u);
+  EXPECT_EQ(stak.DielectricList[0]->GetMetalCountOnLevel(), 1);
+  EXPECT_GT(stak.DielectricList[0]->zmax, 0);
+  EXPECT_EQ(result.report.notes.size(), 1u);  // the unknown keyword
+
+  // No reader for the name: nothing is read, and the message lists what can be read.
+  const std::string text = dir.file("board.txt");
+  test_support::WriteBytes(text, "DIEL 1 1 1 0 0 0 \"x\"\r\n");
+  model::Tstak none;
+  ReadResult refused;
+  try {
+    LoadStackupFile(text, none, refused, true);
+    ADD_FAILURE() << "read a .txt file";
+  } catch (const NoReader& e) {
+    EXPECT_NE(std::string(e.what()).find(ReadableExtensions()), std::string::npos);
+  }
+  EXPECT_EQ(refused.format, nullptr);
+  EXPECT_EQ(none.DielectricCount(), 0);
+  EXPECT_TRUE(refused.text.empty());
+}
