@@ -90,7 +90,7 @@ std::vector<const TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
 }
 
 std::string MetalLossText(const TMetal& metal, int metalLoss) {
-  if (metal.sigma >= model::kInfSpellingLimit || metal.thickness <= 1e-9) return " Lossless ";
+  if (model::ReachesInfLimit(metal.sigma) || metal.thickness <= 1e-9) return " Lossless ";
   if (metalLoss == kShowConductivity) return model::FloatToEng(metal.sigma, 3, true) + " S/m";
   const double product = metal.sigma * metal.thickness;
   const double r = product == 0 ? HUGE_VAL : 1e6 / product;

@@ -37,7 +37,7 @@ std::string OrBlank(const std::string& text) {
 
 // A conductivity cell: exponent form, or "INF" above 1e19.
 std::string ConductivityText(double sigma) {
-  return sigma > 1e19 ? "INF" : model::FloatToEng(sigma, 3, true);
+  return model::ExceedsInfLimit(sigma) ? "INF" : model::FloatToEng(sigma, 3, true);
 }
 
 void AddMappingHeaders(model::TextLines& lines, bool gds, bool dxf) {

@@ -187,7 +187,7 @@ class Tstak {
   // of many lines gives the index it keeps for the mapping lines.
   void ParseStakString(std::string_view line, LayerNameIndex* index = nullptr);
   // A GDSLAYER or DXFLAYER line: maps every entry already read with that layer name.
-  void AddMappping(std::string_view line, LayerNameIndex* index = nullptr);
+  void AddMapping(std::string_view line, LayerNameIndex* index = nullptr);
 
  private:
   void RenumberLevels(int index, bool inserted);

@@ -363,7 +363,7 @@ void Tstak::ParseStakString(std::string_view line, LayerNameIndex* index) {
     } else if (keyword == VMaterialLine().keyword) {
       ViaList.push_back(ReadEntry(VMaterialLine(), fields));
     } else if (MappingLineOf(fields[0].text)) {
-      AddMappping(line, index);
+      AddMapping(line, index);
     }
   } catch (const std::exception&) {
     // A line that cannot be handled is dropped; reading goes on.
@@ -374,7 +374,7 @@ std::string MappingLayerName(std::string_view line) {
   return GetField(2, line, true);
 }
 
-void Tstak::AddMappping(std::string_view line, LayerNameIndex* index) {
+void Tstak::AddMapping(std::string_view line, LayerNameIndex* index) {
   const MappingLine* kind = MappingLineOf(GetField(1, line, true));
   if (!kind) return;
   // A quoted mapping (one with blanks) comes back without its quotes.

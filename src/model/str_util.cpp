@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -307,8 +308,14 @@ std::string MarkupEscape(std::string_view text) {
   return out;
 }
 
+std::string HexColorText(int r, int g, int b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
 std::string SigmaToText(double sigma) {
-  return sigma >= kInfSpellingLimit ? "INF" : FloatToGeneral(sigma);
+  return ReachesInfLimit(sigma) ? "INF" : FloatToGeneral(sigma);
 }
 
 namespace {
