@@ -11,7 +11,7 @@
 #include "bench_stacks.h"
 #include "drawing/cross_section.h"
 #include "drawing/svg_writer.h"
-#include "ui/scene_painter.h"
+#include "scene_qt/scene_painter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-svg-dev libgl-dev
-  libcli11-dev libfmt-dev libeigen3-dev
+  libcli11-dev libeigen3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick fonts-dejavu-core fontconfig

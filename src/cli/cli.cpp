@@ -32,30 +32,22 @@ struct Input {
 };
 
 void ReadInput(const std::string& path, Input& input) {
-  const interchange::Format* format = interchange::ChooseReader(path);
-  if (!format) {
-    throw UsageError("No reader takes \"" + path + "\": the name must end in one of " +
-                     interchange::ReadableExtensions());
-  }
   input.read.wantReport = false;  // converting and drawing show no load notes
-  interchange::ReadStackupFile(*format, path, input.stak, input.read, false);
-  if (format->native) input.nativeEncoding = input.read.encoding;
-  input.stak.SetDependencies();
+  try {
+    interchange::LoadStackupFile(path, input.stak, input.read, false);
+  } catch (const interchange::NoReader& e) {
+    throw UsageError(e.what());
+  }
+  if (input.read.format->native) input.nativeEncoding = input.read.encoding;
 }
 
 // A file for check and diff: its reader's notes and what its format carries come along.
 void LoadForCheck(const std::string& path, LoadedFile& file) {
-  const interchange::Format* format = interchange::ChooseReader(path);
-  if (!format) {
-    throw std::runtime_error("No reader takes \"" + path + "\": the name must end in one of " +
-                             interchange::ReadableExtensions());
-  }
   interchange::ReadResult read;
-  interchange::ReadStackupFile(*format, path, file.stak, read, false);
-  file.stak.SetDependencies();
+  interchange::LoadStackupFile(path, file.stak, read, false);
   file.report = std::move(read.report);
   file.message = std::move(read.message);
-  file.carried = interchange::CarriedFieldsOf(format->id);
+  file.carried = interchange::CarriedFieldsOf(read.format->id);
 }
 
 // The options of a Sonnet project output.

@@ -8,7 +8,7 @@
 #include <exception>
 #include <optional>
 
-#include "ui/scene_painter.h"
+#include "scene_qt/scene_painter.h"
 
 namespace {
 

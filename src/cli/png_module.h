@@ -15,7 +15,7 @@ inline constexpr char kPngModuleName[] = "stakwise-png";
 inline constexpr char kPngModuleEntry[] = "stakwise_png_module";
 // Raised whenever PngModule or the meaning of its fields changes, so a module of another build
 // is refused instead of being called with the wrong layout.
-inline constexpr int kPngModuleVersion = 2;
+inline constexpr int kPngModuleVersion = 3;
 
 struct PngModule {
   int version;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drawing/svg_writer.h"
@@ -83,12 +84,13 @@ double AnnotationHeight(const Tstak& stak, const TDielectric& d, const TMetal& m
 }
 
 // The metals drawn on level i.
-std::vector<TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
-  return stak.MetalsOnFace(i);
+std::vector<const TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
+  const std::vector<TMetal*> metals = stak.MetalsOnFace(i);
+  return {metals.begin(), metals.end()};
 }
 
 std::string MetalLossText(const TMetal& metal, int metalLoss) {
-  if (metal.sigma >= model::kInfSpellingLimit || metal.thickness <= 1e-9) return " Lossless ";
+  if (model::ReachesInfLimit(metal.sigma) || metal.thickness <= 1e-9) return " Lossless ";
   if (metalLoss == kShowConductivity) return model::FloatToEng(metal.sigma, 3, true) + " S/m";
   const double product = metal.sigma * metal.thickness;
   const double r = product == 0 ? HUGE_VAL : 1e6 / product;
@@ -215,7 +217,7 @@ std::vector<bool> VisibleLevelLabels(const Tstak& stak, const SceneBuilder& out)
   return visible;
 }
 
-void DrawDielectrics(Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
+void DrawDielectrics(const Tstak& stak, const DrawOptions& options, SceneBuilder& out) {
   const int n = stak.DielectricCount();
   const Columns& c = out.columns;
   const std::vector<bool> levelLabels = VisibleLevelLabels(stak, out);
@@ -333,16 +335,20 @@ class LabelBoxes {
   std::vector<Box> taken_;
 };
 
-void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelBoxes& labels) {
+// Drawn height of each metal drawn, for the vias that end on it.
+using MetalHeights = std::unordered_map<const TMetal*, double>;
+
+void DrawMetals(const Tstak& stak, const DrawOptions& options, SceneBuilder& out,
+                LabelBoxes& labels, MetalHeights& heights) {
   const int count = stak.DielectricCount();
   for (int i = 0; i < count; ++i) {
     const TDielectric& d = *stak.DielectricList[static_cast<size_t>(i)];
-    const std::vector<TMetal*> metals = MetalsDrawnOnLevel(stak, i);
+    const std::vector<const TMetal*> metals = MetalsDrawnOnLevel(stak, i);
     const int n = static_cast<int>(metals.size());
     for (int k = 0; k < n; ++k) {
-      TMetal* metal = metals[static_cast<size_t>(k)];
+      const TMetal* metal = metals[static_cast<size_t>(k)];
       if (metal == nullptr) continue;
-      const StakObject object = static_cast<const TMetal*>(metal);
+      const StakObject object = metal;
       const bool selected = options.selectedObject == object;
       const Color pen = selected ? kRed : kBlack;
       const int penWidth = selected ? 2 : 1;
@@ -355,7 +361,7 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out, Labe
         y2 = y1 + 4;
         out.DrawRectangle(slot.x1, y1, slot.x2, y2, BrushStyle::Solid, kMetalFill, pen, penWidth,
                           PenMode::Copy, object);
-        metal->displayThickness = 0;
+        heights[metal] = 0;
       } else {
         const double e = BlockHeight(stak, i, *metal);
         y1 = out.Y(d.zmin);
@@ -365,7 +371,7 @@ void DrawMetals(Tstak& stak, const DrawOptions& options, SceneBuilder& out, Labe
         // Marks on the block's two lower corners.
         out.DrawCircle(slot.x1 - 2, y1 - 2, slot.x1 + 2, y1 + 2, kBlack, penWidth, kMetalFill);
         out.DrawCircle(slot.x2 - 2, y1 - 2, slot.x2 + 2, y1 + 2, kBlack, penWidth, kMetalFill);
-        metal->displayThickness = e;
+        heights[metal] = e;
       }
 
       const int r = RoundedMiddle(y1, y2) - 7;
@@ -408,7 +414,8 @@ bool ViaLevels(const Tstak& stak, const TVia& via, int& upper, int& lower) {
   return true;
 }
 
-void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelBoxes& labels) {
+void DrawVias(const Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelBoxes& labels,
+              const MetalHeights& heights) {
   const int count = stak.DielectricCount();
   const Columns& columns = out.columns;
   int column = 1;
@@ -430,11 +437,12 @@ void DrawVias(Tstak& stak, const DrawOptions& options, SceneBuilder& out, LabelB
       // face, where the metals of level N-1 lie too.
       const int lowerLevel = std::min(l, count - 1);
       const TDielectric& d = *stak.DielectricList[static_cast<size_t>(lowerLevel)];
-      const std::vector<TMetal*> lowerMetals = MetalsDrawnOnLevel(stak, lowerLevel);
+      const std::vector<const TMetal*> lowerMetals = MetalsDrawnOnLevel(stak, lowerLevel);
       const int nl = static_cast<int>(lowerMetals.size());
       double s = 0;
       for (int k = 0; k < nl; ++k) {
-        const double t = lowerMetals[static_cast<size_t>(k)]->displayThickness;
+        const auto drawn = heights.find(lowerMetals[static_cast<size_t>(k)]);
+        const double t = drawn == heights.end() ? 0 : drawn->second;
         s = k == 0 ? t : std::min(s, t);
       }
       const int yl = out.Y(d.zmin + s);
@@ -680,7 +688,7 @@ void DrawCompactLines(const std::vector<CompactLine>& lines, SceneBuilder& out) 
 
 }  // namespace
 
-Scene DrawStackup(model::Tstak& stak, const DrawOptions& options) {
+Scene DrawStackup(const model::Tstak& stak, const DrawOptions& options) {
   Scene scene;
   scene.width = options.width;
   scene.height = options.height;
@@ -694,11 +702,17 @@ Scene DrawStackup(model::Tstak& stak, const DrawOptions& options) {
   DrawDielectrics(stak, options, out);
   // Metals first: the via pass reads the block heights they leave.
   LabelBoxes labels(out.TextHeight());
-  DrawMetals(stak, options, out, labels);
+  MetalHeights heights;
+  DrawMetals(stak, options, out, labels, heights);
   std::vector<CompactLine> lines;
   if (out.columns.compact) lines = PlaceCompactLines(stak, out, labels);
-  DrawVias(stak, options, out, labels);
+  DrawVias(stak, options, out, labels, heights);
   DrawCompactLines(lines, out);
+  scene.metalHeights.reserve(stak.MetalList.size());
+  for (const auto& metal : stak.MetalList) {
+    const auto drawn = heights.find(metal.get());
+    scene.metalHeights.push_back(drawn == heights.end() ? 0 : drawn->second);
+  }
   return scene;
 }
 

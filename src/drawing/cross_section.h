@@ -115,11 +115,11 @@ struct DrawOptions {
   int textHeight = 13;  // height of a text cell
 };
 
-// The whole picture and its hit list, laid out for the options' width. Expects SetDependencies
-// to have run; writes the displayThickness of every drawn metal. A stack-up without dielectrics
+// The whole picture and its hit list, laid out for the options' width, with the drawn height of
+// every metal. Expects SetDependencies to have run. A stack-up without dielectrics
 // gives an empty scene. Long names are elided, via labels that would overlap move along their
 // via, and level labels that would collide are thinned out (the bottom face and levels holding
 // metals first).
-Scene DrawStackup(model::Tstak& stak, const DrawOptions& options);
+Scene DrawStackup(const model::Tstak& stak, const DrawOptions& options);
 
 }  // namespace drawing

@@ -101,6 +101,9 @@ struct Scene {
   // Where the labels of metals and vias lie (they reach past a thin bar or a via), for
   // tooltips only: clicks use aDrawingList.
   std::vector<TDrawingItem> labelAreas;
+  // The drawn height of each metal of the stack-up's list, in display units: a block's height,
+  // 0 for a sheet or a metal not drawn. The layout's own result; the stack-up stays unchanged.
+  std::vector<double> metalHeights;
 };
 
 }  // namespace drawing

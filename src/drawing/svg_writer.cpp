@@ -16,18 +16,20 @@ namespace drawing {
 namespace {
 
 std::string Hex(Color c) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
-  return buffer;
+  return "#" + model::HexColorText(c.r, c.g, c.b);
 }
 
 std::string HatchId(Color c) {
   return "hatch-" + Hex(c).substr(1);
 }
 
+// Significant digits of a number in the picture: every pixel coordinate exactly, a scaled one
+// far below a pixel.
+constexpr int kSvgDigits = 10;
+
 std::string Num(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  std::snprintf(buffer, sizeof buffer, "%.*g", kSvgDigits, v);
   return buffer;
 }
 

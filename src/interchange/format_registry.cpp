@@ -82,46 +82,45 @@ void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, 
 
 // ---- Writers ----
 
-void WriteStak(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+void WriteStak(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   model::BuildStakText(stak, result.lines);
   result.encoding = options.nativeEncoding;
 }
 
-void WriteSonProject(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+void WriteSonProject(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   result.message = WriteSon(stak, result.lines, options.sonVersion, options.cells);
   result.encoding = kSonFileEncoding;
 }
 
-void WriteGdsMap(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+void WriteGdsMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
   WriteLay(stak, result.lines);
   result.encoding = kSonFileEncoding;
 }
 
-void WriteDxfMap(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+void WriteDxfMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistDXFMappings()) throw ExportRefused(std::string(kNoDxfMappingsMessage));
   WriteLyr(stak, result.lines);
   result.encoding = kSonFileEncoding;
 }
 
-void WriteSummary(model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
-  stak.SetDependencies();  // the level column reads the metals on each level
+void WriteSummary(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   WriteHTML(stak, result.lines, options.shownPath);
   result.encoding = kHtmlFileEncoding;
 }
 
-void WriteEmXmlFile(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+void WriteEmXmlFile(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   result.message = WriteEmXml(stak, result.lines);
   result.xmlText = true;
 }
 
-void WriteLypFile(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+void WriteLypFile(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
   result.message = WriteLyp(stak, result.lines);
   result.xmlText = true;
 }
 
-void WriteLyd25File(model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+void WriteLyd25File(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
   result.message = WriteLyd25(stak, result.lines);
   result.xmlText = true;
@@ -286,6 +285,34 @@ void ReadStackupFile(const Format& format, const std::string& path, model::Tstak
   throw model::FileError("Cannot read file \"" + path + "\": " + why);
 }
 
+void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& result,
+                     bool keepText) {
+  result.format = ChooseReader(path);
+  if (!result.format) {
+    throw NoReader("No reader takes \"" + path + "\": the name must end in one of " +
+                   ReadableExtensions());
+  }
+  ReadStackupFile(*result.format, path, stak, result, keepText);
+  stak.SetDependencies();
+}
+
+model::FileReader DocumentReader(const std::string& path, ReadResult& result) {
+  return [path, &result](model::Tstak& stak, model::LoadedFile& file) {
+    auto hand = [&] {
+      file.text = std::move(result.text);
+      file.encoding = result.encoding;
+      file.report = std::move(result.report);
+    };
+    try {
+      LoadStackupFile(path, stak, result, true);
+    } catch (...) {
+      hand();
+      throw;
+    }
+    hand();
+  };
+}
+
 std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
   struct Placed {
     int position;
@@ -338,7 +365,7 @@ void WriteResultFile(const std::string& path, WriteResult& result) {
   }
 }
 
-void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& options,
+void BuildOutput(const Format& format, const model::Tstak& stak, const WriteOptions& options,
                  WriteResult& result) {
   format.write(stak, options, result);
   if (model::CleanOutputLines(result.lines)) {
@@ -347,8 +374,8 @@ void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& o
   }
 }
 
-WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
-                             const WriteOptions& options) {
+WriteResult WriteStackupFile(const Format& format, const model::Tstak& stak,
+                             const std::string& path, const WriteOptions& options) {
   WriteResult result;
   BuildOutput(format, stak, options, result);
   WriteResultFile(path, result);

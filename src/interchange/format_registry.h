@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "interchange/write_son.h"
+#include "model/document.h"
 #include "model/findings.h"
 #include "model/stak.h"
 #include "model/text_file.h"
 
 namespace interchange {
 
+struct Format;
+
 // What a read leaves beside the stack-up.
 struct ReadResult {
+  const Format* format = nullptr;  // the format that read the file (set by LoadStackupFile)
   // The file's lines, for the document's text views; left empty when the caller did not ask
   // for them. Filled before the walk, so a reader that fails half way still leaves them.
   model::TextLines text;
@@ -71,7 +75,8 @@ using ReadFunction = void (*)(const std::string& path, model::Tstak& stak, ReadR
                               bool keepText);
 // Builds the file's lines. Throws ExportRefused when the stack-up has nothing this format can
 // carry.
-using WriteFunction = void (*)(model::Tstak& stak, const WriteOptions& options,
+// Writers read the stack-up as it is and never change it.
+using WriteFunction = void (*)(const model::Tstak& stak, const WriteOptions& options,
                                WriteResult& result);
 
 struct Format {
@@ -108,6 +113,25 @@ bool HasExtension(std::string_view path, std::string_view extension);
 void ReadStackupFile(const Format& format, const std::string& path, model::Tstak& stak,
                      ReadResult& result, bool keepText);
 
+// No format reads a file of this name.
+class NoReader : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The one load of a stack-up file, for the editor and the command-line tool: chooses the reader
+// by the file's name, reads the file into `stak` as ReadStackupFile does and brings the
+// stack-up's derived data up to date; result.format is the format that read it. Throws NoReader
+// before anything is read, else what ReadStackupFile throws, after leaving what was read in
+// `stak` and `result`.
+void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& result,
+                     bool keepText);
+
+// The document's reader of a file (see model::Document::Load): LoadStackupFile with the file's
+// text, encoding and notes handed to the document, also when the read fails half way. `result`
+// keeps the format and the reader's message for the caller.
+model::FileReader DocumentReader(const std::string& path, ReadResult& result);
+
 struct DialogChoice {
   const Format* format;
   std::string_view label;
@@ -124,7 +148,7 @@ std::string WritableExtensions();
 // Builds the file's lines with the format's writer. A control character that reached a name
 // (a line end, say) is replaced in the lines, so the file reads back as exactly the entries
 // written; the note then says so. Throws ExportRefused like the writer.
-void BuildOutput(const Format& format, model::Tstak& stak, const WriteOptions& options,
+void BuildOutput(const Format& format, const model::Tstak& stak, const WriteOptions& options,
                  WriteResult& result);
 
 // Writes what a writer built atomically at `path`, exactly as given; sets the encoding used.
@@ -132,7 +156,7 @@ void WriteResultFile(const std::string& path, WriteResult& result);
 
 // Builds the file's lines with the format's writer and writes them atomically at `path`,
 // exactly as given. Returns what was written (its lines and the note for the user).
-WriteResult WriteStackupFile(const Format& format, model::Tstak& stak, const std::string& path,
-                             const WriteOptions& options);
+WriteResult WriteStackupFile(const Format& format, const model::Tstak& stak,
+                             const std::string& path, const WriteOptions& options);
 
 }  // namespace interchange

@@ -434,7 +434,7 @@ class EmXmlReader {
       if (layer->kind == LayerKind::Conductor) {
         metal->SonMetalType = "ThickMetalModel";
         metal->thickness = RoundedThickness(layer->zmax - layer->zmin);
-      } else if (m.rs > 0 && m.conductivity > 0 && m.conductivity < model::kInfSpellingLimit) {
+      } else if (m.rs > 0 && m.conductivity > 0 && !model::ReachesInfLimit(m.conductivity)) {
         // A sheet of a conductor with its sheet resistance: a thin metal of that thickness.
         metal->SonMetalType = "Normal";
         metal->thickness = 1e6 / (m.conductivity * m.rs);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -24,21 +23,15 @@ std::string Attr(std::string_view name, std::string_view value) {
   return " " + std::string(name) + "=\"" + XmlEscape(value) + "\"";
 }
 
-std::string RgbText(int r, int g, int b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02x%02x%02x", r & 0xFF, g & 0xFF, b & 0xFF);
-  return text;
-}
-
 std::string ColorText(int colorIndex) {
   const model::PatternSwatch& s = model::SwatchOf(colorIndex);
-  return RgbText(s.r, s.g, s.b);
+  return model::HexColorText(s.r, s.g, s.b);
 }
 
 // A dielectric's colour: its band's in the cross-section, so it stays the same run to run.
 std::string DielectricColorText(double erel) {
   const std::array<int, 3> c = model::DielectricBandColor(erel);
-  return RgbText(c[0], c[1], c[2]);
+  return model::HexColorText(c[0], c[1], c[2]);
 }
 
 // A GDSII layer number: the layer part of the mapping, a whole number from 0 to 65535.
@@ -196,7 +189,7 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
     // conductivity and thickness.
     if (resistor) {
       rs = m.Rdc;
-    } else if (!thick && m.thickness > 0 && m.sigma > 0 && m.sigma < model::kInfSpellingLimit) {
+    } else if (!thick && m.thickness > 0 && m.sigma > 0 && !model::ReachesInfLimit(m.sigma)) {
       rs = 1e6 / (m.sigma * m.thickness);
     }
     if (!thick && !resistor && m.SonMetalType != "Normal" && m.SonMetalType != "ThickMetalModel") {

@@ -1,5 +1,7 @@
 #include "interchange/write_html.h"
 
+#include <vector>
+
 #include "interchange/write_son.h"
 #include "model/stak_tables.h"
 
@@ -35,7 +37,7 @@ std::string OrBlank(const std::string& text) {
 
 // A conductivity cell: exponent form, or "INF" above 1e19.
 std::string ConductivityText(double sigma) {
-  return sigma > 1e19 ? "INF" : model::FloatToEng(sigma, 3, true);
+  return model::ExceedsInfLimit(sigma) ? "INF" : model::FloatToEng(sigma, 3, true);
 }
 
 void AddMappingHeaders(model::TextLines& lines, bool gds, bool dxf) {
@@ -98,10 +100,11 @@ void AddLevelColumn(const model::Tstak& stak, model::TextLines& lines) {
        {"<tr>", "<td align=\"right\">", "<b>Metal<br>Level<br>top</b>", "</td>", "</tr>"}) {
     lines.append(line);
   }
+  const std::vector<std::vector<model::TMetal*>> levels = stak.MetalsByLevel();
   for (int i = 0; i < stak.DielectricCount(); ++i) {
     lines.append("<tr>");
     lines.append("<td align=\"right\">");
-    for (const model::TMetal* metal : stak.DielectricList[static_cast<size_t>(i)]->MetalsOnLevel) {
+    for (const model::TMetal* metal : levels[static_cast<size_t>(i)]) {
       lines.append(" " + FloatToGeneral(metal->thickness) + "µm ");
       lines.append(" " + Text(metal->MetalName) + " -- ");
     }

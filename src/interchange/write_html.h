@@ -14,8 +14,7 @@ namespace interchange {
 // reads it right without a declaration in the page.
 inline constexpr model::TextEncoding kHtmlFileEncoding = model::TextEncoding::Utf8Bom;
 
-// Expects SetDependencies to have run (the level column reads MetalsOnLevel). fileName is
-// the full path shown in the title and heading.
+// fileName is the full path shown in the title and heading.
 void WriteHTML(const model::Tstak& stak, model::TextLines& lines, const std::string& fileName);
 
 // The text with &, <, > and " replaced by their entities.

@@ -1,7 +1,6 @@
 #include "interchange/write_klayout.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <vector>
@@ -61,9 +60,7 @@ std::vector<MappedEntry> MappedEntries(const model::Tstak& stak,
 }
 
 std::string Hex(const model::PatternSwatch& s, const char* prefix) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%s%02x%02x%02x", prefix, s.r & 0xFF, s.g & 0xFF, s.b & 0xFF);
-  return text;
+  return prefix + model::HexColorText(s.r, s.g, s.b);
 }
 
 std::string Note(const std::vector<std::string>& leftOut, const char* file) {

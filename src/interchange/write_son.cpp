@@ -11,7 +11,7 @@ using model::FloatToGeneral;
 
 // A conductivity as the project spells it: "INF" only above 1e19.
 std::string SonSigma(double sigma) {
-  return sigma > 1e19 ? "INF" : FloatToGeneral(sigma);
+  return model::ExceedsInfLimit(sigma) ? "INF" : FloatToGeneral(sigma);
 }
 
 // Builds "MET "name" color" followed by the type keyword and its values.

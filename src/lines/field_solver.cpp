@@ -89,7 +89,7 @@ struct NodeKind {
 }  // namespace
 
 double SurfaceResistance(double sigma, double thickness, double frequency) {
-  if (!(frequency > 0) || !(sigma > 0) || sigma >= model::kInfSpellingLimit) return 0;
+  if (!(frequency > 0) || !(sigma > 0) || model::ReachesInfLimit(sigma)) return 0;
   const double delta = 1 / std::sqrt(std::numbers::pi * frequency * kMu0 * sigma);
   const double t = thickness * 1e-6;
   const double fill = t > 0 ? 1 - std::exp(-t / (2 * delta)) : 1;

@@ -127,8 +127,9 @@ void Document::SaveAs(const std::string& path) {
 
 void Document::Refresh() {
   stak_.SetDependencies();
+  RepairViaTails(stak_);
   BuildStakText(stak_, stakText_);
-  // Writing may repair vias; the step keeps what is shown.
+  // The vias' tails may have been repaired; the step keeps what is shown.
   history_[current_].snapshot = TakeSnapshot(stak_);
   history_[current_].stakText = stakText_;
   // The native text read is gone; an import's entries still stand where its text has them.
@@ -143,6 +144,7 @@ EditResult Document::Apply(const std::string& stepName, const EditOperation& ope
     result.changed = false;
     return result;
   }
+  RepairViaTails(stak_);
   BuildStakText(stak_, stakText_);
   PushStep(stepName, result.entry);
   result.changed = true;

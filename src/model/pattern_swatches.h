@@ -47,6 +47,9 @@ struct PatternSwatch {
 // Indexes 0 to 55; 55 repeats 0. A colour index outside that range is taken as the nearest end.
 const PatternSwatch& SwatchOf(int colorIndex);
 inline constexpr int kSwatchCount = 56;
+// New entries take their patterns in turn from the first 54, and the dialogs' pattern buttons
+// show a colour index modulo the same count.
+inline constexpr int kPatternCycle = 54;
 
 // Whether pixel (x, y) of a pattern, counted from its top-left corner, carries ink. Every
 // pattern repeats within 24 pixels.

@@ -1,6 +1,7 @@
 #include "model/platform_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -12,6 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace model::platform {
@@ -162,5 +166,17 @@ bool MayWrite(const std::filesystem::path& path) {
 }
 
 #endif
+
+// Large pages are 2 MiB; a buffer below four of them gains nothing.
+void AdviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLarge = size_t{2} << 20;
+  if (size < 4 * kLarge) return;
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (address + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (address + size) & ~(kLarge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 }  // namespace model::platform

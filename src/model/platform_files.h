@@ -1,9 +1,11 @@
-// What the core's file writes need from the operating system beyond the standard library:
-// creating a file exclusively, flushing it to the disk, giving it another file's permissions
-// and owner, and asking whether this user may write a file. The one place in the core that
-// knows the system calls for them (POSIX or Windows).
+// What the core's file reads and writes need from the operating system beyond the standard
+// library: creating a file exclusively, flushing it to the disk, giving it another file's
+// permissions and owner, asking whether this user may write a file, and large pages for a
+// large buffer. The one place in the core that knows the system calls for them (POSIX or
+// Windows).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -45,5 +47,10 @@ void SyncFolder(const std::filesystem::path& folder);
 
 // Whether this user may write the existing file at `path`.
 bool MayWrite(const std::filesystem::path& path);
+
+// Asks the system to back a large buffer with large pages where it can: a buffer of tens of
+// megabytes is otherwise filled in one page fault per 4 KiB. Only a hint; nothing changes for
+// the program.
+void AdviseLargePages(char* data, size_t size);
 
 }  // namespace model::platform

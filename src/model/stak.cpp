@@ -5,10 +5,8 @@
 
 namespace model {
 
-double GetFloatField(int n, std::string_view line) {
-  if (line.empty()) return 0;
+double FloatFromField(std::string_view field) {
   try {
-    std::string field = GetField(n, line, false);
     if (field == "INF") return kInfiniteSigma;
     return StrToFloatInf(field);
   } catch (const std::exception&) {
@@ -16,13 +14,22 @@ double GetFloatField(int n, std::string_view line) {
   }
 }
 
-int GetIntField(int n, std::string_view line) {
-  if (line.empty()) return 0;
+int IntFromField(std::string_view field) {
   try {
-    return StrToIntChecked(GetField(n, line, false));
+    return StrToIntChecked(field);
   } catch (const std::exception&) {
     return 0;
   }
+}
+
+double GetFloatField(int n, std::string_view line) {
+  if (line.empty()) return 0;
+  return FloatFromField(GetField(n, line, false));
+}
+
+int GetIntField(int n, std::string_view line) {
+  if (line.empty()) return 0;
+  return IntFromField(GetField(n, line, false));
 }
 
 std::string GetTextField(int n, std::string_view line) {
@@ -67,7 +74,6 @@ std::unique_ptr<TMetal> TMetal::Clone() const {
   copy->DXFLayer.clear();
   copy->GDSLayer.clear();
   copy->slm_zpos = 0;
-  copy->displayThickness = 0;
   return copy;
 }
 
@@ -224,14 +230,23 @@ int Tstak::GetLevelFromLayername(std::string_view layerName) const {
   return found;
 }
 
-void Tstak::SetDependencies() {
-  for (auto& dielectric : DielectricList) dielectric->MetalsOnLevel.clear();
+std::vector<std::vector<TMetal*>> Tstak::MetalsByLevel() const {
   const int n = DielectricCount();
-  for (auto& metal : MetalList) {
+  std::vector<std::vector<TMetal*>> levels(static_cast<size_t>(n));
+  for (const auto& metal : MetalList) {
     if (metal->SonLevel.empty()) continue;
-    int k = LayerStringToNumber(metal->SonLevel);
-    if (k >= 0 && k <= n - 1)
-      DielectricList[static_cast<size_t>(k)]->MetalsOnLevel.push_back(metal.get());
+    const int k = LayerStringToNumber(metal->SonLevel);
+    if (k >= 0 && k <= n - 1) levels[static_cast<size_t>(k)].push_back(metal.get());
+  }
+  return levels;
+}
+
+void Tstak::SetDependencies() {
+  std::vector<std::vector<TMetal*>> levels = MetalsByLevel();
+  const int n = DielectricCount();
+  for (int k = 0; k < n; ++k) {
+    DielectricList[static_cast<size_t>(k)]->MetalsOnLevel =
+        std::move(levels[static_cast<size_t>(k)]);
   }
   double z = 0;
   for (int k = n - 1; k >= 0; --k) {

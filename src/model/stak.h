@@ -14,6 +14,9 @@ namespace model {
 
 // Field readers of the line-oriented files: a missing or bad value reads as 0 or empty text.
 double GetFloatField(int n, std::string_view line);
+// The same for the text of one field already cut from its line.
+double FloatFromField(std::string_view field);
+int IntFromField(std::string_view field);
 int GetIntField(int n, std::string_view line);
 std::string GetTextField(int n, std::string_view line);
 
@@ -60,7 +63,6 @@ class TMetal {
   double botRough = 0;
   double slm_zpos = 0;
   int son_index = -1;
-  double displayThickness = 0;
   std::string LayerName;
   double growth = 0;
   std::string SonLevel;
@@ -118,8 +120,9 @@ class TVia {
 
   // Placed between two levels on a layout layer: written as a VIA line, else as VMATERIAL.
   bool IsPlaced() const { return !LayerName.empty() && !SonLevel.empty() && !SonToLevel.empty(); }
-  // Writing a VIA line with its tail repairs an empty pads setting and a zero fill factor.
-  std::string GetAsString();
+  // A VIA line's tail writes "PadsOff" for empty pads and 100 for a zero fill factor; the via
+  // itself stays as it is (see RepairViaTail).
+  std::string GetAsString() const;
 };
 
 class Tstak;
@@ -175,6 +178,8 @@ class Tstak {
   bool ExistGDSMappings() const;
   int GetLevelFromLayername(std::string_view layerName) const;
 
+  // The metals placed on each level 0..count-1, in metal-list order ("GND" is on none).
+  std::vector<std::vector<TMetal*>> MetalsByLevel() const;
   // Recomputes each dielectric's metals on its level and the drawing heights.
   void SetDependencies();
 
@@ -182,7 +187,7 @@ class Tstak {
   // of many lines gives the index it keeps for the mapping lines.
   void ParseStakString(std::string_view line, LayerNameIndex* index = nullptr);
   // A GDSLAYER or DXFLAYER line: maps every entry already read with that layer name.
-  void AddMappping(std::string_view line, LayerNameIndex* index = nullptr);
+  void AddMapping(std::string_view line, LayerNameIndex* index = nullptr);
 
  private:
   void RenumberLevels(int index, bool inserted);

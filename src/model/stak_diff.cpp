@@ -11,7 +11,7 @@ namespace model {
 namespace {
 
 bool SameNumber(double a, double b, double tolerance) {
-  if (a >= kInfSpellingLimit && b >= kInfSpellingLimit) return true;  // both lossless
+  if (ReachesInfLimit(a) && ReachesInfLimit(b)) return true;  // both lossless
   if (a == b) return true;
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return std::abs(a - b) <= tolerance * std::max(std::abs(a), std::abs(b));

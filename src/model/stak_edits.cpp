@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "model/pattern_swatches.h"
 #include "model/stak_snapshot.h"
 
 namespace model {
@@ -52,17 +53,15 @@ EditResult Replace(std::vector<std::unique_ptr<T>>& list, int index, const T& en
 
 namespace {
 
-constexpr int kPaletteColors = 54;
-
 int FreeColorFrom(const Tstak& stak, int start) {
-  std::array<bool, kPaletteColors> taken{};
+  std::array<bool, kPatternCycle> taken{};
   auto mark = [&](int color) {
-    if (color >= 0) taken[static_cast<size_t>(color % kPaletteColors)] = true;
+    if (color >= 0) taken[static_cast<size_t>(color % kPatternCycle)] = true;
   };
   for (const auto& m : stak.MetalList) mark(m->color);
   for (const auto& v : stak.ViaList) mark(v->color);
-  for (int step = 0; step < kPaletteColors; ++step) {
-    const int color = (start + step) % kPaletteColors;
+  for (int step = 0; step < kPatternCycle; ++step) {
+    const int color = (start + step) % kPatternCycle;
     if (!taken[static_cast<size_t>(color)]) return color;
   }
   return start;
@@ -71,11 +70,11 @@ int FreeColorFrom(const Tstak& stak, int start) {
 }  // namespace
 
 int NewMetalColor(const Tstak& stak) {
-  return FreeColorFrom(stak, (stak.MetalCount() + 1) % kPaletteColors);
+  return FreeColorFrom(stak, (stak.MetalCount() + 1) % kPatternCycle);
 }
 
 int NewViaColor(const Tstak& stak) {
-  return FreeColorFrom(stak, (stak.ViaCount() + 37) % kPaletteColors);
+  return FreeColorFrom(stak, (stak.ViaCount() + 37) % kPatternCycle);
 }
 
 std::string TypedNameText(std::string_view text) {

@@ -1,38 +1,17 @@
 #include "model/stak_file.h"
 
 #include <exception>
+#include <type_traits>
+#include <variant>
 
+#include "model/stak_fields.h"
 #include "model/stak_names.h"
 
 namespace model {
 
 namespace {
 
-// Builds a line of fields joined by one blank.
-class LineWriter {
- public:
-  explicit LineWriter(std::string_view keyword) : line_(keyword) {}
-  LineWriter& bare(std::string_view text) {
-    line_ += ' ';
-    line_ += text;
-    return *this;
-  }
-  LineWriter& quoted(std::string_view text) {
-    line_ += " \"";
-    line_ += text;
-    line_ += '"';
-    return *this;
-  }
-  LineWriter& number(double value) { return bare(FloatToGeneral(value)); }
-  LineWriter& conductivity(double sigma) { return bare(SigmaToText(sigma)); }
-  LineWriter& integer(int value) { return bare(std::to_string(value)); }
-  // Lines with a tail end in one blank.
-  std::string withTrailingBlank() { return line_ + ' '; }
-  std::string str() { return line_; }
-
- private:
-  std::string line_;
-};
+using LineFields = std::vector<LineField>;
 
 bool HasVolumeTail(const std::string& type) {
   return type == "Volume" || type == "Surface" || type == "Array";
@@ -47,158 +26,310 @@ std::string MappingText(const std::string& mapping) {
   return HasBlank(mapping) ? "\"" + mapping + "\"" : mapping;
 }
 
+template <typename E>
+FieldSpec<E> Number(double E::*member, const char* name, const char* unset = nullptr) {
+  return {FieldKind::Number, member, name, unset};
+}
+template <typename E>
+FieldSpec<E> Conductivity(double E::*member) {
+  return {FieldKind::Conductivity, member, "conductivity"};
+}
+template <typename E>
+FieldSpec<E> Integer(int E::*member, const char* name) {
+  return {FieldKind::Integer, member, name};
+}
+template <typename E>
+FieldSpec<E> Quoted(std::string E::*member, const char* name, const char* unset = nullptr) {
+  return {FieldKind::Quoted, member, name, unset};
+}
+template <typename E>
+FieldSpec<E> Bare(std::string E::*member, const char* name) {
+  return {FieldKind::Bare, member, name};
+}
+
+bool MetalHasTail(const TMetal& metal) {
+  return !metal.crossSection.empty();
+}
+
+constexpr double kFullFillFactor = 100;
+// A fill factor this small cannot be meant: read as a full one.
+constexpr double kSmallestFillFactor = 1e-8;
+
+// ---- Reading and writing a line by its table ----
+
+template <typename E>
+std::unique_ptr<E> ReadEntry(const LineKind<E>& kind, const LineFields& fields) {
+  auto entry = std::make_unique<E>();
+  for (size_t i = 0; i < kind.fields.size(); ++i) {
+    const FieldSpec<E>& field = kind.fields[i];
+    const std::string_view text = i + 1 < fields.size() ? fields[i + 1].text : std::string_view();
+    std::visit(
+        [&](auto member) {
+          using Value = std::remove_reference_t<decltype((*entry).*member)>;
+          if constexpr (std::is_same_v<Value, double>) {
+            (*entry).*member = FloatFromField(text);
+          } else if constexpr (std::is_same_v<Value, int>) {
+            (*entry).*member = IntFromField(text);
+          } else {
+            (*entry).*member = std::string(text);
+          }
+        },
+        field.member);
+  }
+  if (kind.afterRead) kind.afterRead(*entry);
+  return entry;
+}
+
+template <typename E>
+void AppendField(std::string& line, const FieldSpec<E>& field, const E& entry) {
+  line += ' ';
+  std::visit(
+      [&](auto member) {
+        const auto& value = entry.*member;
+        using Value = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::string>) {
+          const std::string_view text = value.empty() && field.unset ? std::string_view(field.unset)
+                                                                     : std::string_view(value);
+          if (field.kind == FieldKind::Quoted) {
+            line += '"';
+            line += text;
+            line += '"';
+          } else {
+            line += text;
+          }
+        } else if constexpr (std::is_same_v<Value, int>) {
+          line += std::to_string(value);
+        } else if (value == 0 && field.unset) {
+          line += field.unset;
+        } else {
+          line +=
+              field.kind == FieldKind::Conductivity ? SigmaToText(value) : FloatToGeneral(value);
+        }
+      },
+      field.member);
+}
+
+template <typename E>
+std::string WriteEntry(const LineKind<E>& kind, const E& entry) {
+  std::string line(kind.keyword);
+  const bool tail = kind.hasTail && kind.hasTail(entry);
+  const size_t count = tail ? kind.fields.size() : kind.tailFrom;
+  for (size_t i = 0; i < count; ++i) AppendField(line, kind.fields[i], entry);
+  if (kind.blank == TrailingBlank::Always || (tail && kind.blank == TrailingBlank::AfterTail)) {
+    line += ' ';
+  }
+  return line;
+}
+
+template <typename E>
+std::unique_ptr<E> ReadEntry(const LineKind<E>& kind, std::string_view line) {
+  LineFields fields;
+  SplitFields(line, fields);
+  return ReadEntry(kind, fields);
+}
+
+template <typename E>
+void AddNumberFields(const LineKind<E>& kind, std::vector<NumberField>& out) {
+  for (size_t i = 0; i < kind.fields.size(); ++i) {
+    const FieldSpec<E>& field = kind.fields[i];
+    if (field.kind == FieldKind::Quoted || field.kind == FieldKind::Bare) continue;
+    out.push_back({static_cast<int>(i) + 2, field.name, field.kind == FieldKind::Integer,
+                   i >= kind.tailFrom});
+  }
+}
+
 }  // namespace
 
+// ---- The tables ----
+
+const LineKind<TDielectric>& DielLine() {
+  using D = TDielectric;
+  static const LineKind<D> kind{
+      "DIEL",
+      {Number(&D::thickness, "thickness"), Number(&D::erel, "permittivity"),
+       Number(&D::mrel, "permeability"), Number(&D::tane, "dielectric loss tangent"),
+       Number(&D::tanm, "magnetic loss tangent"),
+       // 1e20 is written as a number: a dielectric is never "INF"
+       Number(&D::sigma, "conductivity"), Quoted(&D::name, "name")},
+      7,
+      nullptr,
+      TrailingBlank::Never};
+  return kind;
+}
+
+const LineKind<TMetal>& MetalLine() {
+  using M = TMetal;
+  static const LineKind<M> kind{
+      "METAL",
+      {Bare(&M::LayerName, "layer name"), Number(&M::growth, "growth"), Number(&M::Rdc, "Rdc"),
+       Number(&M::Rrf, "Rrf"), Number(&M::Xdc, "Xdc"), Number(&M::Ls, "Ls"),
+       Integer(&M::color, "pattern"), Quoted(&M::MetalName, "name"), Bare(&M::SonLevel, "level"),
+       Quoted(&M::SonMetalType, "type"), Conductivity(&M::sigma),
+       Number(&M::thickness, "thickness"), Number(&M::currentRatio, "current ratio"),
+       Integer(&M::numSheets, "sheet count"), Quoted(&M::filltype, "fill type"),
+       // the tail, written with a cross-section
+       Integer(&M::xmin, "xmin"), Integer(&M::xmax, "xmax"), Integer(&M::ymin, "ymin"),
+       Integer(&M::ymax, "ymax"), Quoted(&M::useEdgeMesh, "edge mesh"),
+       Quoted(&M::crossSection, "cross-section"), Number(&M::topRough, "top roughness"),
+       Number(&M::botRough, "bottom roughness")},
+      15,
+      MetalHasTail,
+      TrailingBlank::AfterTail};
+  return kind;
+}
+
+const LineKind<TMetal>& MaterialLine() {
+  using M = TMetal;
+  static const LineKind<M> kind{
+      "MATERIAL",
+      {Quoted(&M::MetalName, "name"), Number(&M::Rdc, "Rdc"), Number(&M::Rrf, "Rrf"),
+       Number(&M::Xdc, "Xdc"), Number(&M::Ls, "Ls"), Integer(&M::color, "pattern"),
+       Quoted(&M::SonMetalType, "type"), Conductivity(&M::sigma),
+       Number(&M::thickness, "thickness"), Number(&M::currentRatio, "current ratio"),
+       Integer(&M::numSheets, "sheet count"),
+       // the tail, written with a cross-section
+       Quoted(&M::crossSection, "cross-section"), Number(&M::topRough, "top roughness"),
+       Number(&M::botRough, "bottom roughness")},
+      11,
+      MetalHasTail,
+      TrailingBlank::AfterTail};
+  return kind;
+}
+
+const LineKind<TVia>& ViaLine() {
+  using V = TVia;
+  static const LineKind<V> kind{
+      "VIA",
+      {Bare(&V::LayerName, "layer name"), Number(&V::growth, "growth"), Number(&V::Rdc, "Rdc"),
+       Number(&V::Rrf, "Rrf"), Number(&V::Xdc, "Xdc"), Number(&V::Ls, "Ls"),
+       Integer(&V::color, "pattern"), Quoted(&V::MetalName, "name"), Bare(&V::SonLevel, "level"),
+       Bare(&V::SonToLevel, "to level"), Quoted(&V::SonMetalType, "type"), Conductivity(&V::sigma),
+       Number(&V::thickness, "thickness"), Number(&V::currentRatio, "current ratio"),
+       Integer(&V::numSheets, "sheet count"), Quoted(&V::filltype, "fill type"),
+       // the tail of a volume, surface or array via; never written without pads or fill
+       Quoted(&V::pads, "pads", "PadsOff"), Number(&V::fillfactor, "fill factor", "100"),
+       Quoted(&V::voltype, "volume type")},
+      16,
+      [](const V& via) { return HasVolumeTail(via.SonMetalType); },
+      TrailingBlank::AfterTail,
+      [](V& via) {
+        if (via.fillfactor < kSmallestFillFactor) via.fillfactor = kFullFillFactor;
+      }};
+  return kind;
+}
+
+const LineKind<TVia>& VMaterialLine() {
+  using V = TVia;
+  static const LineKind<V> kind{
+      "VMATERIAL",
+      {Quoted(&V::MetalName, "name"), Number(&V::Rdc, "Rdc"), Number(&V::Rrf, "Rrf"),
+       Number(&V::Xdc, "Xdc"), Integer(&V::color, "pattern"), Quoted(&V::SonMetalType, "type"),
+       Conductivity(&V::sigma), Number(&V::thickness, "thickness"),
+       Number(&V::fillfactor, "fill factor"), Quoted(&V::voltype, "volume type")},
+      10,
+      nullptr,
+      TrailingBlank::Always};
+  return kind;
+}
+
+const std::vector<NumberField>* NumberFieldsOf(std::string_view keyword) {
+  static const auto table = [] {
+    std::vector<std::pair<std::string_view, std::vector<NumberField>>> t(5);
+    t[0].first = DielLine().keyword;
+    AddNumberFields(DielLine(), t[0].second);
+    t[1].first = MetalLine().keyword;
+    AddNumberFields(MetalLine(), t[1].second);
+    t[2].first = MaterialLine().keyword;
+    AddNumberFields(MaterialLine(), t[2].second);
+    t[3].first = ViaLine().keyword;
+    AddNumberFields(ViaLine(), t[3].second);
+    t[4].first = VMaterialLine().keyword;
+    AddNumberFields(VMaterialLine(), t[4].second);
+    return t;
+  }();
+  for (const auto& [name, fields] : table) {
+    if (name == keyword) return &fields;
+  }
+  return nullptr;
+}
+
+const std::vector<MappingLine>& MappingLines() {
+  static const std::vector<MappingLine> lines = {
+      {"GDSLAYER", &TMetal::GDSLayer, &TVia::GDSLayer, &SourceLines::metalGDS,
+       &SourceLines::viaGDS},
+      {"DXFLAYER", &TMetal::DXFLayer, &TVia::DXFLayer, &SourceLines::metalDXF,
+       &SourceLines::viaDXF},
+  };
+  return lines;
+}
+
+const MappingLine* MappingLineOf(std::string_view keyword) {
+  for (const MappingLine& line : MappingLines()) {
+    if (line.keyword == keyword) return &line;
+  }
+  return nullptr;
+}
+
+// ---- The entries' own readers and writers ----
+
 std::unique_ptr<TDielectric> TDielectric::CreateFromString(std::string_view line) {
-  auto d = std::make_unique<TDielectric>();
-  d->thickness = GetFloatField(2, line);
-  d->erel = GetFloatField(3, line);
-  d->mrel = GetFloatField(4, line);
-  d->tane = GetFloatField(5, line);
-  d->tanm = GetFloatField(6, line);
-  d->sigma = GetFloatField(7, line);
-  d->name = GetTextField(8, line);
-  return d;
+  return ReadEntry(DielLine(), line);
 }
 
 std::string TDielectric::GetAsString() const {
-  return LineWriter("DIEL")
-      .number(thickness)
-      .number(erel)
-      .number(mrel)
-      .number(tane)
-      .number(tanm)
-      .number(sigma)
-      .quoted(name)
-      .str();
+  return WriteEntry(DielLine(), *this);
 }
 
 std::unique_ptr<TMetal> TMetal::CreateFromMETALString(std::string_view line) {
-  auto m = std::make_unique<TMetal>();
-  m->LayerName = GetTextField(2, line);
-  m->growth = GetFloatField(3, line);
-  m->Rdc = GetFloatField(4, line);
-  m->Rrf = GetFloatField(5, line);
-  m->Xdc = GetFloatField(6, line);
-  m->Ls = GetFloatField(7, line);
-  m->color = GetIntField(8, line);
-  m->MetalName = GetTextField(9, line);
-  m->SonLevel = GetTextField(10, line);
-  m->SonMetalType = GetTextField(11, line);
-  m->sigma = GetFloatField(12, line);
-  m->thickness = GetFloatField(13, line);
-  m->currentRatio = GetFloatField(14, line);
-  m->numSheets = GetIntField(15, line);
-  m->filltype = GetTextField(16, line);
-  m->xmin = GetIntField(17, line);
-  m->xmax = GetIntField(18, line);
-  m->ymin = GetIntField(19, line);
-  m->ymax = GetIntField(20, line);
-  m->useEdgeMesh = GetTextField(21, line);
-  m->crossSection = GetTextField(22, line);
-  m->topRough = GetFloatField(23, line);
-  m->botRough = GetFloatField(24, line);
-  return m;
+  return ReadEntry(MetalLine(), line);
 }
 
 std::unique_ptr<TMetal> TMetal::CreateFromMATERIALString(std::string_view line) {
-  auto m = std::make_unique<TMetal>();
-  m->MetalName = GetTextField(2, line);
-  m->Rdc = GetFloatField(3, line);
-  m->Rrf = GetFloatField(4, line);
-  m->Xdc = GetFloatField(5, line);
-  m->Ls = GetFloatField(6, line);
-  m->color = GetIntField(7, line);
-  m->SonMetalType = GetTextField(8, line);
-  m->sigma = GetFloatField(9, line);
-  m->thickness = GetFloatField(10, line);
-  m->currentRatio = GetFloatField(11, line);
-  m->numSheets = GetIntField(12, line);
-  m->crossSection = GetTextField(13, line);
-  m->topRough = GetFloatField(14, line);
-  m->botRough = GetFloatField(15, line);
-  return m;
+  return ReadEntry(MaterialLine(), line);
 }
 
 std::string TMetal::GetAsString() const {
-  if (IsPlaced()) {
-    LineWriter w("METAL");
-    w.bare(LayerName).number(growth).number(Rdc).number(Rrf).number(Xdc).number(Ls);
-    w.integer(color).quoted(MetalName).bare(SonLevel).quoted(SonMetalType);
-    w.conductivity(sigma).number(thickness).number(currentRatio).integer(numSheets);
-    w.quoted(filltype);
-    if (crossSection.empty()) return w.str();
-    w.integer(xmin).integer(xmax).integer(ymin).integer(ymax).quoted(useEdgeMesh);
-    w.quoted(crossSection).number(topRough).number(botRough);
-    return w.withTrailingBlank();
-  }
-  LineWriter w("MATERIAL");
-  w.quoted(MetalName).number(Rdc).number(Rrf).number(Xdc).number(Ls).integer(color);
-  w.quoted(SonMetalType).conductivity(sigma).number(thickness).number(currentRatio);
-  w.integer(numSheets);
-  if (crossSection.empty()) return w.str();
-  w.quoted(crossSection).number(topRough).number(botRough);
-  return w.withTrailingBlank();
+  return WriteEntry(IsPlaced() ? MetalLine() : MaterialLine(), *this);
 }
 
 std::unique_ptr<TVia> TVia::CreateFromVIAString(std::string_view line) {
-  auto v = std::make_unique<TVia>();
-  v->LayerName = GetTextField(2, line);
-  v->growth = GetFloatField(3, line);
-  v->Rdc = GetFloatField(4, line);
-  v->Rrf = GetFloatField(5, line);
-  v->Xdc = GetFloatField(6, line);
-  v->Ls = GetFloatField(7, line);
-  v->color = GetIntField(8, line);
-  v->MetalName = GetTextField(9, line);
-  v->SonLevel = GetTextField(10, line);
-  v->SonToLevel = GetTextField(11, line);
-  v->SonMetalType = GetTextField(12, line);
-  v->sigma = GetFloatField(13, line);
-  v->thickness = GetFloatField(14, line);
-  v->currentRatio = GetFloatField(15, line);
-  v->numSheets = GetIntField(16, line);
-  v->filltype = GetTextField(17, line);
-  v->pads = GetTextField(18, line);
-  v->fillfactor = GetFloatField(19, line);
-  if (v->fillfactor < 1e-8) v->fillfactor = 100;
-  v->voltype = GetTextField(20, line);
-  return v;
+  return ReadEntry(ViaLine(), line);
 }
 
 std::unique_ptr<TVia> TVia::CreateFromVMATERIALString(std::string_view line) {
-  auto v = std::make_unique<TVia>();
-  v->MetalName = GetTextField(2, line);
-  v->Rdc = GetFloatField(3, line);
-  v->Rrf = GetFloatField(4, line);
-  v->Xdc = GetFloatField(5, line);
-  v->color = GetIntField(6, line);
-  v->SonMetalType = GetTextField(7, line);
-  v->sigma = GetFloatField(8, line);
-  v->thickness = GetFloatField(9, line);
-  v->fillfactor = GetFloatField(10, line);
-  v->voltype = GetTextField(11, line);
-  return v;
+  return ReadEntry(VMaterialLine(), line);
 }
 
-std::string TVia::GetAsString() {
-  if (IsPlaced()) {
-    LineWriter w("VIA");
-    w.bare(LayerName).number(growth).number(Rdc).number(Rrf).number(Xdc).number(Ls);
-    w.integer(color).quoted(MetalName).bare(SonLevel).bare(SonToLevel).quoted(SonMetalType);
-    w.conductivity(sigma).number(thickness).number(currentRatio).integer(numSheets);
-    w.quoted(filltype);
-    if (!HasVolumeTail(SonMetalType)) return w.str();
-    if (pads.empty()) pads = "PadsOff";
-    if (fillfactor == 0) fillfactor = 100;
-    w.quoted(pads).number(fillfactor).quoted(voltype);
-    return w.withTrailingBlank();
+std::string TVia::GetAsString() const {
+  return WriteEntry(IsPlaced() ? ViaLine() : VMaterialLine(), *this);
+}
+
+bool RepairViaTail(TVia& via) {
+  if (!via.IsPlaced() || !ViaLine().hasTail(via)) return false;
+  bool repaired = false;
+  const auto& fields = ViaLine().fields;
+  for (size_t i = ViaLine().tailFrom; i < fields.size(); ++i) {
+    if (!fields[i].unset) continue;
+    std::visit(
+        [&](auto member) {
+          auto& value = via.*member;
+          using Value = std::remove_reference_t<decltype(value)>;
+          if constexpr (std::is_same_v<Value, std::string>) {
+            if (!value.empty()) return;
+            value = fields[i].unset;
+          } else {
+            if (value != 0) return;
+            value = static_cast<Value>(StrToFloatInf(fields[i].unset));
+          }
+          repaired = true;
+        },
+        fields[i].member);
   }
-  LineWriter w("VMATERIAL");
-  w.quoted(MetalName).number(Rdc).number(Rrf).number(Xdc).integer(color);
-  w.quoted(SonMetalType).conductivity(sigma).number(thickness).number(fillfactor);
-  w.quoted(voltype);
-  return w.withTrailingBlank();
+  return repaired;
+}
+
+void RepairViaTails(Tstak& stak) {
+  for (auto& via : stak.ViaList) RepairViaTail(*via);
 }
 
 const LayerNameIndex::Entries* LayerNameIndex::Find(const Tstak& stak,
@@ -214,67 +345,67 @@ const LayerNameIndex::Entries* LayerNameIndex::Find(const Tstak& stak,
 }
 
 void Tstak::ParseStakString(std::string_view line, LayerNameIndex* index) {
+  // Reused by every line of a read.
+  thread_local LineFields fields;
   try {
-    const std::string keyword = UpperStr(GetField(1, line, true));
-    if (keyword == "DIEL") {
-      DielectricList.push_back(TDielectric::CreateFromString(line));
-    } else if (keyword == "METAL") {
-      MetalList.push_back(TMetal::CreateFromMETALString(line));
-    } else if (keyword == "MATERIAL") {
-      MetalList.push_back(TMetal::CreateFromMATERIALString(line));
-    } else if (keyword == "VIA") {
-      ViaList.push_back(TVia::CreateFromVIAString(line));
-    } else if (keyword == "VMATERIAL") {
-      ViaList.push_back(TVia::CreateFromVMATERIALString(line));
-    } else if (keyword == "GDSLAYER" || keyword == "DXFLAYER") {
-      AddMappping(line, index);
+    SplitFields(line, fields);
+    // A quoted keyword is no keyword.
+    if (fields.empty() || fields[0].quoted) return;
+    const std::string keyword = UpperStr(fields[0].text);
+    if (keyword == DielLine().keyword) {
+      DielectricList.push_back(ReadEntry(DielLine(), fields));
+    } else if (keyword == MetalLine().keyword) {
+      MetalList.push_back(ReadEntry(MetalLine(), fields));
+    } else if (keyword == MaterialLine().keyword) {
+      MetalList.push_back(ReadEntry(MaterialLine(), fields));
+    } else if (keyword == ViaLine().keyword) {
+      ViaList.push_back(ReadEntry(ViaLine(), fields));
+    } else if (keyword == VMaterialLine().keyword) {
+      ViaList.push_back(ReadEntry(VMaterialLine(), fields));
+    } else if (MappingLineOf(fields[0].text)) {
+      AddMapping(line, index);
     }
   } catch (const std::exception&) {
     // A line that cannot be handled is dropped; reading goes on.
   }
 }
 
-void Tstak::AddMappping(std::string_view line, LayerNameIndex* index) {
-  const std::string keyword = GetField(1, line, true);
-  const std::string layer = GetField(2, line, true);
-  // A quoted mapping (one with blanks) comes back without its quotes.
-  const std::string mapping = GetField(3, line, false);
-  auto apply = [&](auto& entry) {
-    if (keyword == "GDSLAYER") {
-      entry.GDSLayer = mapping;
-    } else if (keyword == "DXFLAYER") {
-      entry.DXFLayer = mapping;
-    }
-  };
-  LayerNameIndex own;
-  const LayerNameIndex::Entries* entries = (index ? index : &own)->Find(*this, layer);
-  if (!entries) return;
-  for (size_t i : entries->metals) apply(*MetalList[i]);
-  for (size_t i : entries->vias) apply(*ViaList[i]);
+std::string MappingLayerName(std::string_view line) {
+  return GetField(2, line, true);
 }
 
-void BuildStakText(Tstak& stak, TextLines& lines) {
+void Tstak::AddMapping(std::string_view line, LayerNameIndex* index) {
+  const MappingLine* kind = MappingLineOf(GetField(1, line, true));
+  if (!kind) return;
+  // A quoted mapping (one with blanks) comes back without its quotes.
+  const std::string mapping = GetField(3, line, false);
+  LayerNameIndex own;
+  const LayerNameIndex::Entries* entries =
+      (index ? index : &own)->Find(*this, MappingLayerName(line));
+  if (!entries) return;
+  for (size_t i : entries->metals) (*MetalList[i]).*kind->metal = mapping;
+  for (size_t i : entries->vias) (*ViaList[i]).*kind->via = mapping;
+}
+
+void BuildStakText(const Tstak& stak, TextLines& lines) {
   lines.clear();
   for (const auto& d : stak.DielectricList) lines.append(d->GetAsString());
   for (const auto& m : stak.MetalList) lines.append(m->GetAsString());
   for (const auto& v : stak.ViaList) lines.append(v->GetAsString());
-  auto mappings = [&](std::string_view keyword, auto field) {
-    auto add = [&](const auto& entry) {
-      const std::string& mapping = field(entry);
+  for (const MappingLine& kind : MappingLines()) {
+    auto add = [&](const auto& entry, const std::string& mapping) {
       // Without a level the entry's line leaves out its layer name, so a mapping line
       // would land on another entry of that name on reading.
       if (mapping.empty() || !entry.IsPlaced()) return;
-      lines.append(std::string(keyword) + " " + entry.LayerName + " " + MappingText(mapping));
+      lines.append(std::string(kind.keyword) + " " + entry.LayerName + " " + MappingText(mapping));
     };
-    for (const auto& m : stak.MetalList) add(*m);
-    for (const auto& v : stak.ViaList) add(*v);
-  };
-  mappings("GDSLAYER", [](const auto& e) -> const std::string& { return e.GDSLayer; });
-  mappings("DXFLAYER", [](const auto& e) -> const std::string& { return e.DXFLayer; });
+    for (const auto& m : stak.MetalList) add(*m, (*m).*kind.metal);
+    for (const auto& v : stak.ViaList) add(*v, (*v).*kind.via);
+  }
   CleanOutputLines(lines);
 }
 
-TextLines BuildStakText(Tstak& stak) {
+TextLines BuildStakText(const Tstak& stak) {
   TextLines lines;
   BuildStakText(stak, lines);
   return lines;

@@ -98,7 +98,7 @@ std::string LevelText(const Tstak& stak, std::string_view level) {
 }
 
 std::string SheetResistanceText(const TMetal& metal) {
-  if (metal.sigma >= kInfSpellingLimit || metal.thickness <= 1e-9) return "Lossless";
+  if (ReachesInfLimit(metal.sigma) || metal.thickness <= 1e-9) return "Lossless";
   // A conductivity of 0 (or one too small to divide by) has no finite sheet resistance.
   double r = metal.sigma * metal.thickness == 0 ? HUGE_VAL : 1e6 / (metal.sigma * metal.thickness);
   if (!std::isfinite(r)) return "INF Ohm/sq";
@@ -106,7 +106,7 @@ std::string SheetResistanceText(const TMetal& metal) {
 }
 
 std::string ConductivityCellText(double sigma) {
-  return sigma < kInfSpellingLimit ? FloatToEng(sigma, 3, true) : "INF";
+  return ReachesInfLimit(sigma) ? "INF" : FloatToEng(sigma, 3, true);
 }
 
 TableText DielectricTableText(const Tstak& stak) {

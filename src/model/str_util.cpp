@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -92,6 +93,25 @@ std::string GetField(int n, std::string_view text, bool keepQuotes) {
     return withQuotes;
   }
   return std::string(field);
+}
+
+void SplitFields(std::string_view text, std::vector<LineField>& fields) {
+  fields.clear();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    if (pos >= text.size()) break;
+    const bool quoted = text[pos] == '"';
+    if (quoted) ++pos;
+    const size_t start = pos;
+    if (quoted) {
+      while (pos < text.size() && text[pos] != '"') ++pos;
+    } else {
+      while (pos < text.size() && !IsBlank(text[pos])) ++pos;
+    }
+    fields.push_back({text.substr(start, pos - start), quoted});
+    if (quoted && pos < text.size()) ++pos;  // closing quote
+  }
 }
 
 std::string SpacesToUnderscores(std::string_view text) {
@@ -288,8 +308,14 @@ std::string MarkupEscape(std::string_view text) {
   return out;
 }
 
+std::string HexColorText(int r, int g, int b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
 std::string SigmaToText(double sigma) {
-  return sigma >= kInfSpellingLimit ? "INF" : FloatToGeneral(sigma);
+  return ReachesInfLimit(sigma) ? "INF" : FloatToGeneral(sigma);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model {
 
@@ -19,6 +20,14 @@ std::string UpperStr(std::string_view text);
 // Field n (from 1) of a line: fields are separated by runs of spaces and tabs, a field starting
 // with a double quote runs to the next double quote. Empty text when there is no such field.
 std::string GetField(int n, std::string_view text, bool keepQuotes);
+
+// Every field of a line at once, cut as GetField cuts them: field n is fields[n - 1], its text
+// without quotes; quoted tells whether it was written in quotes.
+struct LineField {
+  std::string_view text;
+  bool quoted = false;
+};
+void SplitFields(std::string_view text, std::vector<LineField>& fields);
 
 std::string SpacesToUnderscores(std::string_view text);
 
@@ -40,8 +49,20 @@ std::string FloatToFixed(double value, int digits);
 
 // Infinite conductivity is stored as this finite value and spelled "INF".
 inline constexpr double kInfiniteSigma = 1e20;
-// Writers spell a conductivity at or above this value "INF".
+// The limit between a finite conductivity and "INF". Two rules meet exactly at it: the native
+// file, the tables, the cross-section and the calculators take it as infinite (ReachesInfLimit);
+// the property dialogs, the HTML summary and the Sonnet project still write it as a number
+// (ExceedsInfLimit).
 inline constexpr double kInfSpellingLimit = 1e19;
+inline constexpr bool ReachesInfLimit(double sigma) {
+  return sigma >= kInfSpellingLimit;
+}
+inline constexpr bool ExceedsInfLimit(double sigma) {
+  return sigma > kInfSpellingLimit;
+}
+
+// A colour as six small hex digits, "rrggbb", as SVG, KLayout and the XML stack-up write it.
+std::string HexColorText(int r, int g, int b);
 
 // The text with &, <, > and " replaced by their entities (HTML and SVG).
 std::string MarkupEscape(std::string_view text);

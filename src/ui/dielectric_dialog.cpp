@@ -84,7 +84,7 @@ void TDielectricDialog::initFromDielectric(const model::TDielectric& dielectric)
   mrel->setText(GeneralText(aDielectric->mrel));
   tane->setText(GeneralText(aDielectric->tane));
   tanm->setText(GeneralText(aDielectric->tanm));
-  if (aDielectric->sigma > 1e19) {
+  if (model::ExceedsInfLimit(aDielectric->sigma)) {
     sigma->setText(QStringLiteral("INF"));
     rho->setText(QStringLiteral("0"));
   } else if (aDielectric->sigma <= 1e-19) {

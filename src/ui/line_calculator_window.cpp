@@ -18,8 +18,8 @@
 
 #include "drawing/field_picture.h"
 #include "lines/line_report.h"
+#include "scene_qt/scene_painter.h"
 #include "ui/picture_export.h"
-#include "ui/scene_painter.h"
 #include "ui/stak_form.h"
 
 namespace ui {

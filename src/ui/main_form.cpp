@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "drawing/cross_section.h"
 #include "interchange/format_registry.h"
 #include "interchange/import_son.h"
 #include "interchange/write_son.h"
@@ -395,8 +396,9 @@ void TMainForm::FormShow() {
     if (key.ok()) {
       s->MinDisplayHeight = key.ReadDouble(QStringLiteral("MinDisplayHeight")).value_or(0.01);
       s->MaxDisplayHeight = key.ReadDouble(QStringLiteral("MaxDisplayHeight")).value_or(5.0);
-      s->DisplayMode = key.ReadInteger(QStringLiteral("DisplayMode")).value_or(1);
-      s->setMetalLoss(key.ReadInteger(QStringLiteral("MetalLoss")).value_or(1));
+      s->DisplayMode = key.ReadInteger(QStringLiteral("DisplayMode")).value_or(drawing::kFixedMode);
+      s->setMetalLoss(
+          key.ReadInteger(QStringLiteral("MetalLoss")).value_or(drawing::kShowResistance));
       if (auto large = key.ReadBool(QStringLiteral("LargeIcons"))) {
         if (*large) {
           setLargeIcons();
@@ -617,12 +619,12 @@ void TMainForm::acPreferencesExecute() {
 }
 
 void TMainForm::acFixedHeightExecute() {
-  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = 1;
+  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = drawing::kFixedMode;
   ApplyDisplaySettings();
 }
 
 void TMainForm::acProportionalViewExecute() {
-  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = 3;
+  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = drawing::kSemiProportionalMode;
   ApplyDisplaySettings();
 }
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 
+#include "model/pattern_swatches.h"
 #include "model/stak.h"
 #include "model/str_util.h"
 #include "ui/dialog_layout.h"
@@ -145,7 +146,7 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
   thickness->setText(GeneralText(aMetal->thickness));
   MetalModel->setEditText(QString::fromStdString(aMetal->SonMetalType));
 
-  if (aMetal->sigma > 1e19) {
+  if (model::ExceedsInfLimit(aMetal->sigma)) {
     sigma->setText(QStringLiteral("INF"));
     resistance->setText(QStringLiteral("0"));
   } else if (aMetal->sigma <= 1e-19 || aMetal->thickness <= 1e-19) {
@@ -174,7 +175,7 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
   Meshing->setEditText(QString::fromStdString(aMetal->filltype));
   MetalModelChange();
   CurrentRatio->setText(GeneralText(aMetal->currentRatio));
-  ColorButton->setValue(aMetal->color % 54);
+  ColorButton->setValue(aMetal->color % model::kPatternCycle);
   ColorButtonClick();
   LayerName->setFocus();
 }

@@ -8,7 +8,7 @@
 
 #include "drawing/svg_writer.h"
 #include "model/text_file.h"
-#include "ui/scene_painter.h"
+#include "scene_qt/scene_painter.h"
 #include "ui/user_prompts.h"
 
 namespace ui {

@@ -25,12 +25,12 @@
 #include "drawing/entry_tooltip.h"
 #include "drawing/preview_geometry.h"
 #include "model/physical_z.h"
+#include "scene_qt/scene_painter.h"
 #include "ui/app_objects.h"
 #include "ui/icons.h"
 #include "ui/line_calculator_window.h"
 #include "ui/picture_export.h"
 #include "ui/registry.h"
-#include "ui/scene_painter.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
 

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 
+#include "drawing/cross_section.h"
 #include "model/str_util.h"
 #include "ui/user_prompts.h"
 
@@ -140,9 +141,9 @@ void TSettingsDialog::FormShow() {
   EditMaxHeight->setText(QString::fromStdString(model::FloatToGeneral(MaxDisplayHeight)));
   // Exclusive radio buttons cannot all be cleared while the group is exclusive.
   for (auto* radio : {RadioFixed, RadioProportional, RadioSemi}) radio->setAutoExclusive(false);
-  RadioFixed->setChecked(DisplayMode == 1);
-  RadioProportional->setChecked(DisplayMode == 2);
-  RadioSemi->setChecked(DisplayMode == 3);
+  RadioFixed->setChecked(DisplayMode == drawing::kFixedMode);
+  RadioProportional->setChecked(DisplayMode == drawing::kProportionalMode);
+  RadioSemi->setChecked(DisplayMode == drawing::kSemiProportionalMode);
   for (auto* radio : {RadioFixed, RadioProportional, RadioSemi}) radio->setAutoExclusive(true);
   LargeIconsCheckbox->setChecked(LargeIcons);
 }
@@ -170,9 +171,9 @@ void TSettingsDialog::btnOKClick() {
   }
   MinDisplayHeight = minHeight;
   MaxDisplayHeight = maxHeight;
-  if (RadioFixed->isChecked()) DisplayMode = 1;
-  if (RadioProportional->isChecked()) DisplayMode = 2;
-  if (RadioSemi->isChecked()) DisplayMode = 3;
+  if (RadioFixed->isChecked()) DisplayMode = drawing::kFixedMode;
+  if (RadioProportional->isChecked()) DisplayMode = drawing::kProportionalMode;
+  if (RadioSemi->isChecked()) DisplayMode = drawing::kSemiProportionalMode;
   LargeIcons = LargeIconsCheckbox->isChecked();
   done(QDialog::Accepted);
 }

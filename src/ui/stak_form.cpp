@@ -424,20 +424,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
   try {
     if (format && QFileInfo::exists(aFilename)) {
       const std::string path = Std(aFilename);
-      document.Load(format->native, [&](model::Tstak& stak, model::LoadedFile& file) {
-        auto hand = [&] {
-          file.text = std::move(read.text);
-          file.encoding = read.encoding;
-          file.report = std::move(read.report);
-        };
-        try {
-          interchange::ReadStackupFile(*format, path, stak, read, true);
-        } catch (...) {
-          hand();
-          throw;
-        }
-        hand();
-      });
+      document.Load(format->native, interchange::DocumentReader(path, read));
     }
   } catch (...) {
     // What was read stays and is shown; the caller reports the error.
@@ -532,7 +519,7 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
   options.shownPath = name;
   interchange::WriteResult result;
   try {
-    interchange::BuildOutput(format, document.StakForDisplay(), options, result);
+    interchange::BuildOutput(format, document.Stak(), options, result);
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;

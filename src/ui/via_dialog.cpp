@@ -18,6 +18,7 @@
 #include <exception>
 #include <string>
 
+#include "model/pattern_swatches.h"
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/str_util.h"
@@ -170,7 +171,7 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
 
   materialname->setText(QString::fromStdString(aVia->MetalName));
   thickness->setText(GeneralText(aVia->thickness));
-  Sigma->setText(aVia->sigma <= 1e19
+  Sigma->setText(!model::ExceedsInfLimit(aVia->sigma)
                      ? QString::fromStdString(model::FloatToEng(aVia->sigma, 4, true))
                      : QStringLiteral("INF"));
   CurrentRatio->setText(GeneralText(aVia->currentRatio));
@@ -203,7 +204,7 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
   select(LayerBox, aVia->SonLevel);
   select(LayerToBox, aVia->SonToLevel);
 
-  ColorButton->setValue(aVia->color % 54);
+  ColorButton->setValue(aVia->color % model::kPatternCycle);
   ColorButtonClick();
   LayerName->setFocus();
 }

@@ -11,6 +11,7 @@
 
 #include "drawing/preview_geometry.h"
 #include "stack_builder.h"
+#include "stak_state.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ TEST(DrawStackup, TwoMetalsOnALevelShareItAndAViaIsDrawnPerSlot) {
     EXPECT_EQ(r.x2, m.x2);
     EXPECT_EQ(r.y2 - r.y1, 4);  // a thin bar
     EXPECT_EQ(r.brushColor, drawing::kMetalFill);
-    EXPECT_EQ(m.metal->displayThickness, 0);
+    EXPECT_EQ(b.DrawnHeight(scene, *m.metal), 0);
   }
   // No loss label with more than one metal on a level.
   EXPECT_TRUE(LabelsWithText(scene, " Lossless ").empty());
@@ -308,7 +309,7 @@ TEST(DrawStackup, ThickMetalHeightInFixedMode) {
     for (int i = 0; i < 5; ++i) b.Diel(1);
     auto& metal = b.Metal("3", c.mt, "M3");
     const Scene scene = b.Draw(kFixed, 1000);
-    EXPECT_DOUBLE_EQ(metal.displayThickness, c.e) << c.mt;
+    EXPECT_DOUBLE_EQ(b.DrawnHeight(scene, metal), c.e) << c.mt;
     const double ztop = 5, zmin = 1;
     const auto r = RectanglesOf(scene, Obj(metal)).at(0);
     EXPECT_EQ(
@@ -378,8 +379,8 @@ TEST(DrawStackup, ThickMetalScalesWithItsDielectricOutsideFixedMode) {
     b.Diel(c.dt);
     b.Diel(10);
     auto& metal = b.Metal("1", c.mt);
-    b.Draw(c.mode, 1000);
-    EXPECT_NEAR(metal.displayThickness, c.e, 1e-12) << c.dt << " " << c.mt;
+    const Scene scene = b.Draw(c.mode, 1000);
+    EXPECT_NEAR(b.DrawnHeight(scene, metal), c.e, 1e-12) << c.dt << " " << c.mt;
   }
 }
 
@@ -651,7 +652,7 @@ TEST(DrawStackup, StackWithoutHeightDrawsOnTheBaseLine) {
   auto& metal = b.Metal("0", 2);
   b.Via("TOP", "GND");
   const Scene scene = b.Draw(kProportional, 1000);
-  EXPECT_EQ(metal.displayThickness, 2);
+  EXPECT_EQ(b.DrawnHeight(scene, metal), 2);
   for (const auto& item : scene.aDrawingList) {
     if (item.theObject == StakObject{}) continue;
     EXPECT_EQ((std::array{item.ymin, item.ymax}), (std::array{950, 950}));
@@ -681,7 +682,33 @@ TEST(DrawStackup, LargeStackLaysOut) {
     EXPECT_EQ(dielectrics, 100u);
     EXPECT_EQ(metals, 500u);
     EXPECT_GE(vias, 200u);  // five metals per level: a copy per slot
-    for (const auto& m : b.stak.MetalList) EXPECT_TRUE(std::isfinite(m->displayThickness));
+    ASSERT_EQ(scene.metalHeights.size(), b.stak.MetalList.size());
+    for (double h : scene.metalHeights) EXPECT_TRUE(std::isfinite(h));
+  }
+}
+
+TEST(DrawStackup, LeavesTheStackupAsItIs) {
+  // Blocks, sheets, a via ending on them and one through the whole stack, in every mode: the
+  // heights come back in the scene, the stack-up stays as it was.
+  StackBuilder b;
+  b.Diel(10);
+  b.Diel(5, 4.4, 0.01);
+  b.Diel(20);
+  b.Metal("0", 3);
+  b.Metal("1", 30);
+  b.Metal("1", 0, "S", "Normal");
+  b.Metal("GND", 2);
+  b.Via("0", "1");
+  b.Via("TOP", "GND");
+  for (int mode : {kFixed, kProportional, kSemi}) {
+    drawing::SetDisplaySettings(b.stak, mode, 0.01, 5);
+    b.stak.SetDependencies();
+    const test_support::StakState before = test_support::StateOf(b.stak);
+    drawing::DrawOptions options;
+    options.height = 700;
+    const Scene scene = drawing::DrawStackup(b.stak, options);
+    EXPECT_EQ(scene.metalHeights.size(), 4u);
+    test_support::ExpectSameState(before, b.stak);
   }
 }
 

@@ -1,6 +1,7 @@
 // Small stack-ups built in code for the cross-section tests, and look-ups into a Scene.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,14 @@ struct StackBuilder {
     options.metalLoss = metalLoss;
     options.selectedObject = selected;
     return drawing::DrawStackup(stak, options);
+  }
+
+  // The height the scene drew this metal of the stack-up with.
+  double DrawnHeight(const drawing::Scene& scene, const model::TMetal& metal) const {
+    for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+      if (stak.MetalList[i].get() == &metal) return scene.metalHeights.at(i);
+    }
+    throw std::out_of_range("the metal is not in the stack-up");
   }
 };
 

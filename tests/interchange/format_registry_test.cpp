@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 
+#include "model/stak.h"
 #include "model/text_file.h"
+#include "stak_state.h"
 #include "test_support.h"
 
 using namespace interchange;
@@ -123,4 +125,75 @@ TEST(FormatRegistry, WriteStackupFileWritesExactlyThePathOrNothing) {
   EXPECT_THROW(WriteStackupFile(FormatById("lay"), stak, dir.file("x.lay"), options),
                ExportRefused);
   EXPECT_EQ(dir.count(), 1u);
+}
+
+TEST(FormatRegistry, EveryWriterLeavesTheStackupAsItIs) {
+  // A via whose tail is written with defaults, and metals on levels the derived lists no longer
+  // show: a writer that repaired or recomputed would change the stack-up it was given.
+  model::Tstak stak;
+  model::LayerNameIndex index;
+  for (const char* line : {
+           "DIEL 100 4.4 1 0.02 0 0 \"Core\"",
+           "DIEL 50 3 1 0 0 0 \"Pre\"",
+           "DIEL 200 1 1 0 0 0 \"Air\"",
+           "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" 58000000 35 0 2 \"Default\"",
+           "METAL M2 0 0 0 0 0 2 \"Cu\" 1 \"Normal\" 58000000 0 0 2 \"Default\"",
+           "VIA V1 0 0 0 0 0 3 \"Cu\" 0 1 \"Volume\" 58000000 10 0 2 \"Default\"",
+           "GDSLAYER M1 17",
+           "DXFLAYER V1 \"VIA ONE\"",
+       }) {
+    stak.ParseStakString(line, &index);
+  }
+  ASSERT_EQ(stak.ViaCount(), 1);
+  stak.SetDependencies();
+  stak.ViaList[0]->pads.clear();
+  stak.ViaList[0]->fillfactor = 0;
+  stak.MetalList[1]->SonLevel = "0";
+  const test_support::StakState before = test_support::StateOf(stak);
+  int writers = 0;
+  for (const Format& format : Formats()) {
+    if (!format.write) continue;
+    SCOPED_TRACE(std::string(format.id));
+    WriteOptions options;
+    options.shownPath = "/x/out";
+    WriteResult result;
+    BuildOutput(format, stak, options, result);
+    EXPECT_FALSE(result.lines.empty());
+    test_support::ExpectSameState(before, stak);
+    ++writers;
+  }
+  EXPECT_GE(writers, 8);
+}
+
+TEST(FormatRegistry, LoadStackupFileChoosesReadsAndBringsTheDerivedDataUpToDate) {
+  test_support::TempDir dir;
+  const std::string native = dir.file("board.STAK");
+  test_support::WriteBytes(native,
+                           "DIEL 100 4.4 1 0 0 0 \"Core\"\r\nDIEL 10 1 1 0 0 0 \"Air\"\r\n"
+                           "METAL M1 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"\r\n"
+                           "BOGUS line\r\n");
+  model::Tstak stak;
+  ReadResult result;
+  LoadStackupFile(native, stak, result, true);
+  ASSERT_NE(result.format, nullptr);
+  EXPECT_EQ(result.format->id, "stak");
+  EXPECT_EQ(result.text.size(), 4u);
+  EXPECT_EQ(stak.DielectricList[0]->GetMetalCountOnLevel(), 1);
+  EXPECT_GT(stak.DielectricList[0]->zmax, 0);
+  EXPECT_EQ(result.report.notes.size(), 1u);  // the unknown keyword
+
+  // No reader for the name: nothing is read, and the message lists what can be read.
+  const std::string text = dir.file("board.txt");
+  test_support::WriteBytes(text, "DIEL 1 1 1 0 0 0 \"x\"\r\n");
+  model::Tstak none;
+  ReadResult refused;
+  try {
+    LoadStackupFile(text, none, refused, true);
+    ADD_FAILURE() << "read a .txt file";
+  } catch (const NoReader& e) {
+    EXPECT_NE(std::string(e.what()).find(ReadableExtensions()), std::string::npos);
+  }
+  EXPECT_EQ(refused.format, nullptr);
+  EXPECT_EQ(none.DielectricCount(), 0);
+  EXPECT_TRUE(refused.text.empty());
 }

@@ -69,7 +69,8 @@ TEST(StakWriter, TailsAndConductivities) {
   d.sigma = 1e20;
   EXPECT_EQ(d.GetAsString(), "DIEL 0 1 1 0 0 1E20 \"new\"");
 
-  // A Volume via repairs its pads and fill factor when written, and keeps the repair.
+  // A Volume via's line is written with pads and a fill factor; the via stays as it was, and
+  // the repair puts the written values into it.
   TVia via;
   via.LayerName = "V";
   via.SonLevel = "TOP";
@@ -79,9 +80,15 @@ TEST(StakWriter, TailsAndConductivities) {
   EXPECT_EQ(via.GetAsString(),
             "VIA V 0 0 0 0 0 1 \"NewVia\" TOP 0 \"Volume\" INF 10 0 2 \"Default\" \"PadsOff\" 100 "
             "\"Solid\" ");
+  EXPECT_EQ(via.pads, "");
+  EXPECT_EQ(via.fillfactor, 0);
+  EXPECT_TRUE(RepairViaTail(via));
   EXPECT_EQ(via.pads, "PadsOff");
   EXPECT_EQ(via.fillfactor, 100);
+  EXPECT_FALSE(RepairViaTail(via));
   via.SonMetalType = "Normal";
+  via.pads.clear();
+  EXPECT_FALSE(RepairViaTail(via));  // no tail, nothing written for it
   EXPECT_EQ(via.GetAsString(),
             "VIA V 0 0 0 0 0 1 \"NewVia\" TOP 0 \"Normal\" INF 10 0 2 \"Default\"");
 }

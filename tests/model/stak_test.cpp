@@ -106,7 +106,6 @@ TEST(Tstak, ClonesAreUnplacedCopiesOfTheMaterial) {
   metal.topRough = 0.3;
   metal.LayerName = "M1";
   metal.SonLevel = "1";
-  metal.displayThickness = 2;
   metal.xmax = 50;
   auto metalCopy = metal.Clone();
   EXPECT_EQ(metalCopy->MetalName, "Cu");
@@ -114,7 +113,6 @@ TEST(Tstak, ClonesAreUnplacedCopiesOfTheMaterial) {
   EXPECT_EQ(metalCopy->topRough, 0.3);
   EXPECT_EQ(metalCopy->xmax, 50);
   EXPECT_TRUE(metalCopy->LayerName.empty() && metalCopy->SonLevel.empty());
-  EXPECT_EQ(metalCopy->displayThickness, 0);
 
   Tstak stak = StackOf({1, 2});
   AddMetal(stak, "0");

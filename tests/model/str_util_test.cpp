@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace model;
 
@@ -41,9 +43,21 @@ TEST(GetField, CutsLinesIntoFields) {
       {2, "a b   ", false, "b"},
       {3, "a b   ", false, ""},
   };
+  std::vector<LineField> fields;
   for (const auto& c : cases) {
     EXPECT_EQ(GetField(c.n, c.text, c.keepQuotes), c.expected)
         << "field " << c.n << " of [" << c.text << "]";
+    // Cutting the whole line at once gives every field as GetField does.
+    SplitFields(c.text, fields);
+    for (int n = 1; n <= static_cast<int>(fields.size()) + 1; ++n) {
+      const size_t i = static_cast<size_t>(n - 1);
+      EXPECT_EQ(i < fields.size() ? std::string(fields[i].text) : std::string(),
+                GetField(n, c.text, false))
+          << "field " << n << " of [" << c.text << "]";
+      if (i < fields.size() && fields[i].quoted && !fields[i].text.empty()) {
+        EXPECT_EQ("\"" + std::string(fields[i].text) + "\"", GetField(n, c.text, true));
+      }
+    }
   }
 }
 

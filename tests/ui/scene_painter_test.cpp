@@ -1,4 +1,4 @@
-#include "ui/scene_painter.h"
+#include "scene_qt/scene_painter.h"
 
 #include <gtest/gtest.h>
 

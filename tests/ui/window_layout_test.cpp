@@ -11,8 +11,8 @@
 #include <QSet>
 
 #include "editor_test_support.h"
+#include "scene_qt/scene_painter.h"
 #include "ui/preview_form.h"
-#include "ui/scene_painter.h"
 #include "ui/window_tiling.h"
 
 using editor_test::EditorTest;

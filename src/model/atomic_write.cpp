@@ -1,0 +1,94 @@
+// Writes that never destroy the old file: a temporary file beside it, flushed, renamed over it.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "model/platform_files.h"
+#include "model/text_file.h"
+#include "model/text_shared.h"
+
+namespace model {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file a path names once every symbolic link on the way to it is followed: a save writes
+// the file the link names and keeps the link. A link that names nothing yet gives the path the
+// file is to be created at.
+fs::path FollowLinks(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    const fs::path link = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
+// A name for the temporary file beside `target`: the target's name with a tail that no other
+// write picks, cut so the whole stays within the 255 bytes a file name may have.
+fs::path TemporaryBeside(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string tail =
+      ".~" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+  const std::u8string full = target.filename().u8string();
+  std::string name(full.begin(), full.end());
+  constexpr size_t kMaxName = 255;
+  if (name.size() + tail.size() > kMaxName) {
+    size_t keep = kMaxName - tail.size();
+    // Cut at the start of a character, never inside one.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    name.resize(keep);
+  }
+  name += tail;
+  return target.parent_path() / fs::path(std::u8string(name.begin(), name.end()));
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const fs::path target = FollowLinks(PathFromUtf8(path));
+  const fs::path temp = TemporaryBeside(target);
+  bool created = false;
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    if (created) fs::remove(temp, ec);
+    throw FileError("Cannot write file \"" + path + "\": " + why);
+  };
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) fail("it is a folder");
+  const bool existing = fs::exists(status);
+  if (existing) {
+    // A file set read-only is kept so, also for a user the system would let write it.
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & kWrite) == fs::perms::none) fail("the file is read-only");
+    if (!platform::MayWrite(target)) fail("permission denied: you may not write this file");
+  }
+  // The temporary name is kept short, so an over-long name would only fail at the rename.
+  const std::u8string name = target.filename().u8string();
+  if (name.size() > 255) fail("cannot create a file in its folder: the name is too long");
+  {
+    platform::NewFile out;
+    if (!out.Create(temp)) fail("cannot create a file in its folder: " + out.why());
+    created = true;
+    if (existing) out.TakeModeAndOwnerOf(target);
+    // The data reaches the disk before the rename, so a crash leaves the old file or the new.
+    if (!out.Write(bytes) || !out.SyncAndClose()) fail("write error (" + out.why() + ")");
+  }
+  fs::rename(temp, target, ec);
+  if (ec) fail(platform::Reason(ec));
+  platform::SyncFolder(target.parent_path());
+}
+
+TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding) {
+  TextEncoding used = encoding;
+  WriteFileAtomically(path, EncodeText(lines.Joined("\r\n"), encoding, used));
+  return used;
+}
+
+}  // namespace model
