@@ -57,7 +57,7 @@ class TPreviewForm : public QMdiSubWindow {
   bool allowClose = false;
   drawing::StakObject selectedObject;
   TStakForm* StakForm = nullptr;
-  model::Tstak* aStak = nullptr;
+  const model::Tstak* aStak = nullptr;  // the document's, read only
 
   QToolBar* ActionToolBar1;
   QScrollArea* ScrollBox1;

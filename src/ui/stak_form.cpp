@@ -402,7 +402,7 @@ void TStakForm::LoadFile(const QString& aFilename) {
   document.SetFileName(Std(aFilename));
   auto finish = [this] {
     if (PreviewForm) {
-      PreviewForm->aStak = &document.StakForDisplay();
+      PreviewForm->aStak = &document.Stak();
       PreviewForm->SetDisplaySettings();
     }
     document.StakForDisplay().SetDependencies();

@@ -86,7 +86,7 @@ TEST(DocumentSession, UndoGivesBackEveryEarlierTextAndRedoTheFinalOne) {
     EXPECT_EQ(doc.UndoName(), names[i - 1]);
     doc.Undo();
     EXPECT_EQ(Text(doc), texts[i - 1]) << "after undoing " << names[i - 1];
-    EXPECT_EQ(BuildStakText(doc.StakForDisplay()).Joined("\n"), texts[i - 1]);
+    EXPECT_EQ(BuildStakText(doc.Stak()).Joined("\n"), texts[i - 1]);
   }
   EXPECT_FALSE(doc.CanUndo());
   for (size_t i = 1; i < texts.size(); ++i) {

@@ -480,8 +480,7 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
   EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1");
   EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL");
-  EXPECT_EQ(model::BuildStakText(reloaded->document.StakForDisplay()).Joined(),
-            saved.lines.Joined());
+  EXPECT_EQ(model::BuildStakText(reloaded->document.Stak()).Joined(), saved.lines.Joined());
 }
 
 TEST_F(EditorTest, NewAndClonedEntriesTakeAColourNoOtherEntryHas) {

@@ -389,7 +389,7 @@ TEST_F(EditorTest, MaterialFileTextFollowsEveryRefreshLineByLine) {
   ASSERT_GE(doc->Stak().DielectricList.size(), 2u);
   ASSERT_FALSE(doc->Stak().MetalList.empty());
   auto expected = [doc] {
-    return QString::fromStdString(model::BuildStakText(doc->document.StakForDisplay()).Joined("\n"))
+    return QString::fromStdString(model::BuildStakText(doc->document.Stak()).Joined("\n"))
         .chopped(1);
   };
   doc->RefreshAll();
