@@ -196,6 +196,10 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   UpdateActions();
 }
 
+TMainForm::~TMainForm() {
+  for (TStakForm* doc : Documents()) disconnect(doc, nullptr, this, nullptr);
+}
+
 QMdiSubWindow* TMainForm::ActiveChild() const {
   QMdiSubWindow* active = MdiArea->activeSubWindow();
   if (!active) active = MdiArea->currentSubWindow();

@@ -30,6 +30,8 @@ class TMainForm : public QMainWindow {
  public:
   // `arguments` is the command line without the program name.
   explicit TMainForm(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  // The documents die with the frame: none may call back into it half destroyed.
+  ~TMainForm() override;
 
   QMdiArea* MdiArea;
   QToolBar* ToolBar;
