@@ -299,6 +299,7 @@ void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& re
 model::FileReader DocumentReader(const std::string& path, ReadResult& result) {
   return [path, &result](model::Tstak& stak, model::LoadedFile& file) {
     auto hand = [&] {
+      file.native = result.format && result.format->native;
       file.text = std::move(result.text);
       file.encoding = result.encoding;
       file.report = std::move(result.report);

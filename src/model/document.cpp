@@ -26,9 +26,10 @@ void Document::SetDisplay(int mode, double minDisplayThick, double maxDisplayThi
   stak_.SetDependencies();
 }
 
-void Document::Load(bool native, const FileReader& read) {
+void Document::Load(const FileReader& read) {
   LoadedFile file;
   auto take = [&] {
+    const bool native = file.native;
     stak_.SetDependencies();
     report_ = std::move(file.report);
     importLoaded_ = !native;
@@ -66,7 +67,8 @@ void Document::Load(bool native, const FileReader& read) {
 }
 
 void Document::ReadStakFile(const std::string& path) {
-  Load(true, [&path](Tstak& stak, LoadedFile& file) {
+  Load([&path](Tstak& stak, LoadedFile& file) {
+    file.native = true;
     TextFile read = ReadTextFile(path);
     file.encoding = read.encoding;
     file.text = std::move(read.lines);
@@ -76,7 +78,7 @@ void Document::ReadStakFile(const std::string& path) {
 
 std::string Document::ImportFile(const std::string& path, const ImportReader& reader) {
   std::string note;
-  Load(false, [&](Tstak& stak, LoadedFile& file) {
+  Load([&](Tstak& stak, LoadedFile& file) {
     file.text = ReadTextFile(path).lines;
     note = reader(stak, file.text);
   });

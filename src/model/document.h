@@ -23,6 +23,8 @@ struct LoadedFile {
   TextEncoding encoding = TextEncoding::Windows1252;
   // What the reader skipped or defaulted, and the line each entry came from.
   LoadReport report;
+  // The document's own file (its text is the native text); any other file is an import.
+  bool native = false;
 };
 // Reads a file into the stack-up and hands back its text, also when it fails half way.
 using FileReader = std::function<void(Tstak& stak, LoadedFile& file)>;
@@ -47,9 +49,8 @@ class Document {
   using Listener = std::function<void()>;
   void SetListener(Listener listener) { listener_ = std::move(listener); }
 
+  // Its derived data is kept current by every load, edit, undo and refresh.
   const Tstak& Stak() const { return stak_; }
-  // For derived data only; entries change through Apply.
-  Tstak& StakForDisplay() { return stak_; }
   // The cross-section's display mode and height limits (as drawing::DisplayLimits gives them);
   // they are no entries and no step of undo.
   void SetDisplay(int mode, double minDisplayThick, double maxDisplayThick);
@@ -67,11 +68,11 @@ class Document {
   const TextLines& ImportText() const { return importText_; }
   TextLines& ImportText() { return importText_; }
 
-  // Reads a file into a fresh document. A native file's text becomes the native text as read
-  // and undo starts there; any other file is an import: one undo step "Import", its text the
-  // import text and the native text emptied. What was read before a failure stays (the
-  // failure is thrown on).
-  void Load(bool native, const FileReader& read);
+  // Reads a file into a fresh document. A native file's text (the reader says which it read)
+  // becomes the native text as read and undo starts there; any other file is an import: one
+  // undo step "Import", its text the import text and the native text emptied. What was read
+  // before a failure stays (the failure is thrown on).
+  void Load(const FileReader& read);
   // Load of a native file by the native reader. Throws FileError.
   void ReadStakFile(const std::string& path);
   // Load of another file: its text read here and walked by the reader. Returns the note.

@@ -243,7 +243,6 @@ void TStakForm::RefreshAll() {
 }
 
 void TStakForm::ShowDocument() {
-  document.StakForDisplay().SetDependencies();
   RefreshTables();
   SetMemo(StakMemo, document.StakText());
   ClearStaleSelection();
@@ -405,7 +404,6 @@ void TStakForm::LoadFile(const QString& aFilename) {
       PreviewForm->aStak = &document.Stak();
       PreviewForm->SetDisplaySettings();
     }
-    document.StakForDisplay().SetDependencies();
     RefreshTables();
     document.MarkSaved();
     if (PreviewForm) PreviewForm->DrawStackup();
@@ -413,19 +411,19 @@ void TStakForm::LoadFile(const QString& aFilename) {
     UpdateActions();
   };
   interchange::ReadResult read;
-  const interchange::Format* format = interchange::ChooseReader(Std(aFilename));
+  const std::string path = Std(aFilename);
   // The file's text goes to its view also when the reader stops half way.
   auto showText = [&] {
-    if (!format) return;
+    const bool imported = read.format && !read.format->native;
+    document.SetImportSource(imported ? path : std::string());
+    if (!read.format) return;
     SetMemo(StakMemo, document.StakText());
-    if (!format->native) SetMemo(ImportMemo, document.ImportText());
+    if (imported) SetMemo(ImportMemo, document.ImportText());
   };
-  document.SetImportSource(format && !format->native ? Std(aFilename) : std::string());
   try {
-    if (format && QFileInfo::exists(aFilename)) {
-      const std::string path = Std(aFilename);
-      document.Load(format->native, interchange::DocumentReader(path, read));
-    }
+    if (QFileInfo::exists(aFilename)) document.Load(interchange::DocumentReader(path, read));
+  } catch (const interchange::NoReader&) {
+    // A name no reader takes opens an empty window, as a new file does.
   } catch (...) {
     // What was read stays and is shown; the caller reports the error.
     showText();

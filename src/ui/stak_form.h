@@ -124,7 +124,7 @@ class TStakForm : public QMdiSubWindow {
   void ViaGridDblClick();
 
   // Loading and saving. File errors are thrown (model::FileError) for the caller to show.
-  // The reader is chosen by the name (interchange::ChooseReader).
+  // The reader is chosen by the name; a name no reader takes leaves the window empty.
   void LoadFile(const QString& aFilename);
   // True when the document was written.
   bool SaveStakFile();

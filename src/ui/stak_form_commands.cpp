@@ -210,7 +210,6 @@ void TStakForm::Split1Execute() {
   }
   const model::TDielectric* layer = CurrentDielectric();
   if (!layer) return;
-  document.StakForDisplay().SetDependencies();
   const model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
   auto choice = App().SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
   if (!choice) return;
@@ -230,7 +229,6 @@ void TStakForm::Merge1Execute() {
   const int first = SelectionTop() - 1;
   const int last = SelectionBottom() - 1;
   if (first >= last) return;
-  document.StakForDisplay().SetDependencies();
   model::MergeResult result;
   ApplyEdit("Merge dielectrics", [&](model::Tstak& s) {
     result = model::MergeDielectrics(s, first, last, [this](const std::string& question) {

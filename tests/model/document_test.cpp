@@ -265,7 +265,7 @@ std::vector<std::string> CheckLines(const Document& doc) {
 
 TEST(DocumentLoadNotes, ImportNotesPointIntoTheImportTextUntilAnExportReplacesIt) {
   Document doc("p.son");
-  doc.Load(false, [](Tstak& s, LoadedFile& file) {
+  doc.Load([](Tstak& s, LoadedFile& file) {
     file.text = TextLines::FromText("head\nlayer\nodd\n");
     s.DielectricList.push_back(std::make_unique<TDielectric>());  // thickness 0: an error
     file.report.lines.dielectrics = {2};
