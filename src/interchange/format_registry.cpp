@@ -51,17 +51,9 @@ void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bo
     result.message = ImportSon(stak, result.text, path, Report(result));
     return;
   }
-  // Without views the project is walked in place: no index of its lines is built. It is read,
+  // Without views the project is walked as it is read, through a small buffer. It is read,
   // not mapped, so a file shortened by another program meanwhile cannot do harm.
-  const model::FileBytes file = model::ReadFileBuffer(path);
-  const std::string_view bytes = file.view();
-  if (file.ascii()) {
-    result.encoding = model::TextEncoding::Windows1252;
-    result.message = ImportSon(stak, bytes, path, Report(result));
-  } else {
-    const std::string text = model::DecodeText(bytes, result.encoding);
-    result.message = ImportSon(stak, std::string_view(text), path, Report(result));
-  }
+  result.message = ImportSonFile(stak, path, Report(result), result.encoding);
 }
 
 // XML is UTF-8 unless a byte-order mark says UTF-16.

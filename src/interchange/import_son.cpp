@@ -12,6 +12,7 @@
 
 #include "interchange/import_error.h"
 #include "interchange/son_parser.h"
+#include "interchange/son_text.h"
 #include "model/stak_names.h"
 #include "model/str_util.h"
 
@@ -38,76 +39,12 @@ std::string_view Keyword(std::string_view line) {
   return line.substr(pos, end - pos);
 }
 
-// A text whose lines end in CR, LF or CR LF, walked by offset: nothing is indexed or copied,
-// so a project of any size is read in one pass over its bytes.
-class LineText {
- public:
-  explicit LineText(std::string_view text) : text_(text) {}
-
-  size_t size() const { return text_.size(); }
-  // The line starting at `pos`, without its end.
-  std::string_view Line(size_t pos) const { return text_.substr(pos, LineEnd(pos) - pos); }
-  // Start of the line after the one at `pos`; size() when there is none.
-  size_t Next(size_t pos) const { return After(pos, Line(pos)); }
-  // The same when the line at `pos` is known.
-  size_t After(size_t pos, std::string_view line) const {
-    size_t end = pos + line.size();
-    if (end == text_.size()) return end;
-    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++end;
-    return end + 1;
-  }
-  // Start of the first line at or after `from` whose first field is `keyword`; size() when
-  // there is none. Finds the word first, so lines in between are never split.
-  size_t FindKeywordLine(size_t from, std::string_view keyword) const {
-    for (size_t hit = Find(keyword, from); hit != std::string_view::npos;
-         hit = Find(keyword, hit + 1)) {
-      size_t start = hit;
-      while (start > from && IsBlank(text_[start - 1])) --start;
-      const bool first = start == from || IsLineEnd(text_[start - 1]);
-      const size_t after = hit + keyword.size();
-      if (first && (after == text_.size() || IsBlank(text_[after]) || IsLineEnd(text_[after]))) {
-        return start;
-      }
-    }
-    return text_.size();
-  }
-  // Line number, counted from 1, of the line starting at `pos`; errors and notes need it.
-  size_t Number(size_t pos) const { return 1 + LineEnds(0, pos); }
-  // Line ends from `from` up to the line start `to`: LF, CR LF and a lone CR once each.
-  size_t LineEnds(size_t from, size_t to) const {
-    if (from >= to) return 0;
-    const char* const t = text_.data();
-    size_t count = 0;
-    // Branch-free, so the compiler can take many bytes at a time.
-    for (size_t i = from; i + 1 < to; ++i) {
-      count += static_cast<size_t>((t[i] == '\n') | ((t[i] == '\r') & (t[i + 1] != '\n')));
-    }
-    return count + (IsLineEnd(t[to - 1]) ? 1 : 0);
-  }
-
- private:
-  static bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-  // Like find, with the library's fast byte search for the first letter.
-  size_t Find(std::string_view word, size_t from) const {
-    const char* const begin = text_.data();
-    const char* const last = begin + text_.size();
-    for (const char* p = begin + std::min(from, text_.size());
-         last - p >= static_cast<ptrdiff_t>(word.size()); ++p) {
-      p = static_cast<const char*>(std::memchr(p, word[0], static_cast<size_t>(last - p)));
-      if (!p || last - p < static_cast<ptrdiff_t>(word.size())) break;
-      if (std::memcmp(p, word.data(), word.size()) == 0) return static_cast<size_t>(p - begin);
-    }
-    return std::string_view::npos;
-  }
-  size_t LineEnd(size_t pos) const { return model::FindLineEnd(text_, pos); }
-
-  std::string_view text_;
-};
-
-// The project's variables (VALVAR lines), gathered by one scan when a box layer first asks.
+// The project's variables (VALVAR lines), gathered by one scan of the text from its start when
+// a box layer first asks.
+template <class Text>
 class ProjectVariables {
  public:
-  explicit ProjectVariables(const LineText& text) : text_(text) {}
+  explicit ProjectVariables(const Text& text) : text_(text) {}
 
   // The value of a variable in the project's length unit; nullptr when no VALVAR line
   // defines it with a number.
@@ -120,9 +57,10 @@ class ProjectVariables {
  private:
   void Scan() {
     scanned_ = true;
-    for (size_t pos = text_.FindKeywordLine(0, "VALVAR"); pos < text_.size();
-         pos = text_.FindKeywordLine(text_.Next(pos), "VALVAR")) {
-      const std::string_view line = text_.Line(pos);
+    Text text = text_.Reopen();
+    for (size_t pos = text.FindKeywordLine(0, "VALVAR"); !text.AtEnd(pos);
+         pos = text.FindKeywordLine(text.Next(pos), "VALVAR")) {
+      const std::string_view line = text.Line(pos);
       try {
         // The first definition of a name counts.
         values_.emplace(model::GetTextField(2, line),
@@ -133,7 +71,7 @@ class ProjectVariables {
     }
   }
 
-  const LineText& text_;
+  const Text& text_;
   bool scanned_ = false;
   std::unordered_map<std::string, double> values_;
 };
@@ -163,7 +101,8 @@ std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
 
 // "DIEL" and a box layer line; a quoted thickness that is no number names a variable, whose
 // value takes its place (0 when none is defined: its name then goes to `undefined`).
-std::string DielectricLine(std::string_view line, ProjectVariables& variables,
+template <class Text>
+std::string DielectricLine(std::string_view line, ProjectVariables<Text>& variables,
                            std::optional<std::string>& undefined) {
   std::string result = "DIEL ";
   size_t pos = 0;
@@ -193,20 +132,23 @@ std::string DielectricLine(std::string_view line, ProjectVariables& variables,
 }
 
 // Notes is whether a report is wanted; without one, the notes' code is not in the walk at all.
-template <bool Notes>
+// Text is son_text::WholeText or son_text::StreamedText.
+template <bool Notes, class Text>
 class SonWalk {
  public:
-  SonWalk(model::Tstak& stak, std::string_view text, const std::string& fileName,
-          model::LoadReport* report)
-      : stak_(stak), text_(text), fileName_(fileName), variables_(text_), report_(report) {}
+  SonWalk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report)
+      : stak_(stak),
+        text_(std::move(text)),
+        fileName_(fileName),
+        variables_(text_),
+        report_(report) {}
 
   void Run() {
     if constexpr (Notes) Placed(0);  // entries that were there before get no line
-    const size_t n = text_.size();
     long long pendingDielectrics = 0;
     long long boxLayers = 0;
     bool afterBox = false;  // on the lines right after the box's layer lines
-    for (size_t pos = 0; pos < n;) {
+    for (size_t pos = 0; !text_.AtEnd(pos);) {
       const std::string_view line = text_.Line(pos);
       const std::string_view keyword = Keyword(line);
       if (keyword == "MET" || keyword == "LNG") {
@@ -229,7 +171,7 @@ class SonWalk {
       } else if (keyword == "NUM") {
         // The step then passes over the line after the last record.
         pos = ReadPolygons(pos, line);
-        if (pos >= n) break;
+        if (text_.AtEnd(pos)) break;
         pos = text_.Next(pos);
         afterBox = false;
         continue;
@@ -257,10 +199,9 @@ class SonWalk {
   // line after them.
   size_t ReadPolygons(size_t numPos, std::string_view numLine) {
     const int count = Integer(numLine, 2, numPos, "the polygon count of the NUM line");
-    const size_t n = text_.size();
     size_t pos = text_.After(numPos, numLine);
     for (int record = 0; record < count; ++record) {
-      if (pos >= n) {
+      if (text_.AtEnd(pos)) {
         throw ImportError(fileName_, text_.Number(numPos),
                           "the NUM line announces " + std::to_string(count) +
                               " polygon records, but the file ends after " +
@@ -270,7 +211,7 @@ class SonWalk {
       std::string_view line = text_.Line(pos);
       auto next = [&] {
         pos = text_.After(pos, line);
-        if (pos >= n) throw CutOff(start);
+        if (text_.AtEnd(pos)) throw CutOff(start);
         line = text_.Line(pos);
       };
       const std::string_view keyword = Keyword(line);
@@ -290,7 +231,7 @@ class SonWalk {
       }
       // The vertices are never looked at: the record ends at its END line.
       const size_t end = text_.FindKeywordLine(pos, "END");
-      if (end >= n) throw CutOff(start);
+      if (text_.AtEnd(end)) throw CutOff(start);
       pos = text_.Next(end);
     }
     return pos;
@@ -320,17 +261,8 @@ class SonWalk {
 
   // ---- Notes; only in the walk with a report ----
 
-  // Line number of the line starting at `pos`. The walk moves forward, so the count goes on
-  // from the last position asked for.
-  int LineAt(size_t pos) {
-    if (pos < countedTo_) {
-      countedTo_ = 0;
-      countedLines_ = 1;
-    }
-    countedLines_ += text_.LineEnds(countedTo_, pos);
-    countedTo_ = pos;
-    return static_cast<int>(countedLines_);
-  }
+  // Line number of the line starting at `pos`.
+  int LineAt(size_t pos) { return static_cast<int>(text_.Number(pos)); }
 
   // Entries added since the last call came from this line.
   void Placed(int lineNo) {
@@ -429,16 +361,16 @@ class SonWalk {
     std::fill(mappedBits_.begin(), mappedBits_.end(), 0);
   }
 
-  ImportError CutOff(size_t start) const {
+  ImportError CutOff(size_t start) {
     return ImportError(fileName_, text_.Number(start),
                        "the polygon record starting here is cut off by the end of the file");
   }
 
   model::Tstak& stak_;
   SonImportState state_;
-  LineText text_;
+  Text text_;
   const std::string& fileName_;
-  ProjectVariables variables_;
+  ProjectVariables<Text> variables_;
   std::string scratch_;
   static constexpr size_t kTableLevels = 64;
   static constexpr int kTableMetals = 1024;
@@ -448,11 +380,21 @@ class SonWalk {
   std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
   model::LoadReport* report_;
   SonNoteState notes_;
-  size_t countedTo_ = 0;
-  size_t countedLines_ = 1;
   std::vector<std::pair<bool, int>> notedTypes_;
   SonPlacementIndex placement_;  // the entries by Sonnet index and level, for placing polygons
 };
+
+template <class Text>
+void Walk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report) {
+  if (report) {
+    SonWalk<true, Text>(stak, std::move(text), fileName, report).Run();
+  } else {
+    SonWalk<false, Text>(stak, std::move(text), fileName, nullptr).Run();
+  }
+}
+
+// What follows the walk: names cleaned, placed entries named; returns the note for the user.
+std::string AfterWalk(model::Tstak& stak, model::LoadReport* report);
 
 }  // namespace
 
@@ -463,11 +405,26 @@ std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
 
 std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
                       model::LoadReport* report) {
-  if (report) {
-    SonWalk<true>(stak, text, fileName, report).Run();
-  } else {
-    SonWalk<false>(stak, text, fileName, nullptr).Run();
+  Walk(stak, son_text::WholeText(text), fileName, report);
+  return AfterWalk(stak, report);
+}
+
+std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::LoadReport* report,
+                          model::TextEncoding& encoding, size_t piece) {
+  model::TextWindow window(path, piece);
+  if (window.Marked()) {
+    model::TextFile file = model::ReadTextFile(path);
+    encoding = file.encoding;
+    return ImportSon(stak, file.lines, path, report);
   }
+  encoding = model::TextEncoding::Windows1252;
+  Walk(stak, son_text::StreamedText(std::move(window), report != nullptr), path, report);
+  return AfterWalk(stak, report);
+}
+
+namespace {
+
+std::string AfterWalk(model::Tstak& stak, model::LoadReport* report) {
   // Names are cleaned first, so the layer names made from them are clean too.
   model::CleanEntryNames(stak, report);
   // A placed entry without a layer name would be saved without its level.
@@ -503,6 +460,8 @@ std::string ImportSon(model::Tstak& stak, std::string_view text, const std::stri
          "Please map metals and vias to the correct stackup position now and assign the layer "
          "names.";
 }
+
+}  // namespace
 
 long long SonPolygonCount(std::string_view text) {
   long long count = 0;

@@ -21,6 +21,12 @@ std::string ImportSon(model::Tstak& stak, const model::TextLines& lines,
 // The same for UTF-8 text whose lines end in CR, LF or CR LF, read in place.
 std::string ImportSon(model::Tstak& stak, std::string_view text, const std::string& fileName,
                       model::LoadReport* report = nullptr);
+// The same for the project at `path`, read front to back through a small buffer: its text is
+// never held whole (a file with a byte-order mark is read whole). `encoding` receives the
+// file's; `piece` is the bytes read at a time (0: the usual size). Throws model::FileError
+// when the file cannot be read.
+std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::LoadReport* report,
+                          model::TextEncoding& encoding, size_t piece = 0);
 
 // The polygons a Sonnet project's text holds (the sum of its NUM lines): what writing a
 // stack-up over the project would lose.

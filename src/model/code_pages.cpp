@@ -126,6 +126,10 @@ std::string DecodeText(std::string_view bytes, TextEncoding& detected) {
     return DecodeUtf16(bytes.substr(2), true);
   }
   detected = TextEncoding::Windows1252;
+  return DecodeWindows1252(bytes);
+}
+
+std::string DecodeWindows1252(std::string_view bytes) {
   std::string out;
   const size_t ascii = AsciiPrefix(bytes);
   out.reserve(bytes.size() + (bytes.size() - ascii) / 8);

@@ -1,6 +1,7 @@
 #include "model/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -94,6 +95,73 @@ TextFile ReadTextFile(const std::string& path) {
     file.lines = TextLines::FromText(DecodeText(bytes.view(), file.encoding));
   }
   return file;
+}
+
+struct TextWindow::Stream {
+  std::ifstream in;
+};
+
+namespace {
+// Read at a time: the buffer stays in the processor's caches while it is walked.
+constexpr size_t kWindowPiece = size_t{128} << 10;
+}  // namespace
+
+TextWindow::TextWindow(const std::string& path, size_t piece)
+    : path_(path), piece_(piece > 0 ? piece : kWindowPiece), in_(std::make_unique<Stream>()) {
+  OpenForReading(path, in_->in);
+  // Room for a piece decoded to three times its bytes, and the line kept before it.
+  capacity_ = 4 * piece_;
+  data_.reset(new char[capacity_]);
+  ReadMore(0);
+}
+
+TextWindow::~TextWindow() = default;
+TextWindow::TextWindow(TextWindow&&) noexcept = default;
+
+bool TextWindow::ReadMore(size_t keep) {
+  if (eof_) return false;
+  const size_t kept = End() - keep;
+  std::memmove(data_.get(), data_.get() + (keep - base_), kept);
+  base_ = keep;
+  size_ = kept;
+  // A kept line longer than a piece doubles what is read, so moving it costs no more than
+  // reading it.
+  // The first read takes at least a byte-order mark's bytes.
+  const size_t want = std::max({piece_, kept, base_ + size_ == 0 ? size_t{3} : 0});
+  Reserve(size_ + want);
+  char* piece = data_.get() + size_;
+  in_->in.read(piece, static_cast<std::streamsize>(want));
+  if (in_->in.bad()) throw FileError("Cannot read file \"" + path_ + "\": read error");
+  const auto got = static_cast<size_t>(in_->in.gcount());
+  if (got == 0) {
+    eof_ = true;
+    return false;
+  }
+  if (base_ + size_ == 0) {
+    for (std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+      if (std::string_view(piece, got).starts_with(mark)) marked_ = true;
+    }
+  }
+  // A marked file is read whole instead: its bytes are left as they are.
+  if (!marked_ && AsciiPrefix({piece, got}) != got) {
+    const std::string decoded = DecodeWindows1252({piece, got});
+    Reserve(size_ + decoded.size());
+    std::memcpy(data_.get() + size_, decoded.data(), decoded.size());
+    size_ += decoded.size();
+  } else {
+    size_ += got;
+  }
+  if (got < want) eof_ = in_->in.eof();
+  return true;
+}
+
+void TextWindow::Reserve(size_t capacity) {
+  if (capacity <= capacity_) return;
+  capacity = std::max(2 * capacity_, capacity);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 FileContent LookThroughFile(const std::string& path) {

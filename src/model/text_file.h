@@ -111,6 +111,8 @@ std::string_view EncodingName(TextEncoding encoding);
 
 // Decodes file bytes into UTF-8, detecting the byte-order mark.
 std::string DecodeText(std::string_view bytes, TextEncoding& detected);
+// Bytes of Windows-1252 in UTF-8 (no mark is looked for).
+std::string DecodeWindows1252(std::string_view bytes);
 // Encodes UTF-8 text. Windows-1252 falls back to UTF-8 with mark when a character has no
 // place in the code page; `used` tells which encoding was written.
 std::string EncodeText(std::string_view utf8, TextEncoding wanted, TextEncoding& used);
@@ -143,6 +145,49 @@ struct FileContent {
 FileContent LookThroughFile(const std::string& path);
 
 FileBytes ReadFileBuffer(const std::string& path);
+
+// A text file read front to back through one buffer that is used again and again: the text
+// before the part still wanted is dropped as the next piece is read, so a file of any size
+// costs a few hundred kilobytes and no fresh pages. Offsets count in the text as decoded from
+// the file's start. A file without a byte-order mark is Windows-1252, decoded piece by piece;
+// a file with a mark is left to ReadTextFile (Marked()).
+class TextWindow {
+ public:
+  // Reads the first piece of `piece` bytes (0: the usual size; a test crosses every boundary
+  // with tiny ones). Throws FileError as ReadFileBuffer does.
+  explicit TextWindow(const std::string& path, size_t piece = 0);
+  ~TextWindow();
+  TextWindow(TextWindow&&) noexcept;
+  TextWindow& operator=(TextWindow&&) = delete;
+
+  const std::string& path() const { return path_; }
+  size_t Piece() const { return piece_; }
+  bool Marked() const { return marked_; }
+  // The text held: offsets [Base(), End()).
+  size_t Base() const { return base_; }
+  size_t End() const { return base_ + size_; }
+  // True when End() is the end of the text.
+  bool AtEof() const { return eof_; }
+  // The text from `pos` (within the window) to End().
+  std::string_view From(size_t pos) const { return {data_.get() + (pos - base_), End() - pos}; }
+  char At(size_t pos) const { return data_[pos - base_]; }
+  // Drops the text before `keep` (Base() <= keep <= End()) and reads the next piece. False,
+  // with nothing read, at the end of the file.
+  bool ReadMore(size_t keep);
+
+ private:
+  void Reserve(size_t capacity);
+  struct Stream;
+  std::string path_;
+  size_t piece_;
+  std::unique_ptr<Stream> in_;
+  std::unique_ptr<char[]> data_;
+  size_t capacity_ = 0;
+  size_t base_ = 0;
+  size_t size_ = 0;
+  bool eof_ = false;
+  bool marked_ = false;
+};
 
 TextFile ReadTextFile(const std::string& path);
 

@@ -1,0 +1,216 @@
+// The two ways a project's text is walked: in place in memory (WholeText) or read front to
+// back from its file through one small buffer (StreamedText). Both are walked by offset from
+// the text's start, line start to line start, and give the same lines and line numbers.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "model/text_file.h"
+
+namespace interchange::son_text {
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool IsLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Offset in `text` of the first `word` at or after `from`; npos when there is none. The
+// library's fast byte search finds the first letter.
+inline size_t FindWord(std::string_view text, std::string_view word, size_t from) {
+  const char* const begin = text.data();
+  const char* const last = begin + text.size();
+  for (const char* p = begin + std::min(from, text.size());
+       last - p >= static_cast<ptrdiff_t>(word.size()); ++p) {
+    p = static_cast<const char*>(std::memchr(p, word[0], static_cast<size_t>(last - p)));
+    if (!p || last - p < static_cast<ptrdiff_t>(word.size())) break;
+    // Keywords are a few letters: compared in line, no call per candidate.
+    size_t k = 1;
+    while (k < word.size() && p[k] == word[k]) ++k;
+    if (k == word.size()) return static_cast<size_t>(p - begin);
+  }
+  return std::string_view::npos;
+}
+
+// Line ends in `text` before its end, which is a line start: LF, CR LF and a lone CR once
+// each. Branch-free, so the compiler can take many bytes at a time.
+inline size_t CountLineEnds(std::string_view text) {
+  if (text.empty()) return 0;
+  const char* const t = text.data();
+  size_t count = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    count += static_cast<size_t>((t[i] == '\n') | ((t[i] == '\r') & (t[i + 1] != '\n')));
+  }
+  return count + (IsLineEnd(t[text.size() - 1]) ? 1 : 0);
+}
+
+// Whether the keyword found at `hit` starts its line: only blanks lie between it and the line
+// start, which is `from`, `floor` or the position after a line end.
+template <class CharAt>
+bool StartsItsLine(size_t hit, size_t from, size_t floor, const CharAt& at, size_t& start) {
+  start = hit;
+  while (start > from && start > floor && IsBlank(at(start - 1))) --start;
+  return start == from || start == floor || IsLineEnd(at(start - 1));
+}
+
+// A text in memory; nothing is indexed or copied, so a project of any size is one pass.
+class WholeText {
+ public:
+  explicit WholeText(std::string_view text) : text_(text) {}
+
+  bool AtEnd(size_t pos) const { return pos >= text_.size(); }
+  // The line starting at `pos`, without its end.
+  std::string_view Line(size_t pos) const {
+    return text_.substr(pos, model::FindLineEnd(text_, pos) - pos);
+  }
+  // Start of the line after the one at `pos`; the text's end when there is none.
+  size_t Next(size_t pos) const { return After(pos, Line(pos)); }
+  // The same when the line at `pos` is known.
+  size_t After(size_t pos, std::string_view line) const {
+    size_t end = pos + line.size();
+    if (end == text_.size()) return end;
+    if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ++end;
+    return end + 1;
+  }
+  // Start of the first line at or after the line start `from` whose first field is `keyword`;
+  // the text's end when there is none. Finds the word first, so lines in between are never
+  // split.
+  size_t FindKeywordLine(size_t from, std::string_view keyword) const {
+    auto at = [this](size_t i) { return text_[i]; };
+    for (size_t hit = FindWord(text_, keyword, from); hit != std::string_view::npos;
+         hit = FindWord(text_, keyword, hit + 1)) {
+      size_t start = 0;
+      const size_t after = hit + keyword.size();
+      if (StartsItsLine(hit, from, 0, at, start) &&
+          (after == text_.size() || IsBlank(text_[after]) || IsLineEnd(text_[after]))) {
+        return start;
+      }
+    }
+    return text_.size();
+  }
+  // Line number, counted from 1, of the line starting at `pos`. A walk moves forward, so the
+  // count goes on from the last position asked for.
+  size_t Number(size_t pos) {
+    if (pos < countedTo_) {
+      countedTo_ = 0;
+      counted_ = 1;
+    }
+    counted_ += CountLineEnds(text_.substr(countedTo_, pos - countedTo_));
+    countedTo_ = pos;
+    return counted_;
+  }
+  // The text again from its start, for a walk of its own.
+  WholeText Reopen() const { return WholeText(text_); }
+
+ private:
+  std::string_view text_;
+  size_t countedTo_ = 0;
+  size_t counted_ = 1;
+};
+
+// A file's text read front to back through model::TextWindow. A line given out stays valid
+// until the next call that reads (Line, Next, AtEnd, FindKeywordLine, Number); the window
+// always starts at a line start. Line numbers are counted as the text passes when
+// `countLines` is set (a walk that notes lines as it goes); otherwise a number asked for
+// behind the window reads the file again from its start (an error message's line).
+class StreamedText {
+ public:
+  StreamedText(model::TextWindow window, bool countLines)
+      : window_(std::move(window)), countLines_(countLines) {}
+
+  bool AtEnd(size_t pos) {
+    while (pos >= window_.End()) {
+      if (!ReadMore(std::min(pos, window_.End()))) return true;
+    }
+    return false;
+  }
+  std::string_view Line(size_t pos) {
+    if (AtEnd(pos)) return {};
+    size_t from = pos;
+    for (;;) {
+      const std::string_view rest = window_.From(pos);
+      const size_t end = pos + model::FindLineEnd(rest, from - pos);
+      // The line and two bytes after it (a CR LF) are held, or the file ends.
+      if (end + 2 <= window_.End() || window_.AtEof()) return rest.substr(0, end - pos);
+      from = end;
+      ReadMore(pos);
+    }
+  }
+  size_t Next(size_t pos) { return After(pos, Line(pos)); }
+  // `line` as Line(pos) gave it; reads nothing.
+  size_t After(size_t pos, std::string_view line) const {
+    size_t end = pos + line.size();
+    if (end >= window_.End()) return end;
+    if (window_.At(end) == '\r' && end + 1 < window_.End() && window_.At(end + 1) == '\n') ++end;
+    return end + 1;
+  }
+  size_t FindKeywordLine(size_t from, std::string_view keyword) {
+    auto at = [this](size_t i) { return window_.At(i); };
+    for (size_t search = from;;) {
+      const size_t base = window_.Base();
+      const size_t end = window_.End();
+      const std::string_view text = window_.From(base);
+      size_t hit = FindWord(text, keyword, search - base);
+      for (; hit != std::string_view::npos; hit = FindWord(text, keyword, hit + 1)) {
+        const size_t after = base + hit + keyword.size();
+        // The byte after the word decides; it may still be unread.
+        if (after == end && !window_.AtEof()) break;
+        size_t start = 0;
+        if (StartsItsLine(base + hit, from, base, at, start) &&
+            (after == end || IsBlank(at(after)) || IsLineEnd(at(after)))) {
+          return start;
+        }
+      }
+      if (window_.AtEof()) return end;
+      // Goes on where a word could still start, keeping its whole line.
+      search = hit != std::string_view::npos
+                   ? base + hit
+                   : std::max(search, end - std::min(end, keyword.size() - 1));
+      ReadMore(LineStartBefore(search, std::max(from, base)));
+    }
+  }
+  size_t Number(size_t pos) {
+    if (pos < countedTo_ || countedTo_ < window_.Base()) return Recount(pos);
+    counted_ += CountLineEnds(window_.From(countedTo_).substr(0, pos - countedTo_));
+    countedTo_ = pos;
+    return counted_;
+  }
+  StreamedText Reopen() const { return StreamedText(Window(), false); }
+
+ private:
+  // The same file from its start.
+  model::TextWindow Window() const { return model::TextWindow(window_.path(), window_.Piece()); }
+  // `keep` is a line start at or before the window's end.
+  bool ReadMore(size_t keep) {
+    if (countLines_ && countedTo_ >= window_.Base() && countedTo_ <= keep) Number(keep);
+    return window_.ReadMore(keep);
+  }
+  // The start of the line that holds `pos`, not below `floor` (a line start).
+  size_t LineStartBefore(size_t pos, size_t floor) const {
+    for (size_t i = pos; i > floor; --i) {
+      const char c = window_.At(i - 1);
+      if (c == '\n') return i;
+      // A CR is a line end of its own unless an LF follows, which may still be unread.
+      if (c == '\r' && i < window_.End() && window_.At(i) != '\n') return i;
+    }
+    return floor;
+  }
+  size_t Recount(size_t pos) const {
+    StreamedText again(Window(), true);
+    size_t at = 0;
+    while (at < pos && !again.AtEnd(at)) at = again.Next(at);
+    return again.Number(at);
+  }
+
+  model::TextWindow window_;
+  bool countLines_;
+  size_t countedTo_ = 0;
+  size_t counted_ = 1;
+};
+
+}  // namespace interchange::son_text
