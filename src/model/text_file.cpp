@@ -164,6 +164,18 @@ void TextWindow::Reserve(size_t capacity) {
   capacity_ = capacity;
 }
 
+FileStamp StampOf(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = PathFromUtf8(path);
+  FileStamp stamp;
+  stamp.size = fs::file_size(p, ec);
+  if (ec) return {};
+  const auto changed = fs::last_write_time(p, ec);
+  if (ec) return {};
+  stamp.changed = static_cast<long long>(changed.time_since_epoch().count());
+  return stamp;
+}
+
 FileContent LookThroughFile(const std::string& path) {
   std::ifstream in;
   size_t left = OpenForReading(path, in);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -190,6 +191,16 @@ class TextWindow {
 };
 
 TextFile ReadTextFile(const std::string& path);
+
+// A file's size and time of last change: two reads of the file saw the same bytes when its
+// stamp did not change in between (else another program wrote it meanwhile).
+struct FileStamp {
+  std::uintmax_t size = 0;
+  long long changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// Zero stamp when the file cannot be looked at.
+FileStamp StampOf(const std::string& path);
 
 // Writes bytes to a temporary file beside the target and renames it over the target.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
