@@ -349,6 +349,12 @@ void TPreviewForm::DrawingContextMenu(const QPoint& pos, const QPoint& globalPos
   if (!PopupMenu1) return;
   // The metal is kept by name: the document may change while the menu is open.
   const drawing::StakObject hit = drawing::ObjectAt(scene_.aDrawingList, pos.x(), pos.y());
+  // The menu is about the entry under the pointer: it becomes the selected one, as a click
+  // would make it.
+  if (!drawing::IsNone(hit) && hit != selectedObject) {
+    DrawingMouseDown(pos.x(), pos.y());
+    DrawingClick();
+  }
   const auto* metal = std::get_if<const model::TMetal*>(&hit);
   contextMetal_ = metal ? LineMetalName(**metal) : QString();
   if (LineCalculator1) LineCalculator1->setVisible(!contextMetal_.isEmpty());

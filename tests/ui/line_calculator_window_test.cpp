@@ -310,15 +310,22 @@ TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   ASSERT_NE(preview->LineCalculator1, nullptr);
   ASSERT_TRUE(preview->PopupMenu1->actions().contains(preview->LineCalculator1));
 
-  // Over a dielectric the entry is not offered.
+  // Over a dielectric the entry is not offered. The entry under the pointer is selected, in
+  // the drawing and in its table, as a click selects it.
   rightClick(centreOf(board->Stak().GetDielectric(1)));
   EXPECT_TRUE(preview->PopupMenu1->isVisible());
   EXPECT_FALSE(preview->LineCalculator1->isVisible());
+  EXPECT_EQ(preview->selectedObject, drawing::StakObject(board->Stak().GetDielectric(1)));
+  EXPECT_EQ(board->PageControl1->currentWidget(), board->DielectricsSheet);
+  EXPECT_EQ(board->CurrentDielectric(), board->Stak().GetDielectric(1));
   preview->PopupMenu1->hide();
 
   const model::TMetal* power = board->Stak().GetMetal(2);
   ASSERT_EQ(power->LayerName, "L3_PWR");
   rightClick(centreOf(power));
+  EXPECT_EQ(preview->selectedObject, drawing::StakObject(power));
+  EXPECT_EQ(board->PageControl1->currentWidget(), board->MetalsSheet);
+  EXPECT_EQ(board->CurrentMetal(), power);
   EXPECT_TRUE(preview->LineCalculator1->isVisible());
   EXPECT_EQ(preview->LineCalculator1->text(), QStringLiteral("Line calculator..."));
   preview->LineCalculator1->trigger();
