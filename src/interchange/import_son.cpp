@@ -243,8 +243,16 @@ class SonWalk {
   // hashing a key per polygon.
   void MapMetal(int index, std::string_view level, size_t pos) {
     size_t id = 0;
-    while (id < levels_.size() && levels_[id] != level) ++id;
-    if (id == levels_.size() && id < kTableLevels) levels_.emplace_back(level);
+    // Level texts are a few characters: compared by their head before their text.
+    const std::uint64_t head = Head(level);
+    while (id < levels_.size() &&
+           (levelHeads_[id] != head || (level.size() > 7 && levels_[id] != level))) {
+      ++id;
+    }
+    if (id == levels_.size() && id < kTableLevels) {
+      levels_.emplace_back(level);
+      levelHeads_.push_back(head);
+    }
     if (id < kTableLevels && index >= 0 && index < kTableMetals) {
       std::uint64_t& bits = mappedBits_[static_cast<size_t>(index)];
       if (bits & (std::uint64_t{1} << id)) return;
@@ -257,6 +265,14 @@ class SonWalk {
     const size_t metals = stak_.MetalList.size();
     interchange::MapMetal(stak_, index, level, &placement_);
     if constexpr (Notes) MetalMapped(index, level, pos, metals);
+  }
+
+  // The first seven bytes of a text and its size in the eighth: equal for two texts of up to
+  // seven bytes exactly when the texts are.
+  static std::uint64_t Head(std::string_view text) {
+    std::uint64_t head = 0;
+    if (!text.empty()) std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 7));
+    return head | (std::uint64_t{std::min<size_t>(text.size(), 255)} << 56);
   }
 
   // ---- Notes; only in the walk with a report ----
@@ -377,6 +393,7 @@ class SonWalk {
   std::string key_;
   std::unordered_set<std::string> mappedMetals_;  // pairs outside the table
   std::vector<std::string> levels_;               // level texts of the table
+  std::vector<std::uint64_t> levelHeads_;         // and their Head()
   std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
   model::LoadReport* report_;
   SonNoteState notes_;
