@@ -8,10 +8,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QStatusBar>
@@ -20,6 +19,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "drawing/cross_section.h"
 #include "interchange/format_registry.h"
@@ -28,13 +30,14 @@
 #include "model/validate.h"
 #include "ui/about_box.h"
 #include "ui/app_objects.h"
+#include "ui/frame_menus.h"
+#include "ui/frame_settings.h"
 #include "ui/help_windows.h"
 #include "ui/icons.h"
 #include "ui/line_calculator_window.h"
 #include "ui/preview_form.h"
 #include "ui/problems_panel.h"
 #include "ui/recovery_files.h"
-#include "ui/registry.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_form.h"
 #include "ui/user_prompts.h"
@@ -82,111 +85,75 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   addDockWidget(Qt::BottomDockWidgetArea, ProblemsPanel);
   ProblemsPanel->hide();
 
-  auto action = [this](int icon, const QString& caption, const QString& hint, auto handler) {
-    auto* a = new QAction(icon >= 0 ? StakIcon(icon) : QIcon(), caption, this);
-    a->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
-    a->setStatusTip(hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint);
-    connect(a, &QAction::triggered, this, [this, handler] { Guard([&] { handler(); }); });
-    return a;
-  };
-  FileNew1 = action(kIconNew, QStringLiteral("&New"), QStringLiteral("Create new *.stak file"),
-                    [this] { FileNew1Execute(); });
-  FileOpen1 = action(kIconOpen, QStringLiteral("&Open..."), QStringLiteral("Load and import files"),
-                     [this] { FileOpen1Execute(); });
-  FileOpen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-  FileSave1 = action(kIconSave, QStringLiteral("&Save "), QStringLiteral("Save file"),
-                     [this] { FileSave1Execute(); });
-  FileSave1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  FileSaveAs1 =
-      action(-1, QStringLiteral("S&ave as..."), QString(), [this] { FileSaveAs1Execute(); });
-  FileExport1 =
-      action(kIconExport, QStringLiteral("&Export..."),
-             QStringLiteral("Export to other file formats"), [this] { FileExport1Execute(); });
-  FileExportPicture1 = action(-1, QStringLiteral("Export pic&ture..."),
-                              QStringLiteral("Save the cross section as an SVG or PNG picture"),
-                              [this] { FileExportPicture1Execute(); });
-  FileImport1 =
-      action(kIconImport, QStringLiteral("&Import..."),
-             QStringLiteral("Import from other file formats"), [this] { FileImport1Execute(); });
-  acPreferences = action(kIconPreferences, QStringLiteral("&Preferences"),
-                         QStringLiteral("Preferences for user interface and import/export"),
-                         [this] { acPreferencesExecute(); });
-  FileClose1 =
-      action(kIconClose, QStringLiteral("&Close"),
-             QStringLiteral("Close current file without saving"), [this] { FileClose1Execute(); });
-  FileExit1 = action(-1, QStringLiteral("E&xit"), QStringLiteral("Exit|Quits the application"),
-                     [this] { close(); });
-  EditUndo1 = action(kIconUndo, QStringLiteral("&Undo"), QStringLiteral("Undo the last change"),
-                     [this] { EditUndo1Execute(); });
-  EditUndo1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-  EditRedo1 = action(kIconRedo, QStringLiteral("&Redo"),
-                     QStringLiteral("Redo the change undone last"), [this] { EditRedo1Execute(); });
-  EditRedo1->setShortcuts(
-      {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
-  WindowCascade2 = action(kIconCascade, QStringLiteral("&Cascade"), QStringLiteral("Cascade"),
-                          [this] { MdiArea->cascadeSubWindows(); });
-  // Each document's table and cross-section side by side in a tile of their own.
-  WindowTileHorizontal2 = action(kIconTileHorizontal, QStringLiteral("Tile &Horizontally"),
-                                 QStringLiteral("Tile Horizontal"),
-                                 [this] { TileDocuments(MdiArea, TileDirection::Horizontal); });
-  WindowTileVertical2 =
-      action(kIconTileVertical, QStringLiteral("&Tile Vertically"), QStringLiteral("Tile Vertical"),
-             [this] { TileDocuments(MdiArea, TileDirection::Vertical); });
-  WindowClose1 = action(-1, QStringLiteral("C&lose"), QStringLiteral("Close"),
-                        [this] { FileClose1Execute(); });
-  Action1 = action(kIconHelp, QStringLiteral("&Help"), QString(),
-                   [] { Prompts().OpenExternal(QUrl(UserGuideUrl())); });
-  UpdateCheck = action(-1, QStringLiteral("&Check for Update"), QString(),
-                       [] { Prompts().OpenExternal(QUrl(ProductPageUrl())); });
-  HelpAbout1 = action(-1, QStringLiteral("&About..."), QString(), [this] { HelpAbout1Execute(); });
-  HelpGuide1 = action(-1, QStringLiteral("&User guide"), QStringLiteral("The user guide"),
-                      [this] { HelpGuide1Execute(); });
-  HelpGuide1->setShortcut(QKeySequence::HelpContents);
-  HelpShortcuts1 = action(-1, QStringLiteral("&Keyboard shortcuts"), QString(),
-                          [this] { HelpShortcuts1Execute(); });
-  ToolsLineCalculator1 =
-      action(-1, QStringLiteral("&Line calculator..."),
-             QStringLiteral("Impedance, delay and losses of a trace on the stack-up"),
-             [this] { ToolsLineCalculator1Execute(); });
-  acFixedHeight =
-      action(-1, QStringLiteral("Fixed thickness"), QString(), [this] { acFixedHeightExecute(); });
-  acProportionalView = action(-1, QStringLiteral("Semi proportional thickness "), QString(),
-                              [this] { acProportionalViewExecute(); });
+  menus_ = std::make_unique<FrameMenus>(this);
+  FileNew1 = menus_->FileNew1;
+  FileOpen1 = menus_->FileOpen1;
+  FileSave1 = menus_->FileSave1;
+  FileSaveAs1 = menus_->FileSaveAs1;
+  FileExport1 = menus_->FileExport1;
+  FileImport1 = menus_->FileImport1;
+  FileExportPicture1 = menus_->FileExportPicture1;
+  acPreferences = menus_->acPreferences;
+  FileClose1 = menus_->FileClose1;
+  FileExit1 = menus_->FileExit1;
+  EditUndo1 = menus_->EditUndo1;
+  EditRedo1 = menus_->EditRedo1;
+  WindowCascade2 = menus_->WindowCascade2;
+  WindowTileHorizontal2 = menus_->WindowTileHorizontal2;
+  WindowTileVertical2 = menus_->WindowTileVertical2;
+  WindowClose1 = menus_->WindowClose1;
+  Action1 = menus_->Action1;
+  UpdateCheck = menus_->UpdateCheck;
+  HelpAbout1 = menus_->HelpAbout1;
+  HelpGuide1 = menus_->HelpGuide1;
+  HelpShortcuts1 = menus_->HelpShortcuts1;
+  ToolsLineCalculator1 = menus_->ToolsLineCalculator1;
+  acFixedHeight = menus_->acFixedHeight;
+  acProportionalView = menus_->acProportionalView;
+  FileMenu = menus_->FileMenu;
+  RecentFilesMenu = menus_->RecentFilesMenu;
+  WindowMenu = menus_->WindowMenu;
+  ToolBar = menus_->ToolBar;
 
-  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-  FileMenu->addActions({FileNew1, FileOpen1});
-  RecentFilesMenu = FileMenu->addMenu(QStringLiteral("&Recent files"));
+  const std::pair<QAction*, std::function<void()>> commands[] = {
+      {FileNew1, [this] { FileNew1Execute(); }},
+      {FileOpen1, [this] { FileOpen1Execute(); }},
+      {FileSave1, [this] { FileSave1Execute(); }},
+      {FileSaveAs1, [this] { FileSaveAs1Execute(); }},
+      {FileExport1, [this] { FileExport1Execute(); }},
+      {FileExportPicture1, [this] { FileExportPicture1Execute(); }},
+      {FileImport1, [this] { FileImport1Execute(); }},
+      {acPreferences, [this] { acPreferencesExecute(); }},
+      {FileClose1, [this] { FileClose1Execute(); }},
+      {FileExit1, [this] { close(); }},
+      {EditUndo1, [this] { EditUndo1Execute(); }},
+      {EditRedo1, [this] { EditRedo1Execute(); }},
+      {WindowCascade2, [this] { MdiArea->cascadeSubWindows(); }},
+      // Each document's table and cross-section side by side in a tile of their own.
+      {WindowTileHorizontal2, [this] { TileDocuments(MdiArea, TileDirection::Horizontal); }},
+      {WindowTileVertical2, [this] { TileDocuments(MdiArea, TileDirection::Vertical); }},
+      {WindowClose1, [this] { FileClose1Execute(); }},
+      {Action1, [] { Prompts().OpenExternal(QUrl(UserGuideUrl())); }},
+      {UpdateCheck, [] { Prompts().OpenExternal(QUrl(ProductPageUrl())); }},
+      {HelpAbout1, [this] { HelpAbout1Execute(); }},
+      {HelpGuide1, [this] { HelpGuide1Execute(); }},
+      {HelpShortcuts1, [this] { HelpShortcuts1Execute(); }},
+      {ToolsLineCalculator1, [this] { ToolsLineCalculator1Execute(); }},
+      {acFixedHeight, [this] { acFixedHeightExecute(); }},
+      {acProportionalView, [this] { acProportionalViewExecute(); }},
+  };
+  for (const auto& [a, handler] : commands) {
+    connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
+  }
   connect(RecentFilesMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateRecentFilesMenu);
-  FileMenu->addActions({FileSave1, FileSaveAs1});
-  FileMenu->addSeparator();
-  FileMenu->addActions({FileExport1, FileExportPicture1, FileImport1});
-  FileMenu->addSeparator();
-  FileMenu->addAction(acPreferences);
-  FileMenu->addSeparator();
-  FileMenu->addActions({FileClose1, FileExit1});
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  edit->addActions({EditUndo1, EditRedo1});
-  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  tools->addAction(ToolsLineCalculator1);
-  WindowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
   connect(WindowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
   UpdateWindowMenu();
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addActions({HelpGuide1, HelpShortcuts1, Action1, UpdateCheck, HelpAbout1});
 
-  ToolBar = addToolBar(QStringLiteral("Commands"));
-  ToolBar->setObjectName(QStringLiteral("ToolBar"));
-  ToolBar->addActions({FileNew1, FileOpen1, FileSave1, FileExport1});
-  ToolBar->addSeparator();
-  ToolBar->addAction(acPreferences);
-  ToolBar->addSeparator();
-  ToolBar->addActions({WindowTileVertical2, WindowTileHorizontal2, WindowCascade2});
-  ToolBar->setIconSize(QSize(32, 32));
   statusBar()->showMessage(QString());
   ProblemCount = new QLabel;
   statusBar()->addPermanentWidget(ProblemCount);
 
-  registry::ReadPlacement(this, QString());
+  FrameSettings::ReadPlacement(this);
   recentFiles.Load();
   UpdateRecentFilesMenu();
 
@@ -394,34 +361,14 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-  TSettingsDialog* s = App().SettingsDialog;
-  if (s) {
-    registry::Key key(QStringLiteral("Preferences"));
-    if (key.ok()) {
-      s->MinDisplayHeight = key.ReadDouble(QStringLiteral("MinDisplayHeight")).value_or(0.01);
-      s->MaxDisplayHeight = key.ReadDouble(QStringLiteral("MaxDisplayHeight")).value_or(5.0);
-      s->DisplayMode = key.ReadInteger(QStringLiteral("DisplayMode")).value_or(drawing::kFixedMode);
-      s->setMetalLoss(
-          key.ReadInteger(QStringLiteral("MetalLoss")).value_or(drawing::kShowResistance));
-      if (auto large = key.ReadBool(QStringLiteral("LargeIcons"))) {
-        if (*large) {
-          setLargeIcons();
-        } else {
-          setSmallIcons();
-        }
+  if (TSettingsDialog* s = App().SettingsDialog) {
+    if (const std::optional<bool> large = FrameSettings::ReadPreferences(*s)) {
+      if (*large) {
+        setLargeIcons();
       } else {
-        s->LargeIcons = true;
+        setSmallIcons();
       }
-      auto text = [&key](const char* name, const char* fallback) {
-        QString value = key.ReadString(QString::fromLatin1(name)).value_or(QString());
-        return value.isEmpty() ? QString::fromLatin1(fallback) : value;
-      };
-      s->EditCellsizeX->setText(text("CellSizeX", "1"));
-      s->EditCellsizeY->setText(text("CellSizeY", "1"));
-      s->EditNumCellsX->setText(text("NumCellsX", "256"));
-      s->EditNumCellsY->setText(text("NumCellsY", "256"));
     }
-    if (s->MaxDisplayHeight < 1e-8) s->MaxDisplayHeight = 5.0;
   }
   // What a crashed session left is offered first; the file opens once the frame is on
   // screen, so a reader's message box shows above it.
@@ -435,19 +382,8 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::WriteSettings() {
-  registry::WritePlacement(this, QString(), true);
-  TSettingsDialog* s = App().SettingsDialog;
-  if (!s) return;
-  registry::Key key(QStringLiteral("Preferences"));
-  key.WriteDouble(QStringLiteral("MinDisplayHeight"), s->MinDisplayHeight);
-  key.WriteDouble(QStringLiteral("MaxDisplayHeight"), s->MaxDisplayHeight);
-  key.WriteInteger(QStringLiteral("DisplayMode"), s->DisplayMode);
-  key.WriteInteger(QStringLiteral("MetalLoss"), s->MetalLoss());
-  key.WriteBool(QStringLiteral("LargeIcons"), s->LargeIcons);
-  key.WriteString(QStringLiteral("CellSizeX"), s->CellSizeX());
-  key.WriteString(QStringLiteral("CellSizeY"), s->CellSizeY());
-  key.WriteString(QStringLiteral("NumCellsX"), s->NumCellsX());
-  key.WriteString(QStringLiteral("NumCellsY"), s->NumCellsY());
+  FrameSettings::WritePlacement(this);
+  if (const TSettingsDialog* s = App().SettingsDialog) FrameSettings::WritePreferences(*s);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <memory>
 
 #include "ui/recent_files.h"
 
@@ -16,6 +17,7 @@ class QToolBar;
 
 namespace ui {
 
+class FrameMenus;
 class TStakForm;
 class TPreviewForm;
 class TProblemsPanel;
@@ -141,6 +143,7 @@ class TMainForm : public QMainWindow {
   QMdiSubWindow* ActiveChild() const;
   void WriteSettings();
 
+  std::unique_ptr<FrameMenus> menus_;
   QStringList arguments_;
   bool shown_ = false;
 };

@@ -16,6 +16,7 @@
 #include "model/stak.h"
 #include "model/str_util.h"
 #include "ui/dialog_layout.h"
+#include "ui/mapping_position_box.h"
 #include "ui/pattern_palette.h"
 #include "ui/pattern_swatch.h"
 #include "ui/typed_name.h"
@@ -34,16 +35,16 @@ QString EngText(double value) {
 TMetalDialog::TMetalDialog(QWidget* parent) : QDialog(parent) {
   SetupFixedDialog(this, QStringLiteral("Metal Properties"), 419, 517);
 
-  GroupBox3 = PlaceGroupBox(this, QStringLiteral("Mapping and position "), 16, 16, 385, 97);
-  LayerChoiceBox = new QComboBox(GroupBox3);
-  LayerChoiceBox->setGeometry(20, 25, 125, 24);
-  LayerChoiceBox->addItems({QStringLiteral("Cadence layer"), QStringLiteral("GDSII layer"),
-                            QStringLiteral("DXF layer")});
-  LayerName = PlaceEdit(GroupBox3, 160, 25, 201, 24);
-  LayerName->setText(QStringLiteral(" "));
-  PlaceLabel(GroupBox3, QStringLiteral("Position in stackup"), 20, 58);
-  LayerBox = new QComboBox(GroupBox3);
-  LayerBox->setGeometry(160, 56, 201, 24);
+  MappingPositionBox::Layout mapping;
+  mapping.levels = {{QStringLiteral("Position in stackup"), QPoint(20, 58)}};
+  mapping.items = MappingPositionBox::LevelItems::DielectricNames;
+  mapping.blankItem = QStringLiteral("(none)");
+  mapping.unplacedShowsBlank = false;
+  GroupBox3 = new MappingPositionBox(this, mapping);
+  GroupBox3->move(16, 16);
+  LayerChoiceBox = GroupBox3->LayerChoiceBox;
+  LayerName = GroupBox3->LayerName;
+  LayerBox = GroupBox3->LevelBox(0);
 
   GroupBox1 = PlaceGroupBox(this, QStringLiteral("Metal "), 16, 128, 385, 201);
   PlaceLabel(GroupBox1, QStringLiteral("Material name"), 32, 32);
@@ -96,10 +97,12 @@ TMetalDialog::TMetalDialog(QWidget* parent) : QDialog(parent) {
   connect(ResistanceButton, &QRadioButton::clicked, this, &TMetalDialog::ConductivityButtonClick);
   connect(MetalModel, &QComboBox::currentTextChanged, this, &TMetalDialog::MetalModelChange);
   connect(Meshing, &QComboBox::currentTextChanged, this, &TMetalDialog::MetalModelChange);
-  connect(LayerChoiceBox, &QComboBox::currentIndexChanged, this,
-          &TMetalDialog::LayerChoiceBoxChange);
+  connect(GroupBox3, &MappingPositionBox::CadenceLayerNamed, this, [this](const QString& name) {
+    // A new metal takes its layer name.
+    if (materialname->text() == QStringLiteral("NewMetal")) materialname->setText(name);
+  });
   connect(ColorButton, &QSpinBox::valueChanged, this, &TMetalDialog::ColorButtonClick);
-  for (QLineEdit* edit : {thickness, sigma, resistance, CurrentRatio, LayerName}) {
+  for (QLineEdit* edit : {thickness, sigma, resistance, CurrentRatio}) {
     edit->installEventFilter(this);
   }
   ColorButtonClick();
@@ -109,20 +112,8 @@ bool TMetalDialog::eventFilter(QObject* watched, QEvent* event) {
   if (IsFieldLeave(event)) {
     if (watched == thickness || watched == sigma) sigmaChange();
     if (watched == resistance || watched == CurrentRatio) resistanceChange();
-    if (watched == LayerName) LayerNameExit();
   }
   return QDialog::eventFilter(watched, event);
-}
-
-QString& TMetalDialog::SelectedMapping() {
-  switch (LayerChoiceBox->currentIndex()) {
-    case 1:
-      return GDSLayer;
-    case 2:
-      return DXFLayer;
-    default:
-      return CadenceLayer;
-  }
 }
 
 std::optional<model::TMetal> TMetalDialog::Edit(const model::TMetal& metal,
@@ -136,11 +127,7 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
   edited_ = metal;
   theMetal = &*edited_;
   const model::TMetal* aMetal = theMetal;
-  const model::Tstak* aStak = &stak;
-  CadenceLayer = QString::fromStdString(aMetal->LayerName);
-  DXFLayer = QString::fromStdString(aMetal->DXFLayer);
-  GDSLayer = QString::fromStdString(aMetal->GDSLayer);
-  LayerChoiceBoxChange();
+  GroupBox3->LoadMappingsOf(*aMetal);
 
   materialname->setText(QString::fromStdString(aMetal->MetalName));
   thickness->setText(GeneralText(aMetal->thickness));
@@ -157,20 +144,7 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
     resistance->setText(RoundedText(1e9 / (aMetal->sigma * aMetal->thickness)));
   }
 
-  // Every level a metal may lie on has its item, the two faces of the stack included, so an
-  // unchanged dialog leaves the level as it was.
-  LayerBox->clear();
-  LayerBox->addItem(QStringLiteral("(none)"));
-  LayerBox->addItem(QStringLiteral("TOP"));
-  const int count = aStak ? aStak->DielectricCount() : 0;
-  for (int i = 0; i < count; ++i) {
-    LayerBox->addItem(QString::number(i) + QStringLiteral(":  ") +
-                      QString::fromStdString(aStak->GetDielectric(i)->name));
-  }
-  LayerBox->addItem(QStringLiteral("GND"));
-  // An empty or unreadable level (number -2) selects nothing.
-  const int item = aStak ? aStak->LayerStringToNumber(aMetal->SonLevel) + 2 : -1;
-  LayerBox->setCurrentIndex(item >= 1 && item < LayerBox->count() ? item : -1);
+  GroupBox3->LoadLevels(stak, {aMetal->SonLevel});
 
   Meshing->setEditText(QString::fromStdString(aMetal->filltype));
   MetalModelChange();
@@ -227,16 +201,8 @@ void TMetalDialog::MetalModelChange() {
   CurrentRatio->setVisible(normal);
 }
 
-void TMetalDialog::LayerChoiceBoxChange() {
-  LayerName->setText(SelectedMapping());
-}
-
 void TMetalDialog::LayerNameExit() {
-  SelectedMapping() = LayerName->text();
-  if (LayerChoiceBox->currentIndex() == 0 && materialname->text() == QStringLiteral("NewMetal") &&
-      !LayerName->text().isEmpty()) {
-    materialname->setText(LayerName->text());
-  }
+  GroupBox3->LayerNameExit();
 }
 
 void TMetalDialog::ColorButtonClick() {
@@ -256,31 +222,13 @@ void TMetalDialog::btnOKClick() {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
     return;
   }
-  LayerNameExit();
-  if (CadenceLayer.isEmpty()) {
-    if (!GDSLayer.isEmpty()) {
-      CadenceLayer = QStringLiteral("GDS") + GDSLayer;
-    } else if (!DXFLayer.isEmpty()) {
-      CadenceLayer = DXFLayer;
-    }
-  }
+  // Takes the typed mapping first, which may name a new entry.
+  GroupBox3->StoreMappingsInto(*theMetal);
   theMetal->thickness = parsedThickness;
   theMetal->sigma = parsedSigma;
-  theMetal->LayerName = TypedName(CadenceLayer);
-  theMetal->DXFLayer = TypedMapping(DXFLayer);
-  theMetal->GDSLayer = TypedMapping(GDSLayer);
   theMetal->MetalName = TypedName(materialname->text());
   theMetal->color = ColorButton->value();
-  const int item = LayerBox->currentIndex();
-  if (item <= 0) {
-    theMetal->SonLevel.clear();
-  } else if (item == 1) {
-    theMetal->SonLevel = "TOP";
-  } else if (item == LayerBox->count() - 1) {
-    theMetal->SonLevel = "GND";
-  } else {
-    theMetal->SonLevel = std::to_string(item - 2);
-  }
+  theMetal->SonLevel = GroupBox3->ChosenLevel(0);
   const QString fill = Meshing->currentText();
   if (fill == QStringLiteral("Default") || fill == QStringLiteral("Conformal") ||
       fill == QStringLiteral("Staircase")) {

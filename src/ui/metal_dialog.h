@@ -18,6 +18,7 @@ class QSpinBox;
 
 namespace ui {
 
+class MappingPositionBox;
 class TPatternSwatch;
 
 class TMetalDialog : public QDialog {
@@ -39,7 +40,6 @@ class TMetalDialog : public QDialog {
   void resistanceChange();
   void ConductivityButtonClick();
   void MetalModelChange();
-  void LayerChoiceBoxChange();
   void LayerNameExit();
   void ColorButtonClick();
   void btnOKClick();
@@ -47,8 +47,8 @@ class TMetalDialog : public QDialog {
   // Controls, public so tests and the screenshot script can drive them.
   QGroupBox* GroupBox1;
   QGroupBox* GroupBox2;
-  QGroupBox* GroupBox3;
-  QComboBox* LayerChoiceBox;
+  MappingPositionBox* GroupBox3;
+  QComboBox* LayerChoiceBox;  // these three belong to GroupBox3
   QLineEdit* LayerName;
   QComboBox* LayerBox;
   QLineEdit* materialname;
@@ -70,13 +70,8 @@ class TMetalDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QString& SelectedMapping();
-
   std::optional<model::TMetal> edited_;
   model::TMetal* theMetal = nullptr;  // the working copy, once loaded
-  QString CadenceLayer;
-  QString GDSLayer;
-  QString DXFLayer;
 };
 
 }  // namespace ui

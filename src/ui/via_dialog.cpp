@@ -1,7 +1,6 @@
 #include "ui/via_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -20,10 +19,10 @@
 
 #include "model/pattern_swatches.h"
 #include "model/stak.h"
-#include "model/stak_tables.h"
 #include "model/str_util.h"
 #include "ui/app_objects.h"
 #include "ui/dialog_layout.h"
+#include "ui/mapping_position_box.h"
 #include "ui/pattern_palette.h"
 #include "ui/pattern_swatch.h"
 #include "ui/typed_name.h"
@@ -33,14 +32,6 @@
 namespace ui {
 
 namespace {
-
-std::string LevelOfItem(const QComboBox* box) {
-  const int item = box->currentIndex();
-  if (item <= 0) return {};
-  if (item == 1) return "TOP";
-  if (item == box->count() - 1) return "GND";
-  return std::to_string(item - 2);
-}
 
 QIcon CalculatorIcon() {
   QPixmap pixmap(16, 16);
@@ -63,22 +54,22 @@ QIcon CalculatorIcon() {
 TViaDialog::TViaDialog(QWidget* parent) : QDialog(parent) {
   SetupFixedDialog(this, QStringLiteral("Via Properties"), 422, 476);
 
-  GroupBox3 = PlaceGroupBox(this, QStringLiteral("Mapping and position "), 16, 24, 385, 129);
-  LayerChoiceBox = new QComboBox(GroupBox3);
-  LayerChoiceBox->setGeometry(20, 25, 125, 24);
-  LayerChoiceBox->addItems({QStringLiteral("Cadence layer"), QStringLiteral("GDSII layer"),
-                            QStringLiteral("DXF layer")});
-  LayerName = PlaceEdit(GroupBox3, 160, 25, 201, 24);
-  LayerName->setToolTip(
-      QStringLiteral("Define the source layer name. Use drop down list to choose which layer "
-                     "mapping you want to use."));
-  PlaceLabel(GroupBox3, QStringLiteral("Via position"), 16, 73);
-  PlaceLabel(GroupBox3, QStringLiteral("from"), 112, 57);
-  LayerBox = new QComboBox(GroupBox3);
-  LayerBox->setGeometry(160, 56, 201, 24);
-  PlaceLabel(GroupBox3, QStringLiteral("to"), 128, 89);
-  LayerToBox = new QComboBox(GroupBox3);
-  LayerToBox->setGeometry(160, 88, 201, 24);
+  MappingPositionBox::Layout mapping;
+  mapping.mappingTip = QStringLiteral(
+      "Define the source layer name. Use drop down list to choose which layer "
+      "mapping you want to use.");
+  mapping.positionCaption = QStringLiteral("Via position");
+  mapping.positionCaptionAt = QPoint(16, 73);
+  mapping.levels = {{QStringLiteral("from"), QPoint(112, 57)},
+                    {QStringLiteral("to"), QPoint(128, 89)}};
+  mapping.items = MappingPositionBox::LevelItems::LevelTexts;
+  mapping.unplacedShowsBlank = true;
+  GroupBox3 = new MappingPositionBox(this, mapping);
+  GroupBox3->move(16, 24);
+  LayerChoiceBox = GroupBox3->LayerChoiceBox;
+  LayerName = GroupBox3->LayerName;
+  LayerBox = GroupBox3->LevelBox(0);
+  LayerToBox = GroupBox3->LevelBox(1);
 
   GroupBox1 = PlaceGroupBox(this, QStringLiteral("Metal "), 16, 168, 385, 225);
   PlaceLabel(GroupBox1, QStringLiteral("Material name"), 32, 32);
@@ -129,27 +120,13 @@ TViaDialog::TViaDialog(QWidget* parent) : QDialog(parent) {
   connect(btnSolid, &QRadioButton::clicked, this, &TViaDialog::btnSolidClick);
   connect(btnArray, &QRadioButton::clicked, this, &TViaDialog::btnArrayClick);
   connect(btnWallthickness, &QRadioButton::clicked, this, &TViaDialog::btnWallthicknessClick);
-  connect(LayerChoiceBox, &QComboBox::currentIndexChanged, this, &TViaDialog::LayerChoiceBoxChange);
+  connect(GroupBox3, &MappingPositionBox::CadenceLayerNamed, this, [this](const QString& name) {
+    // A new via takes its layer name.
+    if (materialname->text() == QStringLiteral("NewVia")) materialname->setText(name);
+  });
   connect(ColorButton, &QSpinBox::valueChanged, this, &TViaDialog::ColorButtonClick);
   connect(SigmaRightButton, &QToolButton::clicked, this, &TViaDialog::SigmaRightButtonClick);
-  LayerName->installEventFilter(this);
   ColorButtonClick();
-}
-
-bool TViaDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == LayerName && IsFieldLeave(event)) LayerNameExit();
-  return QDialog::eventFilter(watched, event);
-}
-
-QString& TViaDialog::SelectedMapping() {
-  switch (LayerChoiceBox->currentIndex()) {
-    case 1:
-      return GDSLayer;
-    case 2:
-      return DXFLayer;
-    default:
-      return CadenceLayer;
-  }
 }
 
 std::optional<model::TVia> TViaDialog::Edit(const model::TVia& via, const model::Tstak& stak) {
@@ -163,11 +140,7 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
   theVia = &*edited_;
   theStak = &stak;
   const model::TVia* aVia = theVia;
-  const model::Tstak* aStak = theStak;
-  CadenceLayer = QString::fromStdString(aVia->LayerName);
-  DXFLayer = QString::fromStdString(aVia->DXFLayer);
-  GDSLayer = QString::fromStdString(aVia->GDSLayer);
-  LayerChoiceBoxChange();
+  GroupBox3->LoadMappingsOf(*aVia);
 
   materialname->setText(QString::fromStdString(aVia->MetalName));
   thickness->setText(GeneralText(aVia->thickness));
@@ -187,22 +160,7 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
     btnArrayClick();
   }
 
-  const int count = aStak ? aStak->DielectricCount() : 0;
-  for (QComboBox* box : {LayerBox, LayerToBox}) {
-    box->clear();
-    box->addItem(QString());
-    box->addItem(QStringLiteral("TOP"));
-    for (int i = 0; i < count; ++i) {
-      box->addItem(QString::fromStdString(model::LevelText(*aStak, std::to_string(i))));
-    }
-    box->addItem(QString::fromStdString(model::LevelText(*aStak, "GND")));
-  }
-  auto select = [&](QComboBox* box, const std::string& level) {
-    const int item = aStak ? aStak->LayerStringToNumber(level) + 2 : 0;
-    box->setCurrentIndex(item >= 0 && item < box->count() ? item : -1);
-  };
-  select(LayerBox, aVia->SonLevel);
-  select(LayerToBox, aVia->SonToLevel);
+  GroupBox3->LoadLevels(stak, {aVia->SonLevel, aVia->SonToLevel});
 
   ColorButton->setValue(aVia->color % model::kPatternCycle);
   ColorButtonClick();
@@ -216,11 +174,11 @@ void TViaDialog::evaluateLayers() {
 }
 
 std::string TViaDialog::ChosenFromLevel() const {
-  return LevelOfItem(LayerBox);
+  return GroupBox3->ChosenLevel(0);
 }
 
 std::string TViaDialog::ChosenToLevel() const {
-  return LevelOfItem(LayerToBox);
+  return GroupBox3->ChosenLevel(1);
 }
 
 void TViaDialog::ShowTypeFields() {
@@ -249,16 +207,8 @@ void TViaDialog::btnWallthicknessClick() {
   ShowTypeFields();
 }
 
-void TViaDialog::LayerChoiceBoxChange() {
-  LayerName->setText(SelectedMapping());
-}
-
 void TViaDialog::LayerNameExit() {
-  SelectedMapping() = LayerName->text();
-  if (LayerChoiceBox->currentIndex() == 0 && materialname->text() == QStringLiteral("NewVia") &&
-      !LayerName->text().isEmpty()) {
-    materialname->setText(LayerName->text());
-  }
+  GroupBox3->LayerNameExit();
 }
 
 void TViaDialog::ColorButtonClick() {
@@ -312,21 +262,12 @@ void TViaDialog::btnOKClick() {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
     return;
   }
-  LayerNameExit();
-  if (CadenceLayer.isEmpty()) {
-    if (!GDSLayer.isEmpty()) {
-      CadenceLayer = QStringLiteral("GDS") + GDSLayer;
-    } else if (!DXFLayer.isEmpty()) {
-      CadenceLayer = DXFLayer;
-    }
-  }
+  // Takes the typed mapping first, which may name a new entry.
+  GroupBox3->StoreMappingsInto(*theVia);
   theVia->thickness = parsed[0];
   theVia->sigma = parsed[1];
   theVia->currentRatio = parsed[2];
   theVia->fillfactor = parsed[3];
-  theVia->LayerName = TypedName(CadenceLayer);
-  theVia->DXFLayer = TypedMapping(DXFLayer);
-  theVia->GDSLayer = TypedMapping(GDSLayer);
   theVia->MetalName = TypedName(materialname->text());
   theVia->color = ColorButton->value();
   if (btnSolid->isChecked()) {

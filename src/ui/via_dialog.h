@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace ui {
 
+class MappingPositionBox;
 class TPatternSwatch;
 
 class TViaDialog : public QDialog {
@@ -46,7 +47,6 @@ class TViaDialog : public QDialog {
   void btnSolidClick();
   void btnArrayClick();
   void btnWallthicknessClick();
-  void LayerChoiceBoxChange();
   void LayerNameExit();
   // The calculator button inside the conductivity field; opens ui::App().ViaCalculator.
   void SigmaRightButtonClick();
@@ -54,8 +54,8 @@ class TViaDialog : public QDialog {
 
   // Controls, public so tests and the screenshot script can drive them.
   QGroupBox* GroupBox1;
-  QGroupBox* GroupBox3;
-  QComboBox* LayerChoiceBox;
+  MappingPositionBox* GroupBox3;
+  QComboBox* LayerChoiceBox;  // these four belong to GroupBox3
   QLineEdit* LayerName;
   QComboBox* LayerBox;
   QComboBox* LayerToBox;
@@ -76,19 +76,12 @@ class TViaDialog : public QDialog {
   QPushButton* btnOK;
   QPushButton* Button2;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  QString& SelectedMapping();
   void ShowTypeFields();
 
   std::optional<model::TVia> edited_;
   model::TVia* theVia = nullptr;  // the working copy, once loaded
   const model::Tstak* theStak = nullptr;
-  QString CadenceLayer;
-  QString GDSLayer;
-  QString DXFLayer;
 };
 
 }  // namespace ui

@@ -116,6 +116,7 @@ TEST_F(EditorTest, CancelAddsNothingAndLeavesTheDocumentUnchanged) {
     break;
   }
   EXPECT_EQ(prompts.dialogsShown.size(), std::size(steps) + 1);
+  EXPECT_FALSE(doc->document.Changed());
   EXPECT_FALSE(doc->isWindowModified());
   EXPECT_EQ(doc->Stak().DielectricCount(), 1);
   EXPECT_EQ(doc->Stak().MetalCount(), 1);
@@ -477,9 +478,12 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   EXPECT_EQ(lines, expected);
 
   TStakForm* reloaded = frame->OpenDocument(path);
-  EXPECT_EQ(reloaded->MetalGrid->item(0, 0)->text(), "TOP COPPER");
-  EXPECT_EQ(reloaded->ViaGrid->item(0, 3)->text(), "1");
-  EXPECT_EQ(reloaded->DielectricGrid->item(0, 9)->text(), "TOP_METAL");
+  ASSERT_EQ(reloaded->Stak().MetalCount(), 1);
+  ASSERT_EQ(reloaded->Stak().ViaCount(), 1);
+  EXPECT_EQ(reloaded->Stak().MetalList[0]->DXFLayer, "TOP COPPER");
+  EXPECT_EQ(reloaded->Stak().MetalList[0]->LayerName, "TOP_METAL");
+  EXPECT_EQ(reloaded->Stak().MetalList[0]->SonLevel, "0");
+  EXPECT_EQ(reloaded->Stak().ViaList[0]->SonLevel, "1");
   EXPECT_EQ(model::BuildStakText(reloaded->document.Stak()).Joined(), saved.lines.Joined());
 }
 

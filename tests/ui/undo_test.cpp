@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -27,8 +26,9 @@ using ui::TStakForm;
 
 namespace {
 
-QString Text(TStakForm* doc) {
-  return doc->StakMemo->toPlainText();
+// The document's native text as it stands.
+QString Text(const TStakForm* doc) {
+  return QString::fromStdString(doc->document.StakText().Joined("\n"));
 }
 
 void Press(QWidget* target, int key, const QString& text = {}) {
@@ -140,6 +140,7 @@ TEST_F(EditorTest, ScriptedSessionUndoneStepByStepGivesBackEveryEarlierText) {
     EXPECT_EQ(Text(doc), texts[i - 1]) << "undoing " << steps[i - 1].toStdString();
     EXPECT_EQ(frame->EditRedo1->text(), "&Redo " + steps[i - 1]);
   }
+  EXPECT_FALSE(doc->document.CanUndo());
   EXPECT_FALSE(frame->EditUndo1->isEnabled());
   EXPECT_FALSE(doc->Undo1->isEnabled());
   EXPECT_EQ(frame->EditUndo1->text(), "&Undo");
@@ -148,6 +149,7 @@ TEST_F(EditorTest, ScriptedSessionUndoneStepByStepGivesBackEveryEarlierText) {
     EXPECT_EQ(Text(doc), texts[i]) << "redoing " << steps[i - 1].toStdString();
   }
   frame->UpdateActions();
+  EXPECT_FALSE(doc->document.CanRedo());
   EXPECT_FALSE(frame->EditRedo1->isEnabled());
   EXPECT_EQ(Text(doc), texts.back());
 }
@@ -354,10 +356,10 @@ TEST_F(EditorTest, ImportIsAStepAndSaveAsStartsInTheDocumentsFolder) {
   EXPECT_EQ(frame->EditUndo1->text(), "&Undo Import");
   doc->Undo1->trigger();
   EXPECT_EQ(doc->Stak().DielectricCount(), 0);
-  EXPECT_TRUE(doc->isWindowModified());
+  EXPECT_TRUE(doc->document.Changed());
   doc->Redo1->trigger();
   EXPECT_GT(doc->Stak().DielectricCount(), 0);
-  EXPECT_FALSE(doc->isWindowModified());
+  EXPECT_FALSE(doc->document.Changed());
 
   prompts.files.push_back({});  // cancelled
   frame->FileSaveAs1->trigger();
