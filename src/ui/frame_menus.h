@@ -9,21 +9,19 @@ class QToolBar;
 
 namespace ui {
 
-class FrameMenus {
- public:
-  // The actions belong to `frame`; the menus go into its menu bar, the toolbar into it.
-  explicit FrameMenus(QMainWindow* frame);
-
+// The frame's actions and menus; the frame is one (TMainForm derives from it).
+struct FrameMenus {
   QAction* FileNew1;
   QAction* FileOpen1;
   QAction* FileSave1;
   QAction* FileSaveAs1;
   QAction* FileExport1;
   QAction* FileImport1;
-  QAction* FileExportPicture1;
+  QAction* FileExportPicture1;  // the active document's cross-section as a picture
   QAction* acPreferences;
   QAction* FileClose1;
   QAction* FileExit1;
+  // Undo and redo of the active document; captions name its step.
   QAction* EditUndo1;
   QAction* EditRedo1;
   QAction* WindowCascade2;
@@ -33,17 +31,22 @@ class FrameMenus {
   QAction* Action1;
   QAction* UpdateCheck;
   QAction* HelpAbout1;
-  QAction* HelpGuide1;
-  QAction* HelpShortcuts1;
+  QAction* HelpGuide1;      // the user guide, offline (F1)
+  QAction* HelpShortcuts1;  // every shortcut, from the actions themselves
+  // Tools > Line calculator: the impedance of a trace on the active document's stack-up.
   QAction* ToolsLineCalculator1;
   // Not in the frame's menus: the cross-section windows' context menus show them.
   QAction* acFixedHeight;
   QAction* acProportionalView;
 
   QMenu* FileMenu;
-  QMenu* RecentFilesMenu;  // filled by the frame before it is shown
-  QMenu* WindowMenu;       // likewise
+  QMenu* RecentFilesMenu;  // "Recent files": the last eight files, filled before it is shown
+  QMenu* WindowMenu;       // its arrangement commands, then one entry per open document
   QToolBar* ToolBar;
 };
+
+// Makes the actions (they belong to `frame`), puts the menus into its menu bar and the toolbar
+// into it.
+void BuildFrameMenus(QMainWindow* frame, FrameMenus& menus);
 
 }  // namespace ui

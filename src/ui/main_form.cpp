@@ -85,35 +85,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   addDockWidget(Qt::BottomDockWidgetArea, ProblemsPanel);
   ProblemsPanel->hide();
 
-  menus_ = std::make_unique<FrameMenus>(this);
-  FileNew1 = menus_->FileNew1;
-  FileOpen1 = menus_->FileOpen1;
-  FileSave1 = menus_->FileSave1;
-  FileSaveAs1 = menus_->FileSaveAs1;
-  FileExport1 = menus_->FileExport1;
-  FileImport1 = menus_->FileImport1;
-  FileExportPicture1 = menus_->FileExportPicture1;
-  acPreferences = menus_->acPreferences;
-  FileClose1 = menus_->FileClose1;
-  FileExit1 = menus_->FileExit1;
-  EditUndo1 = menus_->EditUndo1;
-  EditRedo1 = menus_->EditRedo1;
-  WindowCascade2 = menus_->WindowCascade2;
-  WindowTileHorizontal2 = menus_->WindowTileHorizontal2;
-  WindowTileVertical2 = menus_->WindowTileVertical2;
-  WindowClose1 = menus_->WindowClose1;
-  Action1 = menus_->Action1;
-  UpdateCheck = menus_->UpdateCheck;
-  HelpAbout1 = menus_->HelpAbout1;
-  HelpGuide1 = menus_->HelpGuide1;
-  HelpShortcuts1 = menus_->HelpShortcuts1;
-  ToolsLineCalculator1 = menus_->ToolsLineCalculator1;
-  acFixedHeight = menus_->acFixedHeight;
-  acProportionalView = menus_->acProportionalView;
-  FileMenu = menus_->FileMenu;
-  RecentFilesMenu = menus_->RecentFilesMenu;
-  WindowMenu = menus_->WindowMenu;
-  ToolBar = menus_->ToolBar;
+  BuildFrameMenus(this, *this);
 
   const std::pair<QAction*, std::function<void()>> commands[] = {
       {FileNew1, [this] { FileNew1Execute(); }},

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "ui/frame_menus.h"
 #include "ui/recent_files.h"
 
 class QAction;
@@ -17,7 +18,6 @@ class QToolBar;
 
 namespace ui {
 
-class FrameMenus;
 class TStakForm;
 class TPreviewForm;
 class TProblemsPanel;
@@ -26,7 +26,7 @@ class TShortcutsDialog;
 class RecoveryFiles;
 class TLineCalculatorWindow;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public FrameMenus {
   Q_OBJECT
 
  public:
@@ -36,7 +36,6 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   QMdiArea* MdiArea;
-  QToolBar* ToolBar;
   // The active document's load notes and check findings, under the document windows; its
   // count ("2 errors, 1 warning") stays in the status bar.
   TProblemsPanel* ProblemsPanel;
@@ -45,38 +44,9 @@ class TMainForm : public QMainWindow {
   TShortcutsDialog* ShortcutsDialog = nullptr;
   QLabel* ProblemCount;
 
-  QAction* FileNew1;
-  QAction* FileOpen1;
-  QAction* FileSave1;
-  QAction* FileSaveAs1;
-  QAction* FileExport1;
-  QAction* FileImport1;
-  QAction* FileExportPicture1;  // the active document's cross-section as a picture
-  QAction* acPreferences;
-  QAction* FileClose1;
-  QAction* FileExit1;
-  // Undo and redo of the active document; captions name its step.
-  QAction* EditUndo1;
-  QAction* EditRedo1;
-  QAction* WindowCascade2;
-  QAction* WindowTileHorizontal2;
-  QAction* WindowTileVertical2;
-  QAction* WindowClose1;
-  QAction* Action1;
-  QAction* UpdateCheck;
-  QAction* HelpAbout1;
-  QAction* HelpGuide1;      // the user guide, offline (F1)
-  QAction* HelpShortcuts1;  // every shortcut, from the actions themselves
-  // Tools > Line calculator: the impedance of a trace on the active document's stack-up.
-  QAction* ToolsLineCalculator1;
   // Made when first opened; follows the active document from then on.
   TLineCalculatorWindow* LineCalculator = nullptr;
-  QAction* acFixedHeight;
-  QAction* acProportionalView;
 
-  QMenu* FileMenu;
-  QMenu* RecentFilesMenu;  // "Recent files": the last eight files opened or saved
-  QMenu* WindowMenu;       // its arrangement commands, then one entry per open document
   RecentFiles recentFiles;
   // Changed documents written every minute, offered back after a crash.
   RecoveryFiles* Recovery;
@@ -143,7 +113,6 @@ class TMainForm : public QMainWindow {
   QMdiSubWindow* ActiveChild() const;
   void WriteSettings();
 
-  std::unique_ptr<FrameMenus> menus_;
   QStringList arguments_;
   bool shown_ = false;
 };
