@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/text_file.h"
+#include "model/text_shared.h"
 
 namespace interchange::son_text {
 
@@ -38,15 +39,35 @@ inline size_t FindWord(std::string_view text, std::string_view word, size_t from
 }
 
 // Line ends in `text` before its end, which is a line start: LF, CR LF and a lone CR once
-// each. Branch-free, so the compiler can take many bytes at a time.
+// each. A walk with notes counts every byte it passes: sixteen at a time where it can.
 inline size_t CountLineEnds(std::string_view text) {
   if (text.empty()) return 0;
   const char* const t = text.data();
+  const size_t n = text.size();
   size_t count = 0;
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
+  size_t i = 0;
+#ifdef STAKWISE_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  // Each block also reads the byte after it, and the last byte is left to the end. Each byte
+  // lane gains at most 2 a block: summed before it could pass 255.
+  while (i + 17 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 127 && i + 17 <= n; ++blocks, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+      const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
+      lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, _mm_cmpeq_epi8(here, lf)), loneCr);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i + 1 < n; ++i) {
     count += static_cast<size_t>((t[i] == '\n') | ((t[i] == '\r') & (t[i + 1] != '\n')));
   }
-  return count + (IsLineEnd(t[text.size() - 1]) ? 1 : 0);
+  return count + (IsLineEnd(t[n - 1]) ? 1 : 0);
 }
 
 // Whether the keyword found at `hit` starts its line: only blanks lie between it and the line
