@@ -225,9 +225,12 @@ class SonWalk {
         interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_), &placement_);
         if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
       } else if (keyword != "BRI") {
-        if (keyword == "MET") next();
+        const bool headed = keyword == "MET";
+        if (headed) next();
         const int index = Integer(line, 3, pos, "the metal type of the polygon");
-        MapMetal(index, FieldOf(1, line, scratch_), pos);
+        // The level is the first field, which Keyword found already when it is not quoted.
+        const bool found = !headed && !keyword.starts_with('"');
+        MapMetal(index, found ? keyword : FieldOf(1, line, scratch_), pos);
       }
       // The vertices are never looked at: the record ends at its END line.
       const size_t end = text_.FindKeywordLine(pos, "END");
