@@ -4,9 +4,13 @@
 // ratios of each pair.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+#include <string_view>
 
+#include "interchange/format_registry.h"
 #include "interchange/import_emxml.h"
+#include "interchange/import_kicad.h"
 #include "interchange/import_slm.h"
 #include "interchange/import_son.h"
 #include "model/stak_file.h"
@@ -49,6 +53,44 @@ std::string XmlWithAttributes(int n) {
          "<ELayers LengthUnit=\"um\"><Dielectrics><Dielectric Name=\"D\" Material=\"L\" "
          "Thickness=\"10\"/></Dielectrics><Layers><Substrate Offset=\"0\"/></Layers></ELayers>"
          "</Stackup>";
+}
+
+// N dielectrics and N conductor layers, one on each face, as an IC back end of many levels.
+std::string XmlWithLayers(int n) {
+  std::string text =
+      "<Stackup schemaVersion=\"2.0\"><Materials>"
+      "<Material Name=\"Cu\" Type=\"Conductor\" Conductivity=\"5.8e7\"/>"
+      "<Material Name=\"Ox\" Type=\"Dielectric\" Permittivity=\"4\"/></Materials>"
+      "<ELayers LengthUnit=\"um\"><Dielectrics>\n";
+  for (int i = 0; i < n; ++i) {
+    text += "<Dielectric Name=\"D" + std::to_string(i) + "\" Material=\"Ox\" Thickness=\"1\"/>\n";
+  }
+  text += "</Dielectrics><Layers><Substrate Offset=\"0\"/>\n";
+  for (int i = 0; i < n; ++i) {
+    text += "<Layer Name=\"M" + std::to_string(i) + "\" Type=\"conductor\" Zmin=\"" +
+            std::to_string(i) + "\" Zmax=\"" + std::to_string(i) + ".5\" Material=\"Cu\" Layer=\"" +
+            std::to_string(i % 255 + 1) + "\"/>\n";
+  }
+  return text + "</Layers></ELayers></Stackup>\n";
+}
+
+// A board of N copper layers with the dielectrics between them, in its layer list and its
+// stack-up.
+std::string KicadWithLayers(int n) {
+  std::string text =
+      "(kicad_pcb (version 20211014) (generator pcbnew)\n (general (thickness 1))\n (layers\n";
+  for (int i = 0; i < n; ++i)
+    text += "  (" + std::to_string(i) + " \"In" + std::to_string(i) + ".Cu\" signal)\n";
+  text += " )\n (setup (stackup\n";
+  for (int i = 0; i < n; ++i) {
+    text += "  (layer \"In" + std::to_string(i) + ".Cu\" (type \"copper\") (thickness 0.035))\n";
+    if (i + 1 < n) {
+      text += "  (layer \"dielectric " + std::to_string(i + 1) +
+              "\" (type \"prepreg\") (thickness 0.2) (material \"PP\") (epsilon_r 3.66) "
+              "(loss_tangent 0.004))\n";
+    }
+  }
+  return text + " ))\n)\n";
 }
 
 // N lines: half of them layers, half metals on the faces between them, growing up, down or
@@ -100,6 +142,43 @@ void XmlAttributes(benchmark::State& state) {
   }
 }
 
+void XmlLayers(benchmark::State& state) {
+  const std::string text = XmlWithLayers(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    model::Tstak stak;
+    model::LoadReport report;
+    interchange::ImportEmXml(stak, text, "bench.xml", &report);
+    benchmark::DoNotOptimize(stak.MetalCount());
+  }
+}
+
+void KicadLayers(benchmark::State& state) {
+  const std::string text = KicadWithLayers(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    model::Tstak stak;
+    model::LoadReport report;
+    interchange::ImportKicad(stak, text, "bench.kicad_pcb", &report);
+    benchmark::DoNotOptimize(stak.MetalCount());
+  }
+}
+
+// Every writer on the stack-up the XML case reads: N dielectrics and N metals with GDSII layers.
+void Writers(benchmark::State& state) {
+  model::Tstak stak;
+  interchange::ImportEmXml(stak, XmlWithLayers(static_cast<int>(state.range(0))), "bench.xml",
+                           nullptr);
+  for (auto& metal : stak.MetalList) metal->DXFLayer = metal->LayerName;
+  stak.SetDependencies();
+  for (auto _ : state) {
+    for (const interchange::Format& format : interchange::Formats()) {
+      if (!format.write) continue;
+      interchange::WriteResult result;
+      interchange::BuildOutput(format, stak, {}, result);
+      benchmark::DoNotOptimize(result.lines.size());
+    }
+  }
+}
+
 void SlmLines(benchmark::State& state) {
   const model::TextLines lines =
       model::TextLines::FromText(SlmWithLayersAndMetals(static_cast<int>(state.range(0))));
@@ -116,7 +195,23 @@ BENCHMARK(StakMappings)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SonLevels)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlAttributes)->Arg(80000)->Arg(160000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SlmLines)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(XmlLayers)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KicadLayers)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Writers)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--write-inputs DIR" writes the large XML and board inputs for the peak-memory runs of
+// bench/run_benchmarks.sh instead of timing anything.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-inputs") {
+    const std::string dir = argv[2];
+    std::ofstream(dir + "/layers.xml", std::ios::binary) << XmlWithLayers(100000);
+    std::ofstream(dir + "/layers.kicad_pcb", std::ios::binary) << KicadWithLayers(500000);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

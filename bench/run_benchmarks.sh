@@ -139,3 +139,20 @@ done | awk "$median_awk"'
           large[b], ms[b, large[b]], r, r <= 2.3 ? "(at most doubled)" : "(GROWS FASTER)"
       }
     }'
+
+# Peak memory of whole conversions against the larger of the file read and the file written
+# (a writer holds what it writes): a stack-up of many layers, read and written in each
+# direction, at most ten times that file.
+"$build/bench/reader_scaling_bench" --write-inputs "$work"
+"$build/src/stakwise-cli" convert layers.xml layers.stak >/dev/null
+for pair in "layers.xml layers_out.stak" "layers.kicad_pcb layers_kicad.stak" \
+  "layers.stak layers_out.xml" "layers_out.xml layers_back.stak"; do
+  set -- $pair
+  kb=$(/usr/bin/time -f %M "$build/src/stakwise-cli" convert "$1" "$2" 2>&1 >/dev/null | tail -1)
+  awk -v f="$1" -v o="$2" -v kb="$kb" -v isize="$(stat -c %s "$1")" -v osize="$(stat -c %s "$2")" 'BEGIN {
+    size = isize > osize ? isize : osize
+    r = kb * 1024 / size
+    printf "peak memory %-17s -> %-18s %7.1f MB (files %6.1f and %6.1f MB): %5.1f x the larger %s\n",
+      f, o, kb / 1024, isize / 1048576, osize / 1048576, r, r <= 10 ? "(within 10 x)" : "(ABOVE 10 x)"
+  }'
+done

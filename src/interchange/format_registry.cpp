@@ -375,7 +375,12 @@ std::string WritableExtensions() {
 
 void WriteResultFile(const std::string& path, WriteResult& result) {
   if (result.xmlText) {
-    model::WriteFileAtomically(path, result.lines.Joined("\n"));
+    // Appended lines already end in LF: the text is written as it is, without a copy.
+    if (result.lines.Appended()) {
+      model::WriteFileAtomically(path, result.lines.Text());
+    } else {
+      model::WriteFileAtomically(path, result.lines.Joined("\n"));
+    }
   } else {
     result.encoding = model::WriteTextFile(path, result.lines, result.encoding);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "interchange/import_error.h"
@@ -88,6 +89,8 @@ class EmXmlReader {
     }
     if (!elayers) Fail(root, "<Stackup> has no <ELayers>");
     ReadELayers(*elayers);
+    // Everything needed is copied out: the tree goes before the stack-up is built.
+    root = XmlElement();
     Build(result);
     if (notLoaded_.empty()) return {};
     std::stable_sort(notLoaded_.begin(), notLoaded_.end(),
@@ -177,6 +180,7 @@ class EmXmlReader {
         m.colorIndex = model::NearestColorIndex(rgb[0], rgb[1], rgb[2]);
       }
       if (FindMaterial(m.name)) Fail(element, "material " + m.name + " is defined twice");
+      materialIndex_.emplace(model::UpperStr(m.name), materials_.size());
       materials_.push_back(std::move(m));
     }
   }
@@ -201,11 +205,8 @@ class EmXmlReader {
 
   // Material names are matched without letter case, as the flows' own tools do.
   const Material* FindMaterial(std::string_view name) const {
-    const std::string wanted = model::UpperStr(name);
-    for (const Material& m : materials_) {
-      if (model::UpperStr(m.name) == wanted) return &m;
-    }
-    return nullptr;
+    const auto it = materialIndex_.find(model::UpperStr(name));
+    return it == materialIndex_.end() ? nullptr : &materials_[it->second];
   }
 
   const Material& MaterialOf(const XmlElement& element) const {
@@ -367,11 +368,13 @@ class EmXmlReader {
       const Dielectric& d = dielectrics_[i];
       const double low = bottoms[i];
       const double high = low + d.thickness;
-      // Cut positions inside this layer, from the top down, relative to its bottom.
+      // Cut positions inside this layer, from the top down, relative to its bottom; the cuts
+      // are sorted, so only those inside are visited.
       std::vector<double> inside;
-      for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
-        if (*it <= low + tol || *it >= high - tol) continue;
-        const double relative = RoundedThickness(*it - low);
+      const auto first = std::upper_bound(cuts.begin(), cuts.end(), low + tol);
+      const auto last = std::lower_bound(first, cuts.end(), high - tol);
+      for (auto it = last; it != first;) {
+        const double relative = RoundedThickness(*--it - low);
         if (inside.empty() || inside.back() - relative > tol) inside.push_back(relative);
       }
       double upper = d.thickness;
@@ -398,13 +401,15 @@ class EmXmlReader {
       z += stak.DielectricList[static_cast<size_t>(k)]->thickness;
     }
     const double stackTop = z;
+    // faceZ falls as k grows: the faces within reach of z are found by bisection, and the
+    // highest k among them wins, as a walk up from the bottom face would find it.
     auto levelAt = [&](double at) {
       if (std::fabs(at - stackTop) <= 2 * tol) return stak.LayerNumberToString(-1);
-      for (int k = n; k-- > 0;) {
-        if (std::fabs(at - faceZ[static_cast<size_t>(k)]) <= 2 * tol) {
-          return stak.LayerNumberToString(k);
-        }
-      }
+      const auto below = std::partition_point(faceZ.begin(), faceZ.end(),
+                                              [&](double f) { return f > at + 2 * tol; });
+      auto it =
+          std::partition_point(below, faceZ.end(), [&](double f) { return f >= at - 2 * tol; });
+      if (it != below) return stak.LayerNumberToString(static_cast<int>(it - faceZ.begin()) - 1);
       return std::string();  // cannot happen: every cut is a face now
     };
 
@@ -460,6 +465,7 @@ class EmXmlReader {
   model::LoadReport* report_;
   double factor_ = 1;  // µm per length unit
   std::vector<Material> materials_;
+  std::unordered_map<std::string, size_t> materialIndex_;  // upper-case name to its material
   std::vector<Dielectric> dielectrics_;
   std::vector<Layer> layers_;
   std::vector<std::pair<int, std::string>> notLoaded_;  // line and what

@@ -82,46 +82,45 @@ class Board {
     return Number(list.items[1], what);
   }
 
-  std::vector<Item> StackupItems(const SNode& stackup) {
-    std::vector<Item> items;
-    for (const SNode* layer : stackup.Children("layer")) {
-      if (layer->items.size() < 2 || layer->items[1].isList) {
-        throw ImportError(file_, static_cast<size_t>(layer->line), "stack-up layer without a name");
-      }
-      Item item;
-      item.name = layer->items[1].atom;
-      item.line = layer->line;
-      if (EndsWith(item.name, ".SilkS") || EndsWith(item.name, ".Paste")) continue;
-      item.kind = EndsWith(item.name, ".Cu")     ? Item::Kind::Copper
-                  : EndsWith(item.name, ".Mask") ? Item::Kind::Mask
-                                                 : Item::Kind::Dielectric;
-      item.plies.emplace_back();
-      item.plies.back().line = layer->line;
-      for (size_t i = 2; i < layer->items.size(); ++i) {
-        const SNode& p = layer->items[i];
-        if (!p.isList) {
-          // A dielectric of several plies: each further ply starts with this bare word.
-          if (p.atom == "addsublayer" && item.kind == Item::Kind::Dielectric) {
-            item.plies.emplace_back();
-            item.plies.back().line = p.line;
-          }
-          continue;
-        }
-        Ply& ply = item.plies.back();
-        const std::string what = p.Head() + " of " + item.name;
-        if (p.Head() == "thickness") {
-          ply.thicknessMm = Property(p, what);
-        } else if (p.Head() == "epsilon_r") {
-          ply.epsilonR = Property(p, what);
-        } else if (p.Head() == "loss_tangent") {
-          ply.lossTangent = Property(p, what);
-        } else if (p.Head() == "material" && p.items.size() >= 2) {
-          ply.material = p.items[1].atom;
-        }
-      }
-      items.push_back(std::move(item));
+  // One layer of the board's stack-up; nothing for silkscreen and paste.
+  std::optional<Item> StackupItem(const SNode& layerList) {
+    const SNode* layer = &layerList;
+    if (layer->items.size() < 2 || layer->items[1].isList) {
+      throw ImportError(file_, static_cast<size_t>(layer->line), "stack-up layer without a name");
     }
-    return items;
+    Item item;
+    item.name = layer->items[1].atom;
+    item.line = layer->line;
+    if (EndsWith(item.name, ".SilkS") || EndsWith(item.name, ".Paste")) return std::nullopt;
+    item.kind = EndsWith(item.name, ".Cu")     ? Item::Kind::Copper
+                : EndsWith(item.name, ".Mask") ? Item::Kind::Mask
+                                               : Item::Kind::Dielectric;
+    item.plies.emplace_back();
+    item.plies.back().line = layer->line;
+    for (size_t i = 2; i < layer->items.size(); ++i) {
+      const SNode& p = layer->items[i];
+      if (!p.isList) {
+        // A dielectric of several plies: each further ply starts with this bare word.
+        if (p.atom == "addsublayer" && item.kind == Item::Kind::Dielectric) {
+          item.plies.emplace_back();
+          item.plies.back().line = p.line;
+        }
+        continue;
+      }
+      Ply& ply = item.plies.back();
+      const std::string what = p.Head() + " of " + item.name;
+      if (p.Head() == "thickness") {
+        ply.thicknessMm = Property(p, what);
+      } else if (p.Head() == "epsilon_r") {
+        ply.epsilonR = Property(p, what);
+      } else if (p.Head() == "loss_tangent") {
+        ply.lossTangent = Property(p, what);
+      } else if (p.Head() == "material" && p.items.size() >= 2) {
+        ply.material = p.items[1].atom;
+      }
+    }
+    item.plies.shrink_to_fit();
+    return item;
   }
 
   // KiCad's stack-up for a board that never had one set: copper and masks of default
@@ -328,29 +327,37 @@ void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& f
     if (section == "general" || section == "layers" || section == "version") return true;
     return section == "setup" && (path.size() == 2 || path[2] == "stackup");
   };
-  const SNode top = ParseSExpression(text, fileName, keep);
-  if (top.Head() != "kicad_pcb") {
-    throw ImportError(fileName, static_cast<size_t>(top.line),
-                      "not a KiCad board: the file starts with \"(" + top.Head() + "\"");
-  }
   Board board(fileName, report);
 
-  // The user's names of copper layers, and which copper and mask layers the board has.
+  // The user's names of copper layers, which copper and mask layers the board has, and its
+  // stack-up: each read as its list is complete, so a board of many layers is never held
+  // whole as a tree.
   std::map<std::string, std::string> userNames;
   std::vector<std::string> coppers;
   bool frontMask = false, backMask = false;
-  if (const SNode* layers = top.Child("layers")) {
-    for (const SNode& entry : layers->items) {
-      if (!entry.isList || entry.items.size() < 2) continue;
-      const std::string& name = entry.items[1].atom;
+  std::vector<Item> items;
+  auto take = [&](const std::vector<std::string>& path, SNode& list) {
+    if (path.size() == 3 && path[1] == "layers") {
+      if (list.items.size() < 2) return true;
+      const std::string& name = list.items[1].atom;
       if (EndsWith(name, ".Cu")) {
         coppers.push_back(name);
-        if (entry.items.size() >= 4 && !entry.items[3].isList)
-          userNames[name] = entry.items[3].atom;
+        if (list.items.size() >= 4 && !list.items[3].isList) userNames[name] = list.items[3].atom;
       }
       frontMask |= name == "F.Mask";
       backMask |= name == "B.Mask";
+      return true;
     }
+    if (path.size() == 4 && path[1] == "setup" && path[2] == "stackup" && path[3] == "layer") {
+      if (std::optional<Item> item = board.StackupItem(list)) items.push_back(std::move(*item));
+      return true;
+    }
+    return false;
+  };
+  const SNode top = ParseSExpression(text, fileName, keep, take);
+  if (top.Head() != "kicad_pcb") {
+    throw ImportError(fileName, static_cast<size_t>(top.line),
+                      "not a KiCad board: the file starts with \"(" + top.Head() + "\"");
   }
   // Physical order for the default stack-up: front, inner layers by number, back.
   std::stable_sort(coppers.begin(), coppers.end(), [](const std::string& a, const std::string& b) {
@@ -364,8 +371,7 @@ void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& f
 
   const SNode* setup = top.Child("setup");
   const SNode* stackup = setup ? setup->Child("stackup") : nullptr;
-  const std::vector<Item> items = stackup ? board.StackupItems(*stackup)
-                                          : board.DefaultItems(top, coppers, frontMask, backMask);
+  if (!stackup) items = board.DefaultItems(top, coppers, frontMask, backMask);
 
   model::Tstak fresh;
   if (report) report->lines = {};

@@ -35,8 +35,8 @@ namespace {
 class Reader {
  public:
   Reader(std::string_view text, const std::string& fileName,
-         const std::function<bool(const std::vector<std::string>&)>& keep)
-      : text_(text), file_(fileName), keep_(keep) {}
+         const std::function<bool(const std::vector<std::string>&)>& keep, const SListTaker& take)
+      : text_(text), file_(fileName), keep_(keep), take_(take) {}
 
   SNode Top() {
     SkipBlanks();
@@ -100,7 +100,9 @@ class Reader {
       }
       if (c == '(') {
         if (build) {
-          node.items.push_back(List());
+          SNode child = List();
+          if (!taken_) node.items.push_back(std::move(child));
+          taken_ = false;
         } else {
           Skip();
         }
@@ -115,8 +117,13 @@ class Reader {
       }
       if (build) node.items.push_back(std::move(atom));
     }
+    if (!build) {
+      node.items.clear();
+    } else {
+      node.items.shrink_to_fit();  // large boards hold many small lists
+      taken_ = take_ && headSeen && path_.size() > 1 && take_(path_, node);
+    }
     if (headSeen) path_.pop_back();
-    if (!build) node.items.clear();
     --depth_;
     return node;
   }
@@ -180,6 +187,8 @@ class Reader {
   std::string_view text_;
   const std::string& file_;
   const std::function<bool(const std::vector<std::string>&)>& keep_;
+  const SListTaker& take_;
+  bool taken_ = false;  // the list just read was handed to take_
   size_t pos_ = 0;
   int line_ = 1;
   int depth_ = 0;
@@ -189,8 +198,9 @@ class Reader {
 }  // namespace
 
 SNode ParseSExpression(std::string_view text, const std::string& fileName,
-                       const std::function<bool(const std::vector<std::string>&)>& keep) {
-  return Reader(text, fileName, keep).Top();
+                       const std::function<bool(const std::vector<std::string>&)>& keep,
+                       const SListTaker& take) {
+  return Reader(text, fileName, keep, take).Top();
 }
 
 }  // namespace interchange

@@ -32,7 +32,12 @@ inline constexpr int kMaxSExpressionDepth = 1000;
 // holds the heads from the top down, the list's own head last; a list it refuses is checked
 // for balance and skipped, so a large file costs only what is kept. Throws ImportError (file
 // and line) for text that is not a balanced s-expression. Lines end at LF, CR LF or a lone CR.
+// take(path, list), when given, sees each kept list below the top once it is complete; a list
+// it returns true for is handed over and not kept in its parent, so a caller that reads the
+// items one by one never holds the whole tree.
+using SListTaker = std::function<bool(const std::vector<std::string>&, SNode&)>;
 SNode ParseSExpression(std::string_view text, const std::string& fileName,
-                       const std::function<bool(const std::vector<std::string>&)>& keep);
+                       const std::function<bool(const std::vector<std::string>&)>& keep,
+                       const SListTaker& take = nullptr);
 
 }  // namespace interchange

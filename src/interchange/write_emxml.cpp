@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "interchange/format_registry.h"
@@ -53,15 +55,20 @@ std::string ConductorValues(double sigma) {
 class UniqueNames {
  public:
   std::string Take(const std::string& wanted) {
-    std::string name = wanted;
-    for (int n = 2; used_.count(model::UpperStr(name)); ++n)
-      name = wanted + "_" + std::to_string(n);
-    used_.insert(model::UpperStr(name));
-    return name;
+    std::string key = model::UpperStr(wanted);
+    if (used_.insert(key).second) return wanted;
+    // A repeated name remembers the suffix it reached, so many repeats cost no rescans.
+    int& n = nextSuffix_[key];
+    if (n < 2) n = 2;
+    for (;;) {
+      std::string name = wanted + "_" + std::to_string(n++);
+      if (used_.insert(model::UpperStr(name)).second) return name;
+    }
   }
 
  private:
-  std::set<std::string> used_;
+  std::unordered_set<std::string> used_;
+  std::unordered_map<std::string, int> nextSuffix_;
 };
 
 class MaterialTable {
@@ -70,35 +77,35 @@ class MaterialTable {
   // adding it when it is new. A colour is one per material: the first entry's.
   std::string Use(const std::string& wantedName, const std::string& values,
                   const std::string& color) {
-    for (const Entry& e : entries_) {
-      if (e.shared && e.wantedName == wantedName && e.values == values) return e.name;
-    }
-    return Add(wantedName, values, color, true);
+    const auto [it, added] = shared_.try_emplace(wantedName + '\0' + values);
+    if (added) it->second = Add(wantedName, values, color);
+    return it->second;
   }
   // A material for one dielectric alone, named like it where the name is free.
   std::string Own(const std::string& wantedName, const std::string& values,
                   const std::string& color) {
-    return Add(wantedName, values, color, false);
+    return Add(wantedName, values, color);
   }
   void AppendTo(model::TextLines& lines) const {
-    for (const Entry& e : entries_) lines.append(e.line);
+    for (const std::string& line : lines_) lines.append(line);
+  }
+  size_t Count() const { return lines_.size(); }
+  size_t Bytes() const {
+    size_t bytes = 0;
+    for (const std::string& line : lines_) bytes += line.size() + 1;
+    return bytes;
   }
 
  private:
   std::string Add(const std::string& wantedName, const std::string& values,
-                  const std::string& color, bool shared) {
-    const std::string name = names_.Take(wantedName.empty() ? "Material" : wantedName);
-    entries_.push_back({wantedName, values, name,
-                        "    <Material" + Attr("Name", name) + values + Attr("Color", color) + "/>",
-                        shared});
+                  const std::string& color) {
+    std::string name = names_.Take(wantedName.empty() ? "Material" : wantedName);
+    lines_.push_back("    <Material" + Attr("Name", name) + values + Attr("Color", color) + "/>");
     return name;
   }
 
-  struct Entry {
-    std::string wantedName, values, name, line;
-    bool shared;
-  };
-  std::vector<Entry> entries_;
+  std::vector<std::string> lines_;  // one <Material> element each, in the order of use
+  std::unordered_map<std::string, std::string> shared_;  // wanted name and values to name
   UniqueNames names_;
 };
 
@@ -246,6 +253,10 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
   }
 
   lines.clear();
+  size_t bytes = 1024 + materials.Bytes();
+  for (const std::string& line : dielectricLines) bytes += line.size() + 1;
+  for (const std::string& line : layerLines) bytes += line.size() + 1;
+  lines.reserve(bytes, dielectricLines.size() + layerLines.size() + materials.Count() + 16);
   lines.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>");
   lines.append("<Stackup schemaVersion=\"2.0\">");
   lines.append("  <Materials>");

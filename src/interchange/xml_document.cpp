@@ -216,6 +216,7 @@ class Parser {
       if (IsRepeated(element, name)) Fail("attribute " + name + " is given twice");
       element.attributes.emplace_back(std::move(name), std::move(value));
     }
+    element.attributes.shrink_to_fit();  // a file of many small elements holds them all
     Content(element, depth);
     return element;
   }
@@ -245,6 +246,7 @@ class Parser {
           Fail("</" + name + "> closes <" + element.name + "> opened on line " +
                std::to_string(element.line));
         }
+        element.children.shrink_to_fit();
         return;
       }
       if (Ahead("<!--")) {

@@ -51,6 +51,13 @@ class TextLines {
     asRead_ = false;
   }
   void append(std::string_view line);
+  // Room for appended lines of this many bytes in all, so a large text grows once.
+  void reserve(size_t bytes, size_t lines) {
+    buffer_.reserve(bytes + lines);
+    starts_.reserve(lines);
+  }
+  // True for a text built by append alone: Text() is then every line ended by '\n'.
+  bool Appended() const { return !read_ && !asRead_; }
   // The whole text: as given to FromText or FromFile, or every appended line followed by '\n'.
   std::string_view Text() const { return read_ ? read_->view() : std::string_view(buffer_); }
   // All lines, each ended by `eol`.
