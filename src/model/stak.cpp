@@ -135,6 +135,17 @@ std::string Tstak::LayerNumberToString(int n) const {
   return std::to_string(n);
 }
 
+std::string Tstak::LevelName(std::string_view level) const {
+  const int k = LayerStringToNumber(level);
+  if (level == "GND" || k < -1 || k >= DielectricCount()) return std::string(level);
+  return LayerNumberToString(k);
+}
+
+int Tstak::FaceNumber(std::string_view level) const {
+  const int k = LayerStringToNumber(level);
+  return level == "GND" ? k - 1 : k;
+}
+
 // Moves the levels below an inserted or removed dielectric so they stay with their layers.
 void Tstak::RenumberLevels(int index, bool inserted) {
   // A layer added below the last one: the old bottom face keeps what is on it.

@@ -168,6 +168,11 @@ class Tstak {
   // "TOP" is -1, decimal k the bottom face of dielectric k, "GND" the count; -2 not placed.
   int LayerStringToNumber(std::string_view level) const;
   std::string LayerNumberToString(int n) const;
+  // The one name of the face a level names: the bottom face is "GND" whether a file wrote
+  // "GND" or its number; text that names no face comes back as it is.
+  std::string LevelName(std::string_view level) const;
+  // The number of the face a level names: GND gives count - 1, the bottom face's own number.
+  int FaceNumber(std::string_view level) const;
   TMetal* GetMetalAtLevel(std::string_view level, int index) const;
   int GetMetalCountAtLevel(std::string_view level) const;
   // The metals on face k (-1 the top face), in list order. The bottom face is both level

@@ -156,7 +156,7 @@ struct Differ {
       Number(label, "conductivity", x.sigma, y.sigma, " S/m");
       const bool levels = !compareZ && both(&CarriedFields::levels);
       Placement(label, x, y, levels);
-      if (levels) Word(label, "end level", x.SonToLevel, y.SonToLevel);
+      if (levels) Word(label, "end level", a.LevelName(x.SonToLevel), b.LevelName(y.SonToLevel));
       if (compareZ) Range(label, za.vias[i], zb.vias[static_cast<size_t>(pair[i])]);
     }
     OnlyIn(a, a.ViaList, matchedA, EntryRef::Kind::Via, "A",
@@ -168,7 +168,7 @@ struct Differ {
   template <typename T>
   void Placement(const std::string& label, const T& x, const T& y, bool levels) {
     if (both(&CarriedFields::layerNames)) Word(label, "layer name", x.LayerName, y.LayerName);
-    if (levels) Word(label, "level", x.SonLevel, y.SonLevel);
+    if (levels) Word(label, "level", a.LevelName(x.SonLevel), b.LevelName(y.SonLevel));
     if (both(&CarriedFields::gdsMappings)) Word(label, "GDSII mapping", x.GDSLayer, y.GDSLayer);
     if (both(&CarriedFields::dxfMappings)) Word(label, "DXF mapping", x.DXFLayer, y.DXFLayer);
   }

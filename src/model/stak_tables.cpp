@@ -74,8 +74,8 @@ std::string FaceNames(const Tstak& stak, int k) {
 }
 
 std::string LevelText(const Tstak& stak, std::string_view level) {
-  std::string text(level);
-  const int k = stak.LayerStringToNumber(level);
+  std::string text = stak.LevelName(level);
+  const int k = stak.FaceNumber(level);
   if (level.empty() || k < -1) return text;
   const int face = std::min(k, stak.DielectricCount() - 1);  // "GND" is the bottom face
   std::string names;
@@ -143,8 +143,8 @@ TableText MetalTableText(const Tstak& stak) {
   const size_t shown = ShownEntries(stak.MetalCount());
   for (size_t i = 0; i < shown; ++i) {
     const TMetal& m = *stak.MetalList[i];
-    table.rows.push_back({m.DXFLayer, m.GDSLayer, m.LayerName, m.SonLevel, m.MetalName,
-                          FloatToGeneral(m.thickness) + "µm", SheetResistanceText(m),
+    table.rows.push_back({m.DXFLayer, m.GDSLayer, m.LayerName, stak.LevelName(m.SonLevel),
+                          m.MetalName, FloatToGeneral(m.thickness) + "µm", SheetResistanceText(m),
                           ConductivityCellText(m.sigma), MetalDetails(m)});
   }
   return table;

@@ -72,7 +72,8 @@ void MappingPositionBox::LoadLevels(const model::Tstak& stak,
     box->clear();
     box->addItem(layout_.blankItem);
     box->addItem(QStringLiteral("TOP"));
-    for (int i = 0; i < count; ++i) {
+    // The bottom face of the last dielectric is GND: it gets that one item.
+    for (int i = 0; i + 1 < count; ++i) {
       box->addItem(dielectricNames
                        ? QString::number(i) + QStringLiteral(":  ") +
                              QString::fromStdString(stak.GetDielectric(i)->name)
@@ -82,17 +83,24 @@ void MappingPositionBox::LoadLevels(const model::Tstak& stak,
                                  : QString::fromStdString(model::LevelText(stak, "GND")));
   }
   const int firstShown = layout_.unplacedShowsBlank ? 0 : 1;
+  loaded_.assign(levelBoxes_.size(), {-1, {}});
   for (size_t row = 0; row < levelBoxes_.size() && row < levels.size(); ++row) {
     QComboBox* box = levelBoxes_[row];
-    // An empty or unreadable level is number -2.
-    const int item = stak.LayerStringToNumber(levels[row]) + 2;
+    // An empty or unreadable level is number -2; the bottom face, by number or as GND, is the
+    // last item.
+    const int number = stak.LayerStringToNumber(levels[row]);
+    const int item =
+        count > 0 && number >= count - 1 && number <= count ? box->count() - 1 : number + 2;
     box->setCurrentIndex(item >= firstShown && item < box->count() ? item : -1);
+    loaded_[row] = {box->currentIndex(), levels[row]};
   }
 }
 
 std::string MappingPositionBox::ChosenLevel(int row) const {
   const QComboBox* box = LevelBox(row);
   const int item = box->currentIndex();
+  const size_t r = static_cast<size_t>(row);
+  if (r < loaded_.size() && item > 0 && item == loaded_[r].first) return loaded_[r].second;
   if (item <= 0) return {};
   if (item == 1) return "TOP";
   if (item == box->count() - 1) return "GND";

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/stak.h"
@@ -90,6 +91,9 @@ class MappingPositionBox : public QGroupBox {
 
   Layout layout_;
   std::vector<QComboBox*> levelBoxes_;
+  // Each list's level as loaded, with its item: an untouched list gives the level back as
+  // it was written ("3" stays "3" though its item reads GND).
+  std::vector<std::pair<int, std::string>> loaded_;
   QString cadenceLayer_;
   QString gdsLayer_;
   QString dxfLayer_;

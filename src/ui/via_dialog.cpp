@@ -230,8 +230,8 @@ void TViaDialog::SigmaRightButtonClick() {
   const std::string from = ChosenFromLevel();
   const std::string to = ChosenToLevel();
   if (!from.empty() && !to.empty()) {
-    const int a = theStak->LayerStringToNumber(from);
-    const int b = theStak->LayerStringToNumber(to);
+    const int a = theStak->FaceNumber(from);
+    const int b = theStak->FaceNumber(to);
     const model::TDielectric* layer = theStak->GetDielectric(std::max(a, b));
     if (std::abs(a - b) == 1 && layer) {
       const int metals = layer->GetMetalCountOnLevel();

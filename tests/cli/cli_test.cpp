@@ -53,7 +53,9 @@ TEST(CliShow, HiddenMappingColumnsAreLeftOut) {
   Result r = RunCli({"show", path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n\nCadence layer\tLevel\tMaterial name"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nM1\t0\tCu\t1µm\tLossless\tINF\t\"Normal\", CR=0\n"), std::string::npos);
+  // Level 0 of a single dielectric is its bottom face: GND.
+  EXPECT_NE(r.out.find("\nM1\tGND\tCu\t1µm\tLossless\tINF\t\"Normal\", CR=0\n"), std::string::npos)
+      << r.out;
   EXPECT_TRUE(r.out.ends_with(
       "\n\nCadence layer\tStart level\tEnd level\tMaterial name\tS/m\tVia details\n"));
 }

@@ -7,6 +7,7 @@
 #include "model/stak_diff.h"
 #include "model/stak_file.h"
 #include "model/stak_read_notes.h"
+#include "model/stak_tables.h"
 #include "model/validate.h"
 
 using namespace model;
@@ -253,6 +254,28 @@ TEST(StakDiff, EntriesMatchedByLayerNameElseByNameAndMissingOnes) {
                                "metal \"Cu\" (M1): conductivity 58000000 S/m vs 35000000 S/m",
                                "metal \"Cu\" (M1): GDSII mapping \"1\" vs \"1;0\"",
                                "metal \"Poly\": only in A", "metal \"Au\": only in B"}));
+}
+
+// The bottom face has two spellings in files, its number and GND: one face, one name, so
+// neither diff nor the tables tell them apart.
+TEST(StakDiff, TheBottomFaceByNumberOrAsGndIsOneLevel) {
+  Loaded a, b;
+  const std::string diels = "DIEL 10 1 1 0 0 0 \"Air\"\nDIEL 10 4 1 0 0 0 \"Ox\"\n";
+  Load(a, diels + "METAL M1 0 0 0 0 0 1 \"Cu\" 1 \"Normal\" 5.8e7 1 0 2 \"Default\"\n" +
+              "VIA V1 0 0 0 0 0 1 \"Cu\" 0 1 \"Volume\" 5.8e7 1 0 2 \"Default\" \"PadsOff\" 100 "
+              "\"Solid\"\n");
+  Load(b, diels + "METAL M1 0 0 0 0 0 1 \"Cu\" GND \"Normal\" 5.8e7 1 0 2 \"Default\"\n" +
+              "VIA V1 0 0 0 0 0 1 \"Cu\" 0 GND \"Volume\" 5.8e7 1 0 2 \"Default\" \"PadsOff\" 100 "
+              "\"Solid\"\n");
+  ASSERT_EQ(a.stak.MetalList[0]->SonLevel, "1");
+  CarriedFields native;
+  EXPECT_EQ(DiffStaks(a.stak, b.stak, native, native, 0).differences, std::vector<std::string>{});
+  for (Loaded* l : {&a, &b}) l->stak.SetDependencies();
+  EXPECT_EQ(MetalTableText(a.stak).rows[1][3], "GND");
+  EXPECT_EQ(ViaTableText(a.stak).rows[1][4], ViaTableText(b.stak).rows[1][4]);
+  b.stak.MetalList[0]->SonLevel = "0";
+  EXPECT_EQ(DiffStaks(a.stak, b.stak, native, native, 0).differences,
+            (std::vector<std::string>{"metal \"Cu\" (M1): level \"GND\" vs \"0\""}));
 }
 
 TEST(StakDiff, FieldsOneFormatCannotCarryAreNamedOnceAndNotCompared) {

@@ -101,7 +101,7 @@ TEST(ViaTable, LevelsAndDetails) {
   EXPECT_EQ(t.rows[2][3], "TOP");
   EXPECT_EQ(t.rows[2][4], "GND");
   EXPECT_EQ(t.rows[2][7], "\"Thick metal model\",  wall thickness=3µm");
-  EXPECT_EQ(t.rows[3][4], "2");  // the bottom face holds no names
+  EXPECT_EQ(t.rows[3][4], "GND");  // the bottom face written by its number: one name for it
   EXPECT_EQ(t.rows[3][7], "Hollow tube with wt=4µm");
   EXPECT_EQ(t.rows[4][7], "\"Via Volume\" Solid");
   EXPECT_EQ(t.rows[5][7], "\"Via Surface\"");

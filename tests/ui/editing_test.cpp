@@ -592,7 +592,8 @@ TEST_F(EditorTest, ALevelHasOneTextInTheTableAndTheDialog) {
   dialog->initValues(*doc->Stak().GetVia(0), doc->Stak());
   QStringList items;
   for (int i = 0; i < dialog->LayerBox->count(); ++i) items << dialog->LayerBox->itemText(i);
-  EXPECT_EQ(items, QStringList({"", "TOP", "0 (L1_TOP L1_RES)", "1 (L2_BOT)", "GND (L2_BOT)"}));
+  // The bottom face is one item, whether its metals name it "1" or GND.
+  EXPECT_EQ(items, QStringList({"", "TOP", "0 (L1_TOP L1_RES)", "GND (L2_BOT)"}));
   EXPECT_EQ(dialog->LayerBox->currentText(), "GND (L2_BOT)");
   EXPECT_EQ(dialog->LayerToBox->currentText(), "0 (L1_TOP L1_RES)");
 }

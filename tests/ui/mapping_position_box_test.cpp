@@ -44,4 +44,35 @@ TEST(MappingPositionBox, ATypedCadenceLayerIsAnnouncedWhenLeftOrStored) {
   }
 }
 
+// The bottom face of the last dielectric is one item, GND, whether the entry names it by its
+// number or as GND; an untouched list gives the level back as it was written.
+TEST(MappingPositionBox, TheBottomFaceIsOneItem) {
+  model::Tstak stak;
+  for (const char* name : {"Air", "Core", "Prepreg"}) {
+    auto d = model::TDielectric::CreateFromScratch();
+    d->name = name;
+    stak.DielectricList.push_back(std::move(d));
+  }
+  ui::MappingPositionBox::Layout layout;
+  layout.levels = {{QStringLiteral("Level"), {}}};
+  ui::MappingPositionBox box(nullptr, layout);
+  const std::vector<std::string> written = {"2", "GND", "1", "TOP"};
+  for (const std::string& level : written) {
+    SCOPED_TRACE(level);
+    box.LoadLevels(stak, {level});
+    QComboBox* list = box.LevelBox(0);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+    EXPECT_EQ(items, (QStringList{"", "TOP", "0:  Air", "1:  Core", "GND"}));
+    const bool bottom = level == "2" || level == "GND";
+    EXPECT_EQ(list->currentText(),
+              bottom ? QStringLiteral("GND") : list->itemText(list->currentIndex()));
+    EXPECT_EQ(box.ChosenLevel(0), level);
+    if (level == "1") {
+      list->setCurrentIndex(list->count() - 1);
+      EXPECT_EQ(box.ChosenLevel(0), "GND");
+    }
+  }
+}
+
 }  // namespace

@@ -117,22 +117,22 @@ TEST_F(MetalDialogTest, LevelListAndStoredLevel) {
     int choose;  // item chosen before OK
     const char* stored;
   };
-  // Items: "(none)", "TOP", the levels 0 to 2, "GND". Every level the model allows keeps
-  // itself through an unchanged dialog.
+  // Items: "(none)", "TOP", the levels 0 and 1, "GND" (the bottom face of dielectric 2, also
+  // written "2"). Every level the model allows keeps itself through an unchanged dialog.
   const Case cases[] = {
-      {"1", 3, 3, "1"},  {"TOP", 1, 1, "TOP"}, {"", -1, -1, ""},   {"GND", 5, 5, "GND"},
-      {"x", -1, -1, ""}, {"2", 4, 4, "2"},     {"0", 2, 4, "2"},   {"7", -1, 2, "0"},
-      {"GND", 5, 0, ""}, {"1", 3, 5, "GND"},   {"2", 4, 1, "TOP"},
+      {"1", 3, 3, "1"},  {"TOP", 1, 1, "TOP"}, {"", -1, -1, ""},   {"GND", 4, 4, "GND"},
+      {"x", -1, -1, ""}, {"2", 4, 4, "2"},     {"0", 2, 3, "1"},   {"7", -1, 2, "0"},
+      {"GND", 4, 0, ""}, {"1", 3, 4, "GND"},   {"2", 4, 1, "TOP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     metal.SonLevel = c.level;
     dialog.initValues(metal, stak);
-    ASSERT_EQ(dialog.LayerBox->count(), 6);
+    ASSERT_EQ(dialog.LayerBox->count(), 5);
     EXPECT_EQ(dialog.LayerBox->itemText(0), "(none)");
     EXPECT_EQ(dialog.LayerBox->itemText(1), "TOP");
     EXPECT_EQ(dialog.LayerBox->itemText(3), "1:  Oxide");
-    EXPECT_EQ(dialog.LayerBox->itemText(5), "GND");
+    EXPECT_EQ(dialog.LayerBox->itemText(4), "GND");
     EXPECT_EQ(dialog.LayerBox->currentIndex(), c.selected);
     dialog.LayerBox->setCurrentIndex(c.choose);
     dialog.btnOK->click();

@@ -114,9 +114,10 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   AddMetal("thin", "0", "ThickMetalModel", 3);  // thinner than dielectric 0
   stak.SetDependencies();
   dialog.initValues(via, stak);
-  // The same text as the via table's: one per level, the bottom face under both its names.
+  // The same text as the via table's: one per level, the bottom face (written "3" or "GND")
+  // once.
   const QStringList expected = {
-      "", "TOP", "0 (thin)", "1 (M1 TM bot)", "2 (TM2 top)", "3 (TM2 bot)", "GND (TM2 bot)"};
+      "", "TOP", "0 (thin)", "1 (M1 TM bot)", "2 (TM2 top)", "GND (TM2 bot)"};
   for (QComboBox* box : {dialog.LayerBox, dialog.LayerToBox}) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
@@ -137,7 +138,7 @@ TEST_F(ViaDialogTest, LevelItemsNameTheMetalsOnEachLevel) {
   other.SetDependencies();
   dialog.initValues(via, other);
   EXPECT_EQ(dialog.LayerBox->itemText(2), "0");
-  EXPECT_EQ(dialog.LayerBox->itemText(3), "1 (NewMetal)");
+  EXPECT_EQ(dialog.LayerBox->itemText(3), "GND (NewMetal)");
 }
 
 TEST_F(ViaDialogTest, LevelsSelectedAndStored) {
@@ -148,8 +149,9 @@ TEST_F(ViaDialogTest, LevelsSelectedAndStored) {
     const char* stored;
   };
   const Case cases[] = {
-      {"", 0, 0, ""},   {"TOP", 1, 1, "TOP"}, {"2", 4, 4, "2"},   {"GND", 6, 6, "GND"},
+      {"", 0, 0, ""},   {"TOP", 1, 1, "TOP"}, {"2", 4, 4, "2"},   {"GND", 5, 5, "GND"},
       {"3", 5, 5, "3"}, {"9", -1, -1, ""},    {"-7", -1, -1, ""}, {"x", 0, 2, "0"},
+      {"3", 5, 4, "2"}, {"2", 4, 5, "GND"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -309,7 +311,7 @@ TEST_F(ViaDialogTest, CalculatorRefusedForWallViasAndNothingStoredBeforeOk) {
   // The prefill follows the levels the lists show, without storing them.
   dialog.btnSolidClick();
   dialog.LayerBox->setCurrentIndex(4);    // level 2
-  dialog.LayerToBox->setCurrentIndex(5);  // level 3
+  dialog.LayerToBox->setCurrentIndex(5);  // GND, the bottom face of dielectric 3
   AnswerCalculator({}, false);
   dialog.SigmaRightButton->click();
   ASSERT_EQ(prompts.dialogsShown.size(), 1u);
