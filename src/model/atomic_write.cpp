@@ -1,4 +1,5 @@
 // Writes that never destroy the old file: a temporary file beside it, flushed, renamed over it.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -47,6 +48,38 @@ fs::path TemporaryBeside(const fs::path& target) {
   return target.parent_path() / fs::path(std::u8string(name.begin(), name.end()));
 }
 
+// Temporary files of earlier writes to `target` that never reached their rename (the program
+// was killed): the next write of the same target removes them.
+void RemoveLeftTemporaries(const fs::path& target, const fs::path& keep) {
+  const std::u8string full = target.filename().u8string();
+  const std::string name(full.begin(), full.end());
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec),
+       end;
+       !ec && it != end; it.increment(ec)) {
+    const std::u8string u8 = it->path().filename().u8string();
+    const std::string other(u8.begin(), u8.end());
+    // NAME.~DIGITS-DIGITS.tmp, NAME cut short when the whole would pass 255 bytes.
+    const size_t tail = other.rfind(".~");
+    if (tail == std::string::npos || other.size() < tail + 8 ||
+        other.compare(other.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string digits = other.substr(tail + 2, other.size() - 4 - tail - 2);
+    const size_t dash = digits.find('-');
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (dash == 0 || dash == std::string::npos || dash + 1 == digits.size() ||
+        !std::all_of(digits.begin(), digits.begin() + static_cast<long>(dash), isDigit) ||
+        !std::all_of(digits.begin() + static_cast<long>(dash) + 1, digits.end(), isDigit))
+      continue;
+    const std::string stem = other.substr(0, tail);
+    const bool cut = other.size() >= 250 && name.compare(0, stem.size(), stem) == 0;
+    if ((stem != name && !cut) || it->path() == keep) continue;
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(it->path(), ignored)))
+      fs::remove(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
@@ -59,6 +92,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     throw FileError("Cannot write file \"" + path + "\": " + why);
   };
   std::error_code ec;
+  // A loop of links names no file: writing would replace the link by a file of its own.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    fail("too many levels of symbolic links (a link that leads back to itself?)");
+  }
   const fs::file_status status = fs::status(target, ec);
   if (fs::is_directory(status)) fail("it is a folder");
   const bool existing = fs::exists(status);
@@ -83,6 +120,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   fs::rename(temp, target, ec);
   if (ec) fail(platform::Reason(ec));
   platform::SyncFolder(target.parent_path());
+  RemoveLeftTemporaries(target, temp);
 }
 
 TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding) {

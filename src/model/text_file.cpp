@@ -26,7 +26,19 @@ size_t OpenForReading(const std::string& path, std::ifstream& in) {
   }
   in.open(p, std::ios::binary);
   if (!in) {
-    const char* why = fs::exists(p, ec) ? "access denied" : "file not found";
+    // Name the cause: a loop of links or a folder on the way that may not be searched is not
+    // a missing file.
+    std::string why = "access denied";
+    fs::status(p, ec);
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
+      why = "file not found";
+    } else if (ec == std::errc::too_many_symbolic_link_levels) {
+      why = "too many levels of symbolic links (a link that leads back to itself?)";
+    } else if (ec == std::errc::permission_denied) {
+      why = "permission denied: a folder on its path may not be searched";
+    } else if (ec) {
+      why = ec.message();
+    }
     throw FileError("Cannot read file \"" + path + "\": " + why);
   }
   in.seekg(0, std::ios::end);

@@ -369,6 +369,70 @@ TEST(AtomicWrites, KeepModeAndLinksAndRefuseReadOnlyFiles) {
             (std::vector<std::string>{"board.stak", "later.stak"}));
 }
 
+// A loop of links is named as such when read and refused when written (the link stays); a
+// folder that may not be searched is named as the cause, not as a missing file.
+TEST(AtomicWrites, LinkLoopsAndUnsearchableFoldersAreNamed) {
+  TempDir dir;
+  fs::create_symlink("loop_b.stak", dir.file("loop_a.stak"));
+  fs::create_symlink("loop_a.stak", dir.file("loop_b.stak"));
+  for (const auto& [action, cause] :
+       {std::pair<const char*, const char*>{"read", "too many levels of symbolic links"},
+        {"write", "too many levels of symbolic links"}}) {
+    SCOPED_TRACE(action);
+    try {
+      if (std::string(action) == "read") {
+        ReadTextFile(dir.file("loop_a.stak"));
+      } else {
+        WriteFileAtomically(dir.file("loop_a.stak"), "x");
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("loop_a.stak\": ") + cause),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.file("loop_a.stak")));
+  EXPECT_EQ(dir.count(), 2u);
+  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not stop root";
+  fs::create_directories(dir.file("closed"));
+  WriteBytes(dir.file("closed/in.stak"), "x");
+  fs::permissions(dir.file("closed"), fs::perms::owner_read | fs::perms::owner_write);
+  try {
+    ReadTextFile(dir.file("closed/in.stak"));
+    ADD_FAILURE();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("permission denied"), std::string::npos) << e.what();
+  }
+  fs::permissions(dir.file("closed"), fs::perms::owner_all);
+}
+
+// A write killed before its rename leaves its temporary file; the next save of the same
+// target removes it, and leaves other files alone, those of other targets included.
+TEST(AtomicWrites, TheNextSaveRemovesATemporaryFileLeftByAKilledWrite) {
+  TempDir dir;
+  const std::string path = dir.file("out.stak");
+  WriteBytes(path, "old");
+  const std::string longName = std::string(250, 'n') + ".stak";
+  const std::string kept[] = {"out.stak.~12-x.tmp", "other.stak.~5-0.tmp", "out.stak.bak",
+                              "out.stak~1-0.tmp"};
+  for (const std::string& name : kept) WriteBytes(dir.file(name), "keep");
+  for (const char* left : {"out.stak.~123456-0.tmp", "out.stak.~9-17.tmp"}) {
+    WriteBytes(dir.file(left), "half written");
+  }
+  WriteBytes(dir.file(longName), "long");
+  // A long target's temporary name is cut to 255 bytes.
+  WriteBytes(dir.file(longName.substr(0, 245) + ".~77-3.tmp"), "half");
+  WriteFileAtomically(path, "new");
+  WriteFileAtomically(dir.file(longName), "longer");
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  expected.push_back("out.stak");
+  expected.push_back(longName);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(write_faults::Names(dir.file(".")), expected);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+}
+
 TEST(AtomicWrites, KeepTheOwnerWhereAllowedAndNameAFolderWithoutPermission) {
   TempDir dir;
   if (geteuid() == 0) {
