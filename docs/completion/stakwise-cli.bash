@@ -10,7 +10,7 @@ _stakwise_cli_pictures='svg png'
 _stakwise_cli_options() {
     case $1 in
         -) echo '--help --version' ;;
-        convert) echo '--son-version --cell-size --cells --force --help' ;;
+        convert) echo '--son-version --cell-size --cells --thick-metals --force --help' ;;
         show) echo '--z --help' ;;
         render) echo '--mode --min --max --width --height --metal-loss --help' ;;
         check) echo '--strict --format --help' ;;

@@ -109,9 +109,11 @@ const interchange::Format& OutputFormat(const std::string& path) {
   return *format;
 }
 
-void WriteOutput(const std::string& path, Input& input, const SonOptions& son, std::ostream& err) {
+void WriteOutput(const std::string& path, Input& input, const SonOptions& son, bool thickMetals,
+                 std::ostream& err) {
   const interchange::Format& format = OutputFormat(path);
   interchange::WriteOptions options;
+  options.thickMetals = thickMetals;
   options.sonVersion = son.version;
   options.cells = CellSettings(son);
   options.nativeEncoding = input.nativeEncoding;
@@ -202,6 +204,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       convert->add_option("--cell-size", son.cellSize, "Sonnet cell size X Y in micrometres")
           ->expected(2);
   auto* cells = convert->add_option("--cells", son.cells, "Sonnet cell counts NX NY")->expected(2);
+  bool thickMetals = false;
+  auto* thickMetalsFlag = convert->add_flag(
+      "--thick-metals", thickMetals,
+      "EM stack-up XML: write every metal with a thickness as a conductor of that thickness");
   bool force = false;
   convert->add_flag("--force", force,
                     "replace OUTPUT even when it is the input or a Sonnet project with polygons");
@@ -319,11 +325,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if ((*sonVersion || *cellSize || *cells) && format.id != "son") {
         throw UsageError("--son-version, --cell-size and --cells apply only to a .son output");
       }
+      if (*thickMetalsFlag && format.id != "xml") {
+        throw UsageError("--thick-metals applies only to an EM stack-up XML output");
+      }
       CellSettings(son);
       if (!force) RefuseLossyOutput(input, output);
       ReadInput(input, in);
       PrintMessage(in.read.message, err);
-      WriteOutput(output, in, son, err);
+      WriteOutput(output, in, son, thickMetals, err);
     } else if (*show) {
       ReadInput(input, in);
       PrintMessage(in.read.message, err);

@@ -90,10 +90,12 @@ std::vector<const TMetal*> MetalsDrawnOnLevel(const Tstak& stak, int i) {
 }
 
 std::string MetalLossText(const TMetal& metal, int metalLoss) {
-  if (model::ReachesInfLimit(metal.sigma) || metal.thickness <= 1e-9) return " Lossless ";
-  if (metalLoss == kShowConductivity) return model::FloatToEng(metal.sigma, 3, true) + " S/m";
-  const double product = metal.sigma * metal.thickness;
-  const double r = product == 0 ? HUGE_VAL : 1e6 / product;
+  const double r = model::SheetResistance(metal);
+  if (r == 0) return " Lossless ";
+  // A metal given by its Rdc has no conductivity to show: its resistance stands instead.
+  if (metalLoss == kShowConductivity && !(metal.Rdc > 0)) {
+    return model::FloatToEng(metal.sigma, 3, true) + " S/m";
+  }
   // No conductance at all: the sheet resistance is infinite, as in the metal table.
   if (!std::isfinite(r)) return "INF Ohm/sq";
   return model::FloatToEng(r, 0, false) + "Ohm/sq";

@@ -124,8 +124,8 @@ void WriteSummary(const model::Tstak& stak, const WriteOptions& options, WriteRe
   result.encoding = kHtmlFileEncoding;
 }
 
-void WriteEmXmlFile(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
-  result.message = WriteEmXml(stak, result.lines);
+void WriteEmXmlFile(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
+  result.message = WriteEmXml(stak, result.lines, {options.thickMetals});
   result.xmlText = true;
 }
 

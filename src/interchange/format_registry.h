@@ -41,6 +41,8 @@ struct WriteOptions {
   model::TextEncoding nativeEncoding = model::TextEncoding::Windows1252;
   // The full path a page names in its title (the file being written).
   std::string shownPath;
+  // EM stack-up XML: every metal with a thickness as a conductor (see EmXmlOptions).
+  bool thickMetals = false;
 };
 
 // What a writer built, before it goes to the file.

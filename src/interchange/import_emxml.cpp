@@ -23,6 +23,15 @@ struct Material {
   double conductivity = 0;
   double rs = 0;       // Ohm per square of a sheet material
   int colorIndex = 1;  // the pattern nearest to its colour
+  std::string color;   // as written, upper case; empty when there is none
+  int line = 0;
+
+  // Two definitions that a flow cannot tell apart.
+  bool SameValues(const Material& other) const {
+    return type == other.type && permittivity == other.permittivity &&
+           lossTangent == other.lossTangent && conductivity == other.conductivity &&
+           rs == other.rs && color == other.color;
+  }
 };
 
 struct Dielectric {
@@ -92,13 +101,19 @@ class EmXmlReader {
     // Everything needed is copied out: the tree goes before the stack-up is built.
     root = XmlElement();
     Build(result);
-    if (notLoaded_.empty()) return {};
-    std::stable_sort(notLoaded_.begin(), notLoaded_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string message = fileName_ + ": not loaded, as the stack-up cannot hold them:";
-    for (const auto& [line, item] : notLoaded_) {
-      message += "\r\nline " + std::to_string(line) + ": " + item;
-    }
+    std::string message;
+    auto list = [&](std::vector<std::pair<int, std::string>>& items, const std::string& title) {
+      if (items.empty()) return;
+      std::stable_sort(items.begin(), items.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (!message.empty()) message += "\r\n";
+      message += fileName_ + ": " + title;
+      for (const auto& [line, item] : items) {
+        message += "\r\nline " + std::to_string(line) + ": " + item;
+      }
+    };
+    list(notLoaded_, "not loaded, as the stack-up cannot hold them:");
+    list(readNotes_, "read with notes:");
     return message;
   }
 
@@ -110,6 +125,12 @@ class EmXmlReader {
   void NotLoaded(int line, std::string what) {
     if (report_) report_->Note(line, what, model::Severity::Warning);
     notLoaded_.emplace_back(line, std::move(what));
+  }
+
+  // Read, but not exactly as written: the user is told.
+  void ReadNote(int line, std::string what) {
+    if (report_) report_->Note(line, what, model::Severity::Note);
+    readNotes_.emplace_back(line, std::move(what));
   }
 
   // "<Dielectric Name="Oxide">" for messages.
@@ -178,8 +199,20 @@ class EmXmlReader {
           Fail(element, Label(element) + " Color=\"" + *color + "\" is not a colour RRGGBB");
         }
         m.colorIndex = model::NearestColorIndex(rgb[0], rgb[1], rgb[2]);
+        m.color = model::UpperStr(color->front() == '#' ? color->substr(1) : *color);
       }
-      if (FindMaterial(m.name)) Fail(element, "material " + m.name + " is defined twice");
+      m.line = element.line;
+      // One flow's own file repeats a material word for word: the first is used.
+      if (const Material* first = FindMaterial(m.name)) {
+        const std::string lines =
+            " (lines " + std::to_string(first->line) + " and " + std::to_string(m.line) + ")";
+        if (!first->SameValues(m)) {
+          Fail(element, "material " + m.name + " is defined twice, with different values" + lines);
+        }
+        ReadNote(m.line, "material " + m.name + " is defined twice with equal values" + lines +
+                             "; read once");
+        continue;
+      }
       materialIndex_.emplace(model::UpperStr(m.name), materials_.size());
       materials_.push_back(std::move(m));
     }
@@ -308,6 +341,13 @@ class EmXmlReader {
       Fail(element, Label(element) + " has Zmax below Zmin");
     }
     layer.material = &MaterialOf(element);
+    // A film of a dielectric drawn on a layout layer (a capacitor's insulator) is a brick of
+    // that dielectric, not a metal.
+    if (layer.material->type == "DIELECTRIC") {
+      NotLoaded(element.line, "layer " + name + ": a dielectric brick (material " +
+                                  layer.material->name + " is a dielectric), not a metal");
+      return;
+    }
     const double gds = Number(element, "Layer");
     if (gds < 0 || gds > 65535 || gds != std::floor(gds)) {
       Fail(element, Label(element) + " Layer=\"" + Required(element, "Layer") +
@@ -329,22 +369,80 @@ class EmXmlReader {
 
   static std::string Z(double z) { return model::FloatToGeneral(RoundedThickness(z)); }
 
-  // Leaves out what lies outside the dielectrics, then splits the dielectrics at every metal's
-  // bottom and every via's ends, and places the entries on the faces.
+  static Material AirMaterial() {
+    Material air;
+    air.name = "Air";
+    air.type = "DIELECTRIC";
+    return air;
+  }
+
+  // A board's copper lies above and below its laminate: air bands of the thickness needed are
+  // added on top and underneath, so every metal keeps its z.
+  void AddAirBands(double top) {
+    const double tol = kEmXmlZTolerance;
+    double low = 0, high = top;
+    for (const Layer& layer : layers_) {
+      low = std::min(low, layer.zmin);
+      high = std::max(high, layer.zmax);
+    }
+    const bool above = high > top + tol, below = low < -tol;
+    if (!above && !below) return;
+    // Names of their own, as the flows want every dielectric's: "Air", else "Air_2", ...
+    std::vector<std::string> taken;
+    for (const Dielectric& d : dielectrics_) taken.push_back(model::UpperStr(d.name));
+    auto freeName = [&taken]() {
+      std::string name = "Air";
+      for (int n = 2; std::find(taken.begin(), taken.end(), model::UpperStr(name)) != taken.end();
+           ++n) {
+        name = "Air_" + std::to_string(n);
+      }
+      taken.push_back(model::UpperStr(name));
+      return name;
+    };
+    auto noteEach = [&](const std::string& band, double thickness, const char* where,
+                        const auto& lies) {
+      for (const Layer& layer : layers_) {
+        if (!lies(layer)) continue;
+        ReadNote(layer.line, "layer " + layer.name + " lies " + where + " the dielectrics (z " +
+                                 Z(layer.zmin) + " to " + Z(layer.zmax) + " µm): an air band \"" +
+                                 band + "\" of " + Z(thickness) + " µm is added " + where +
+                                 " them");
+      }
+    };
+    if (above) {
+      const double thickness = RoundedThickness(high - top);
+      const std::string name = freeName();
+      noteEach(name, thickness, "above", [&](const Layer& l) { return l.zmax > top + tol; });
+      const int line = dielectrics_.empty() ? 0 : dielectrics_.front().line;
+      dielectrics_.insert(dielectrics_.begin(), Dielectric{name, &air_, thickness, line});
+    }
+    if (below) {
+      const double thickness = RoundedThickness(-low);
+      const std::string name = freeName();
+      noteEach(name, thickness, "below", [&](const Layer& l) { return l.zmin < -tol; });
+      const int line = dielectrics_.empty() ? 0 : dielectrics_.back().line;
+      dielectrics_.push_back(Dielectric{name, &air_, thickness, line});
+      for (Layer& layer : layers_) {
+        layer.zmin += thickness;
+        layer.zmax += thickness;
+      }
+    }
+  }
+
+  // Adds air bands for what lies outside the dielectrics, then splits the dielectrics at every
+  // metal's bottom and every via's ends, and places the entries on the faces.
   void Build(model::Tstak& result) {
     double top = 0;
+    for (const Dielectric& d : dielectrics_) top += d.thickness;
+    AddAirBands(top);
+    top = 0;
     for (const Dielectric& d : dielectrics_) top += d.thickness;
     const double tol = kEmXmlZTolerance;
     std::vector<const Layer*> placed;
     std::vector<double> cuts;
     for (const Layer& layer : layers_) {
       const std::string where = " (z " + Z(layer.zmin) + " to " + Z(layer.zmax) + " µm)";
-      if (layer.zmin < -tol) {
-        NotLoaded(layer.line,
-                  "layer " + layer.name + ": below the bottom of the dielectrics" + where);
-      } else if (layer.zmax > top + tol) {
-        NotLoaded(layer.line, "layer " + layer.name + ": above the top of the dielectrics" + where);
-      } else if (layer.kind != LayerKind::Via && layer.zmin > top - tol) {
+      if (layer.kind != LayerKind::Via && layer.zmin > top - tol) {
         NotLoaded(layer.line,
                   "layer " + layer.name + ": on the top face, with no dielectric above it" + where);
       } else {
@@ -469,6 +567,8 @@ class EmXmlReader {
   std::vector<Dielectric> dielectrics_;
   std::vector<Layer> layers_;
   std::vector<std::pair<int, std::string>> notLoaded_;  // line and what
+  std::vector<std::pair<int, std::string>> readNotes_;
+  const Material air_ = AirMaterial();
 };
 
 }  // namespace

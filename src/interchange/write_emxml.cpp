@@ -1,5 +1,6 @@
 #include "interchange/write_emxml.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -46,9 +47,19 @@ bool GdsLayerNumber(const std::string& mapping, std::string& number) {
   return std::stoi(number) <= 65535;
 }
 
-std::string ConductorValues(double sigma) {
-  return Attr("Type", "Conductor") + Attr("Permittivity", "1") +
-         Attr("DielectricLossTangent", "0") + Attr("Conductivity", Number(sigma));
+// Every material carries permittivity, loss tangent and conductivity, a metal's too (1 and 0
+// where they mean nothing): one flow's reader converts all three on every material.
+std::string MetalValues(std::string_view type, double sigma) {
+  return Attr("Type", type) + Attr("Permittivity", "1") + Attr("DielectricLossTangent", "0") +
+         Attr("Conductivity", Number(sigma));
+}
+
+// The conductivity of a metal's film: its own, or for a metal given by its Rdc the one that
+// gives that Rdc over its thickness (0 without a thickness to carry it).
+double FilmConductivity(const model::TMetal& m) {
+  if (!(m.Rdc > 0)) return m.sigma;
+  if (!(m.thickness > 0)) return 0;
+  return std::min(1e6 / (m.Rdc * m.thickness), model::kInfiniteSigma);
 }
 
 // Names unique without letter case: a repeated one gets "_2", "_3", ...
@@ -111,7 +122,8 @@ class MaterialTable {
 
 }  // namespace
 
-std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
+std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines,
+                       const EmXmlOptions& options) {
   const model::PhysicalZ z = model::ComputePhysicalZ(stak);
   std::vector<std::string> leftOut, notCarried;
 
@@ -121,10 +133,17 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
   auto labelOf = [](const auto& entry) {
     return entry.LayerName.empty() ? entry.MetalName : entry.LayerName;
   };
+  // A metal written as a conductor of its thickness; every other one is a sheet.
+  auto writtenThick = [&](const model::TMetal& m) {
+    return (model::IsThickMetal(m) || options.thickMetals) && m.thickness > 0;
+  };
   for (size_t i = 0; i < stak.MetalList.size(); ++i) {
     const model::TMetal& m = *stak.MetalList[i];
     if (!z.metals[i]) {
       leftOut.push_back(labelOf(m) + " (not on a level)");
+    } else if (!writtenThick(m) && !std::isfinite(model::SheetResistance(m))) {
+      // Rs 0 would make it a perfect conductor.
+      leftOut.push_back(labelOf(m) + " (a sheet that conducts nothing)");
     } else if (!GdsLayerNumber(m.GDSLayer, metalGds[i])) {
       leftOut.push_back(labelOf(m) + " (no GDSII layer number)");
       metalGds[i].clear();
@@ -182,42 +201,32 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
   }
 
   std::vector<std::string> layerLines;
+  size_t volumes = 0;  // conductor and via layers
   for (size_t i = 0; i < stak.MetalList.size(); ++i) {
     if (metalGds[i].empty()) continue;
     const model::TMetal& m = *stak.MetalList[i];
     const std::string label = labelOf(m);
     if (GetMappingDatatype(m.GDSLayer) != "0") notCarried.push_back("the data type of " + label);
-    const bool thick = model::IsThickMetal(m) && m.thickness > 0;
-    // A resistor is written by its own sheet resistance; one without (zero Rdc) like any
-    // other sheet.
-    const bool resistor = m.SonMetalType == "Resistor" && m.Rdc > 0;
-    double rs = 0;
-    // A sheet keeps its loss as a sheet resistance: a resistor's own, else that of its
-    // conductivity and thickness.
-    if (resistor) {
-      rs = m.Rdc;
-    } else if (!thick && m.thickness > 0 && m.sigma > 0 && !model::ReachesInfLimit(m.sigma)) {
-      rs = 1e6 / (m.sigma * m.thickness);
-    }
-    if (!thick && !resistor && m.SonMetalType != "Normal" && m.SonMetalType != "ThickMetalModel") {
+    const bool thick = writtenThick(m);
+    if (!thick && m.SonMetalType != "Normal" && m.SonMetalType != "ThickMetalModel" &&
+        m.SonMetalType != "Resistor") {
       notCarried.push_back("the metal model \"" + m.SonMetalType + "\" of " + label);
     }
-    if (!std::isfinite(rs)) rs = 0;  // no conductance at all: nothing to carry
     // The flows take a sheet only on a Resistor material and a conductor only on a Conductor
-    // one. A sheet's conductivity stays beside its Rs, so a reader gets its thickness back.
-    std::string values;
-    if (thick) {
-      values = ConductorValues(m.sigma);
-    } else {
-      values = Attr("Type", "Resistor") + Attr("Rs", Number(rs));
-      if (!resistor) values += Attr("Conductivity", Number(m.sigma));
-    }
+    // one. A sheet keeps its loss as its sheet resistance, and its film's conductivity stays
+    // beside it, so a reader gets the film's thickness back.
+    const std::string values = thick ? MetalValues("Conductor", FilmConductivity(m))
+                                     : MetalValues("Resistor", FilmConductivity(m)) +
+                                           Attr("Rs", Number(model::SheetResistance(m)));
     const std::string material = materials.Use(m.MetalName, values, ColorText(m.color));
+    // A conductor grows up from where the metal lies, as a thick metal does.
     const model::ZRange range = *z.metals[i];
-    layerLines.push_back(
-        "      <Layer" + Attr("Name", label) + Attr("Type", thick ? "conductor" : "sheet") +
-        Attr("Zmin", Number(range.zmin)) + Attr("Zmax", Number(thick ? range.zmax : range.zmin)) +
-        Attr("Material", material) + Attr("Layer", metalGds[i]) + "/>");
+    if (thick) ++volumes;
+    layerLines.push_back("      <Layer" + Attr("Name", label) +
+                         Attr("Type", thick ? "conductor" : "sheet") +
+                         Attr("Zmin", Number(range.zmin)) +
+                         Attr("Zmax", Number(thick ? range.zmin + m.thickness : range.zmin)) +
+                         Attr("Material", material) + Attr("Layer", metalGds[i]) + "/>");
   }
   for (size_t i = 0; i < stak.ViaList.size(); ++i) {
     if (viaGds[i].empty()) continue;
@@ -230,7 +239,8 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
       notCarried.push_back("the wall of the hollow via " + label);
     }
     const std::string material =
-        materials.Use(v.MetalName, ConductorValues(v.sigma), ColorText(v.color));
+        materials.Use(v.MetalName, MetalValues("Conductor", v.sigma), ColorText(v.color));
+    ++volumes;
     const model::ZRange range = *z.vias[i];
     layerLines.push_back("      <Layer" + Attr("Name", label) + Attr("Type", "via") +
                          Attr("Zmin", Number(range.zmin)) + Attr("Zmax", Number(range.zmax)) +
@@ -283,6 +293,13 @@ std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines) {
   };
   list("Not written to the EM stack-up file:", leftOut);
   list("Not carried by the EM stack-up file:", notCarried);
+  if (volumes == 0) {
+    if (!message.empty()) message += "\r\n";
+    message +=
+        "Every layer written is a sheet: the open flow that meshes volumes takes sheets only "
+        "beside a conductor or via, so it builds no conductor from this file. Converting with "
+        "--thick-metals writes each metal with a thickness as a conductor of that thickness.";
+  }
   return message;
 }
 

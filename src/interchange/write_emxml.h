@@ -16,7 +16,15 @@ namespace interchange {
 // material are written as one where a written metal's bottom or via's end lies on the face
 // between them, since a reader splits them there again. Returns the note naming the entries
 // left out and what the file cannot carry; empty when there is none. Throws ExportRefused,
-// naming the entries without a number, when no layer would be written.
-std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines);
+// naming the entries without a number, when no layer would be written. A file of sheets only
+// is written with a note that one flow builds no conductor from it.
+struct EmXmlOptions {
+  // Every metal with a thickness is written as a conductor of that thickness, from the z its
+  // level has upwards (as a thick metal grows), instead of a sheet for any but a thick metal.
+  bool thickMetals = false;
+};
+
+std::string WriteEmXml(const model::Tstak& stak, model::TextLines& lines,
+                       const EmXmlOptions& options = {});
 
 }  // namespace interchange

@@ -49,8 +49,12 @@ std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
   if (type == "ThickMetalModel") {
     return line.word("TMM").sigma(m.sigma).number(m.currentRatio).number(m.thickness).word("2");
   }
-  if (type == "Resistor") return line.word("RES").number(m.Rdc);
-  if (type == "Rdc/Rrf") return line.word("NAT").number(m.Rdc).number(m.Rrf);
+  // A resistor's film may be given by conductivity and thickness: the project takes the sheet
+  // resistance those make. One that conducts nothing has no value to write.
+  const double rdc = model::SheetResistance(m);
+  if ((type == "Resistor" || type == "Rdc/Rrf") && !std::isfinite(rdc)) return std::nullopt;
+  if (type == "Resistor") return line.word("RES").number(rdc);
+  if (type == "Rdc/Rrf") return line.word("NAT").number(rdc).number(m.Rrf);
   if (type == "SenseMetal") return line.word("SEN").number(m.Xdc);
   if (type == "RoughMetal" && version > 12) {
     // The keyword is one field: an empty or blank-holding one would move every later value.
@@ -97,8 +101,13 @@ std::optional<double> SettingValue(const std::string& text) {
 }
 
 // An entry left out of the project as the export's note names it: its type, and for a rough
-// metal of a version that has rough metals, what is wrong with its cross-section keyword.
-std::string LeftOutReason(const std::string& type, const std::string& crossSection, int version) {
+// metal of a version that has rough metals or a resistor without a finite value, what is wrong.
+std::string LeftOutReason(const model::TMetal& m, int version) {
+  const std::string& type = m.SonMetalType;
+  const std::string& crossSection = m.crossSection;
+  if ((type == "Resistor" || type == "Rdc/Rrf") && !std::isfinite(model::SheetResistance(m))) {
+    return type + " without a finite sheet resistance";
+  }
   if (type == "RoughMetal" && version > 12) {
     if (crossSection.empty()) return "RoughMetal without cross-section";
     return "RoughMetal, cross-section \"" + crossSection + "\" is not one word";
@@ -145,7 +154,7 @@ std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int vers
     if (auto line = MetalLine(*metal, version)) {
       lines.append(line->str());
     } else {
-      note(metal->MetalName, LeftOutReason(metal->SonMetalType, metal->crossSection, version));
+      note(metal->MetalName, LeftOutReason(*metal, version));
     }
   }
   for (const auto& via : stak.ViaList) {

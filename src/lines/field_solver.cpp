@@ -144,7 +144,10 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
   // Loss table: the conductors, then the planes below and above.
   std::vector<double> rs;
   for (const Conductor& c : g.conductors) {
-    rs.push_back(SurfaceResistance(c.sigma, c.thickness, frequency));
+    // A resistive film carries its current through its whole thickness on both faces: each
+    // face takes twice the sheet resistance, as a thin film's skin-effect value does.
+    const bool film = c.sheetResistance > 0 && std::isfinite(c.sheetResistance) && frequency > 0;
+    rs.push_back(film ? 2 * c.sheetResistance : SurfaceResistance(c.sigma, c.thickness, frequency));
   }
   const int belowIndex = static_cast<int>(rs.size());
   rs.push_back(SurfaceResistance(g.below.sigma, g.below.thickness, frequency));

@@ -262,6 +262,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   trace.z1 = g.traceZ1;
   trace.sigma = metal->sigma;
   trace.thickness = metal->thickness;
+  if (model::IsResistiveMetal(*metal)) trace.sheetResistance = model::SheetResistance(*metal);
   g.conductors.push_back(trace);
   if (request.gap) {
     Conductor ground = trace;

@@ -63,6 +63,9 @@ struct Conductor {
   double z1 = 0;         // z1 == z0: a sheet
   double sigma = 0;      // S/m; model::kInfSpellingLimit and above: lossless
   double thickness = 0;  // physical thickness for the skin-depth correction
+  // Ω/sq of a resistive metal (see model::IsResistiveMetal), whose loss is this rather than
+  // the skin effect; 0 for any other metal.
+  double sheetResistance = 0;
 };
 
 // A reference plane as a boundary of the solved region.

@@ -1,5 +1,6 @@
 #include "model/stak.h"
 
+#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -75,6 +76,32 @@ std::unique_ptr<TMetal> TMetal::Clone() const {
   copy->GDSLayer.clear();
   copy->slm_zpos = 0;
   return copy;
+}
+
+namespace {
+
+// Thinner than this (µm) is no thickness: a sheet that carries no conductivity.
+constexpr double kNoThickness = 1e-9;
+
+}  // namespace
+
+double SheetResistance(const TMetal& metal) {
+  if (metal.Rdc > 0) return metal.Rdc;
+  if (ReachesInfLimit(metal.sigma) || !(metal.thickness > kNoThickness)) return 0;
+  const double product = metal.sigma * metal.thickness;
+  // A conductivity of 0 (or one too small to divide by) gives no finite resistance.
+  if (!(product > 0)) return HUGE_VAL;
+  return 1e6 / product;
+}
+
+bool HasSheetResistance(const TMetal& metal) {
+  if (metal.Rdc > 0) return std::isfinite(metal.Rdc);
+  const double r = SheetResistance(metal);
+  return r > 0 && std::isfinite(r);
+}
+
+bool IsResistiveMetal(const TMetal& metal) {
+  return metal.Rdc > 0 || metal.SonMetalType == "Resistor";
 }
 
 std::unique_ptr<TVia> TVia::CreateFromScratch() {

@@ -86,6 +86,19 @@ class TMetal {
   std::string GetAsString() const;
 };
 
+// The sheet resistance of a metal in Ohm per square, the one rule of the tables, the dialog,
+// the drawing, the writers and the line calculator: Rdc when it is set (above 0), else
+// 1/(sigma t) from the conductivity and the thickness (µm). A resistor model is a sheet whose
+// film has that conductivity and thickness. 0 is lossless (an INF conductivity, or no
+// thickness to carry a finite one); +infinity a film that conducts nothing (conductivity 0).
+double SheetResistance(const TMetal& metal);
+// Whether the metal gives a finite sheet resistance of its own: an Rdc, or a finite
+// conductivity above 0 over a thickness. A resistor without one is a short.
+bool HasSheetResistance(const TMetal& metal);
+// A metal whose loss is its sheet resistance rather than the skin effect of its conductivity:
+// a resistor model, or any metal with an Rdc.
+bool IsResistiveMetal(const TMetal& metal);
+
 class TVia {
  public:
   std::string LayerName;

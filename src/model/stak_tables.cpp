@@ -22,7 +22,7 @@ std::string MetalDetails(const TMetal& m) {
   } else if (m.SonMetalType == "ThickMetalModel") {
     text = "\"ThickMetalModel\", NS=" + std::to_string(m.numSheets);
   } else if (m.SonMetalType == "Resistor") {
-    text = "\"Resistor\", Rdc=" + FloatToGeneral(m.Rdc) + " Ohm/sq";
+    text = "\"Resistor\", Rdc=" + FloatToGeneral(SheetResistance(m)) + " Ohm/sq";
   } else {
     text = "(other)";
   }
@@ -98,9 +98,8 @@ std::string LevelText(const Tstak& stak, std::string_view level) {
 }
 
 std::string SheetResistanceText(const TMetal& metal) {
-  if (ReachesInfLimit(metal.sigma) || metal.thickness <= 1e-9) return "Lossless";
-  // A conductivity of 0 (or one too small to divide by) has no finite sheet resistance.
-  double r = metal.sigma * metal.thickness == 0 ? HUGE_VAL : 1e6 / (metal.sigma * metal.thickness);
+  const double r = SheetResistance(metal);
+  if (r == 0) return "Lossless";
   if (!std::isfinite(r)) return "INF Ohm/sq";
   return FloatToEng(r, 1, false) + "Ohm/sq";
 }

@@ -131,6 +131,13 @@ struct Checker {
         Add(Severity::Warning, e, "thick metal with thickness 0");
       }
       Conductor(e, m.sigma, m.SonMetalType);
+      // Writers and the calculator take a resistor by its sheet resistance; without one it is
+      // a short.
+      if (m.SonMetalType == "Resistor" && !HasSheetResistance(m)) {
+        Add(Severity::Warning, e,
+            "resistor without a sheet resistance: Rdc is 0 and no finite conductivity above 0 "
+            "is given over a thickness, so it is written as a short");
+      }
       // A thick metal grows up into the dielectric whose bottom face it lies on.
       const int level = stak.LayerStringToNumber(m.SonLevel);
       if (thick && N() > 0 && level >= 0 && level <= N()) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -28,6 +29,19 @@ namespace {
 
 QString EngText(double value) {
   return QString::fromStdString(model::FloatToEng(value, 4, true));
+}
+
+// The field's mOhm/sq by the model's one rule: "0" for a lossless metal, "INF" for one that
+// conducts nothing.
+QString ResistanceText(double rdc, double sigma, double thickness) {
+  model::TMetal m;
+  m.Rdc = rdc;
+  m.sigma = sigma;
+  m.thickness = thickness;
+  const double r = model::SheetResistance(m);
+  if (r == 0) return QStringLiteral("0");
+  if (!std::isfinite(r)) return QStringLiteral("INF");
+  return RoundedText(r * 1000);
 }
 
 }  // namespace
@@ -133,16 +147,13 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
   thickness->setText(GeneralText(aMetal->thickness));
   MetalModel->setEditText(QString::fromStdString(aMetal->SonMetalType));
 
+  rdc_ = aMetal->Rdc;
   if (model::ExceedsInfLimit(aMetal->sigma)) {
     sigma->setText(QStringLiteral("INF"));
-    resistance->setText(QStringLiteral("0"));
-  } else if (aMetal->sigma <= 1e-19 || aMetal->thickness <= 1e-19) {
-    sigma->setText(QStringLiteral("0"));
-    resistance->setText(QStringLiteral("INF"));
   } else {
-    sigma->setText(EngText(aMetal->sigma));
-    resistance->setText(RoundedText(1e9 / (aMetal->sigma * aMetal->thickness)));
+    sigma->setText(aMetal->sigma == 0 ? QStringLiteral("0") : EngText(aMetal->sigma));
   }
+  resistance->setText(ResistanceText(rdc_, aMetal->sigma, aMetal->thickness));
 
   GroupBox3->LoadLevels(stak, {aMetal->SonLevel});
 
@@ -160,27 +171,29 @@ void TMetalDialog::ConductivityButtonClick() {
 }
 
 void TMetalDialog::sigmaChange() {
-  if (IsInfText(sigma)) {
-    resistance->setText(QStringLiteral("0"));
-    return;
-  }
   try {
-    const double s = ParseField(sigma);
-    const double t = ParseField(thickness);
-    resistance->setText(s <= 1e-19 || t <= 1e-19 ? QStringLiteral("INF")
-                                                 : RoundedText(1e9 / (s * t)));
+    resistance->setText(ResistanceText(rdc_, ParseField(sigma), ParseField(thickness)));
   } catch (const model::ECannotConvert&) {
     resistance->setText(QStringLiteral("invalid"));
   }
 }
 
 void TMetalDialog::resistanceChange() {
-  if (IsInfText(resistance)) {
-    sigma->setText(QStringLiteral("0"));
-    return;
-  }
   try {
-    const double r = ParseField(resistance);
+    const double r = IsInfText(resistance) ? HUGE_VAL : ParseField(resistance);
+    if (rdc_ > 0) {
+      // A metal given by its Rdc: the field is that Rdc, and the conductivity stays.
+      if (r > 0 && std::isfinite(r)) {
+        rdc_ = r / 1000;
+      } else {
+        resistance->setText(QStringLiteral("invalid"));
+      }
+      return;
+    }
+    if (!std::isfinite(r)) {
+      sigma->setText(QStringLiteral("0"));
+      return;
+    }
     const double t = ParseField(thickness);
     if (r < 1e-19) {
       sigma->setText(QStringLiteral("INF"));
@@ -226,6 +239,7 @@ void TMetalDialog::btnOKClick() {
   GroupBox3->StoreMappingsInto(*theMetal);
   theMetal->thickness = parsedThickness;
   theMetal->sigma = parsedSigma;
+  theMetal->Rdc = rdc_;
   theMetal->MetalName = TypedName(materialname->text());
   theMetal->color = ColorButton->value();
   theMetal->SonLevel = GroupBox3->ChosenLevel(0);

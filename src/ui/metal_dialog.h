@@ -72,6 +72,7 @@ class TMetalDialog : public QDialog {
  private:
   std::optional<model::TMetal> edited_;
   model::TMetal* theMetal = nullptr;  // the working copy, once loaded
+  double rdc_ = 0;  // the Rdc being edited: when set, the resistance field is that value
 };
 
 }  // namespace ui

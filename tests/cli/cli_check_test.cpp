@@ -103,6 +103,23 @@ TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
   EXPECT_EQ(RunCli({"check", "--format", "xml", kBoard}).status, 2);
 }
 
+// A resistor is written by its sheet resistance: without Rdc or a film it is a short.
+TEST(CliCheck, AResistorWithoutASheetResistanceIsWarnedOf) {
+  TempDir dir;
+  const std::string path = dir.file("res.stak");
+  WriteBytes(path,
+             "DIEL 10 4 1 0 0 0 \"Ox\"\r\n"
+             "METAL R1 0 0 0 0 0 1 \"Film\" 0 \"Resistor\" 40000 1 0 2 \"Default\"\r\n"
+             "METAL R2 0 0 0 0 0 1 \"Bare\" 0 \"Resistor\" 0 0 0 2 \"Default\"\r\n");
+  Result r = RunCli({"check", path});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(path + ":3: warning: metal \"Bare\" (R2): resistor without a sheet "
+                              "resistance"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("1 file checked: 0 errors, 1 warning, 0 notes\n")) << r.out;
+}
+
 TEST(CliCheck, JsonArrayForScripts) {
   TempDir dir;
 #ifdef _WIN32

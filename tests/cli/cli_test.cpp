@@ -262,6 +262,62 @@ TEST(CliInterchange, SonnetExportNamesWhatItLeavesOut) {
   EXPECT_NE(bytes.find("\r\nMET \"Plain\" 1 NOR 58000000 0 5\r\n"), std::string::npos) << bytes;
 }
 
+// The example's NiP film (4e4 S/m, 1 µm, a resistor model) keeps its 25 Ohm/sq in the project.
+TEST(CliInterchange, SonnetExportKeepsAResistorsOhms) {
+  TempDir dir;
+  Result r = RunCli({"convert", kExample, dir.file("board.son")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bytes = ReadBytes(dir.file("board.son"));
+  EXPECT_NE(bytes.find("\r\nMET \"NiP_25ohm\" 12 RES 25\r\n"), std::string::npos) << bytes;
+}
+
+// A file of sheets only builds no conductor in one flow: the note says so, and --thick-metals
+// writes each metal with a thickness as a conductor from the z show --z gives it.
+TEST(CliEmXml, SheetsOnlyAreNamedAndThickMetalsWritesConductors) {
+  TempDir dir;
+  const std::string in = dir.file("sheets.stak");
+  WriteBytes(in,
+             "DIEL 100 1 1 0 0 0 \"Air\"\r\n"
+             "DIEL 500 3.5 1 0.002 0 0 \"Laminate\"\r\n"
+             "METAL TOP 0 0 0 0 0 3 \"Cu\" 0 \"Normal\" 58000000 17 0 2 \"Default\"\r\n"
+             "METAL RES 0 0 0 0 0 4 \"NiP\" 0 \"Resistor\" 40000 1 0 2 \"Default\"\r\n"
+             "METAL BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" 58000000 0 0 2 \"Default\"\r\n"
+             "GDSLAYER TOP 1;0\r\nGDSLAYER RES 2;0\r\nGDSLAYER BOT 3;0\r\n");
+  const std::string note =
+      "Every layer written is a sheet: the open flow that meshes volumes takes sheets only beside "
+      "a conductor or via, so it builds no conductor from this file. Converting with "
+      "--thick-metals writes each metal with a thickness as a conductor of that thickness.\n";
+  const std::string sheets = dir.file("sheets.xml");
+  Result r = RunCli({"convert", in, sheets});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, note);
+  EXPECT_NE(ReadBytes(sheets).find("Name=\"TOP\" Type=\"sheet\" Zmin=\"500\" Zmax=\"500\""),
+            std::string::npos);
+
+  const std::string thick = dir.file("thick.xml");
+  r = RunCli({"convert", in, thick, "--thick-metals"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string bytes = ReadBytes(thick);
+  for (const char* layer :
+       {"<Layer Name=\"TOP\" Type=\"conductor\" Zmin=\"500\" Zmax=\"517\" Material=\"Cu\"",
+        "<Layer Name=\"RES\" Type=\"conductor\" Zmin=\"500\" Zmax=\"501\" Material=\"NiP\"",
+        // No thickness: still a sheet.
+        "<Layer Name=\"BOT\" Type=\"sheet\" Zmin=\"0\" Zmax=\"0\""}) {
+    EXPECT_NE(bytes.find(layer), std::string::npos) << layer << "\n" << bytes;
+  }
+  EXPECT_NE(bytes.find("<Material Name=\"NiP\" Type=\"Conductor\" Permittivity=\"1\" "
+                       "DielectricLossTangent=\"0\" Conductivity=\"40000\""),
+            std::string::npos)
+      << bytes;
+  // Only for the XML.
+  r = RunCli({"convert", in, dir.file("out.son"), "--thick-metals"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--thick-metals applies only to an EM stack-up XML output"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(CliInterchange, FailuresWriteNothing) {
   TempDir outputs;
   const std::string plain = outputs.file("plain.stak");
@@ -448,8 +504,13 @@ TEST(CliEmXml, ConvertsBothWaysAndShowsTheZOfTheFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "Not written to the EM stack-up file: Lossless (not on a level)\n"
-            "Not carried by the EM stack-up file: the metal model \"Resistor\" of L1_RES, the "
-            "wall of the hollow via VIA_THRU, the DXF layer names\n");
+            "Not carried by the EM stack-up file: the wall of the hollow via VIA_THRU, the DXF "
+            "layer names\n");
+  // The NiP film is a sheet of its 25 Ohm/sq, with the film's conductivity beside it.
+  EXPECT_NE(ReadBytes(xml).find("<Material Name=\"NiP_25ohm\" Type=\"Resistor\" Permittivity=\"1\" "
+                                "DielectricLossTangent=\"0\" Conductivity=\"40000\" Rs=\"25\""),
+            std::string::npos)
+      << ReadBytes(xml);
   EXPECT_EQ(ReadBytes(xml).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
   Result before = RunCli({"show", kExample, "--z"});
   Result after = RunCli({"show", xml, "--z"});

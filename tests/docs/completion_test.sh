@@ -50,7 +50,7 @@ cases=(
   "$readable|stakwise-cli	check	a.stak	c.slm	"
   "$readable|stakwise-cli	diff	a.stak	"
   "--help --tol|stakwise-cli	diff	a.stak	c.slm	"
-  "--cell-size --cells --force --help --son-version|stakwise-cli	convert	a.stak	x.son	"
+  "--cell-size --cells --force --help --son-version --thick-metals|stakwise-cli	convert	a.stak	x.son	"
   "--cell-size --cells|stakwise-cli	convert	--ce"
   "12 13|stakwise-cli	convert	--son-version	"
   "|stakwise-cli	convert	--cell-size	2	"

@@ -418,6 +418,31 @@ TEST(DrawStackup, MetalLabels) {
   }
 }
 
+// A resistor's label is its sheet resistance by the model's one rule; a metal given by its Rdc
+// has no conductivity to show in either mode.
+TEST(DrawStackup, ResistorLabelsShowTheirOhms) {
+  const struct {
+    double rdc, sigma, thickness;
+    int metalLoss;
+    const char* text;
+  } cases[] = {{0, 4e4, 1, 1, "25 Ohm/sq"},
+               {0, 4e4, 1, 0, "4.000E4 S/m"},
+               {0.02, 0, 0, 1, "20 mOhm/sq"},
+               {0.02, 0, 0, 0, "20 mOhm/sq"},
+               {50, 4e4, 1, 1, "50 Ohm/sq"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    StackBuilder b;
+    b.Diel(5);
+    b.Diel(5);
+    auto& metal = b.Metal("0", c.thickness, "RES", "Resistor");
+    metal.Rdc = c.rdc;
+    metal.sigma = c.sigma;
+    const Scene scene = b.Draw(kSemi, 1000, c.metalLoss);
+    EXPECT_EQ(LabelsWithText(scene, c.text).size(), 1u);
+  }
+}
+
 TEST(DrawStackup, UnnamedMetalAndViaGetYellowLabels) {
   StackBuilder b;
   b.Diel(1);

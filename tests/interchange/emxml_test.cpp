@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/pattern_swatches.h"
 #include "model/physical_z.h"
 #include "model/stak_file.h"
+#include "model/stak_snapshot.h"
 #include "test_support.h"
 
 using model::Tstak;
@@ -137,25 +139,88 @@ TEST(EmXmlImport, IcBackEndSplitsTheOxideAtEveryMetalBottomAndViaEnd) {
   }
 }
 
-TEST(EmXmlImport, BoardCopperOutsideTheLaminateIsNamedNotGuessed) {
+// Copper above and below the laminate keeps its z on air bands of the thickness needed.
+TEST(EmXmlImport, BoardCopperOutsideTheLaminateLiesOnAirBands) {
   std::string message;
   const Tstak stak = ReadFixture("board_two_layer.xml", &message);
-  ASSERT_EQ(stak.DielectricCount(), 1);
-  EXPECT_DOUBLE_EQ(stak.DielectricList[0]->thickness, 800);  // millimetres read as µm
-  EXPECT_EQ(stak.MetalCount(), 0);
+  ASSERT_EQ(stak.DielectricCount(), 3);
+  const struct {
+    const char* name;
+    double thickness, erel, tane;
+  } dielectrics[] = {{"Air", 35, 1, 0}, {"Laminate", 800, 3.5, 0.002}, {"Air_2", 35, 1, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(stak.DielectricList[i]->name, dielectrics[i].name);
+    EXPECT_DOUBLE_EQ(stak.DielectricList[i]->thickness, dielectrics[i].thickness);
+    EXPECT_DOUBLE_EQ(stak.DielectricList[i]->erel, dielectrics[i].erel);
+    EXPECT_DOUBLE_EQ(stak.DielectricList[i]->tane, dielectrics[i].tane);
+  }
+  // Every metal and via where the file puts it, measured from the new bottom (35 µm lower).
+  const model::PhysicalZ z = model::ComputePhysicalZ(stak);
+  ASSERT_EQ(stak.MetalCount(), 2);
+  EXPECT_EQ(stak.MetalList[0]->LayerName, "BottomCu");
+  EXPECT_EQ(stak.MetalList[0]->SonLevel, "GND");
+  EXPECT_EQ(stak.MetalList[1]->LayerName, "TopCu");
+  EXPECT_EQ(stak.MetalList[1]->SonLevel, "0");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(stak.MetalList[i]->SonMetalType, "ThickMetalModel");
+    EXPECT_DOUBLE_EQ(stak.MetalList[i]->thickness, 35);
+  }
+  EXPECT_NEAR(z.metals[0]->zmin - 35, -35, 1e-9);
+  EXPECT_NEAR(z.metals[1]->zmin - 35, 800, 1e-9);
   ASSERT_EQ(stak.ViaCount(), 1);
-  EXPECT_EQ(stak.ViaList[0]->SonLevel, "TOP");
-  EXPECT_EQ(stak.ViaList[0]->SonToLevel, "GND");
-  EXPECT_TRUE(Contains(message, kData + "board_two_layer.xml")) << message;
+  EXPECT_EQ(stak.ViaList[0]->SonLevel, "0");
+  EXPECT_EQ(stak.ViaList[0]->SonToLevel, "1");
+  EXPECT_TRUE(Contains(message, kData + "board_two_layer.xml: read with notes:")) << message;
   EXPECT_TRUE(Contains(message,
-                       "line 14: layer BottomCu: below the bottom of the dielectrics "
-                       "(z -35 to 0 µm)"))
+                       "line 14: layer BottomCu lies below the dielectrics (z -35 to 0 µm): an "
+                       "air band \"Air_2\" of 35 µm is added below them"))
       << message;
   EXPECT_TRUE(Contains(message,
-                       "line 15: layer TopCu: above the top of the dielectrics (z 800 "
-                       "to 835 µm)"))
+                       "line 15: layer TopCu lies above the dielectrics (z 800 to 835 µm): an air "
+                       "band \"Air\" of 35 µm is added above them"))
       << message;
   EXPECT_TRUE(Contains(message, "line 17: layer Mill: a dielectric brick")) << message;
+
+  // Written and read again, the same stack-up: no band is added the second time.
+  model::TextLines lines;
+  interchange::WriteEmXml(stak, lines);
+  Tstak back;
+  EXPECT_EQ(Import(back, lines.Joined("\n")), "");
+  EXPECT_TRUE(model::SameStoredFields(model::TakeSnapshot(back), model::TakeSnapshot(stak)));
+}
+
+// A conductor layer of a dielectric material is a capacitor's insulator, not a metal; a
+// material repeated word for word is read once, with a note.
+TEST(EmXmlImport, DielectricFilmsAreLeftOutAndRepeatedMaterialsReadOnce) {
+  std::string message;
+  model::LoadReport report;
+  Tstak stak;
+  const std::string path = kData + "ic_mim_repeated.xml";
+  interchange::ReadResult result;
+  interchange::FormatById("xml").read(path, stak, result, false);
+  message = result.message;
+  ASSERT_EQ(stak.MetalCount(), 1);
+  EXPECT_EQ(stak.MetalList[0]->LayerName, "Metal1");
+  ASSERT_EQ(stak.ViaCount(), 1);
+  EXPECT_EQ(stak.ViaList[0]->LayerName, "CAP");
+  EXPECT_EQ(message,
+            path +
+                ": not loaded, as the stack-up cannot hold them:\r\n"
+                "line 21: layer CAP_DK: a dielectric brick (material CapFilm is a dielectric), "
+                "not a metal\r\n" +
+                path +
+                ": read with notes:\r\n"
+                "line 11: material Glass is defined twice with equal values (lines 8 and "
+                "11); read once");
+  // The note goes to the check's notes with its line, as a note.
+  bool noted = false;
+  for (const model::Finding& f : result.report.notes) {
+    if (f.line == 11) noted = f.severity == model::Severity::Note;
+  }
+  EXPECT_TRUE(noted);
+  // Nothing of the film's permittivity reaches a metal.
+  for (const auto& d : stak.DielectricList) EXPECT_NE(d->erel, 16.5);
 }
 
 TEST(EmXmlImport, LaterSchemaPartsAreNamedInOneMessageAndTheRestLoads) {
@@ -226,7 +291,11 @@ TEST(EmXmlImport, FaultsNameTheFileTheLineAndWhatWasNotUnderstood) {
             "Layer=\"1\"/>\n"),
        11, "Zmax below Zmin"},
       {File(kMaterials + "<Material Name=\"cu\" Type=\"Conductor\"/>\n", kOxide, conductor), 5,
-       "material cu is defined twice"},
+       "material cu is defined twice, with different values (lines 4 and 5)"},
+      {File(kMaterials + "<Material Name=\"Ox\" Type=\"Dielectric\" Permittivity=\"4\" "
+                         "Color=\"ffffff\"/>\n",
+            kOxide, conductor),
+       5, "material Ox is defined twice, with different values (lines 3 and 5)"},
       {File("<Material Name=\"Ox\" Permittivity=\"4\"/>\n", kOxide, conductor), 3,
        "<Material Name=\"Ox\"> has no attribute Type"},
       {File(kMaterials + "<Material Name=\"X\" Type=\"Conductor\" Color=\"red\"/>\n", kOxide,
@@ -386,4 +455,129 @@ TEST(EmXmlWrite, EntriesTheFileCannotTakeAreLeftOutAndNamed) {
   Tstak back;
   Import(back, lines.Joined("\n"));
   EXPECT_EQ(back.DielectricList.back()->name, "Silicon & co");
+}
+
+namespace {
+
+// The materials of a written file by name.
+std::map<std::string, interchange::XmlElement> WrittenMaterials(const model::TextLines& lines) {
+  std::map<std::string, interchange::XmlElement> out;
+  const interchange::XmlElement root = interchange::ParseXml(lines.Joined("\n"));
+  for (const auto& m : root.children[0].children) out[*m.Attribute("Name")] = m;
+  return out;
+}
+
+std::string AttrOf(const interchange::XmlElement& e, const char* name) {
+  const std::string* value = e.Attribute(name);
+  return value ? *value : "(none)";
+}
+
+}  // namespace
+
+// A sheet keeps its ohms as Rs by the model's one rule, with a conductivity beside it that gives
+// them back; every material carries permittivity, loss tangent and conductivity.
+TEST(EmXmlWrite, SheetsKeepTheirOhmsAndEveryMaterialHasEveryValue) {
+  struct Case {
+    const char* type;
+    double rdc, sigma, thickness;
+    const char* rs;
+    const char* conductivity;
+  } cases[] = {
+      {"Rdc/Rrf", 0.02, 0, 0, "0.02", "0"},     // a Sonnet project's metal
+      {"Resistor", 0, 4e4, 1, "25", "40000"},   // a film
+      {"Resistor", 12.5, 0, 0, "12.5", "0"},    // Rdc alone
+      {"Resistor", 10, 4e4, 2, "10", "50000"},  // Rdc over a film of 2 µm
+      {"Normal", 0, 5.8e7, 0.5, "0.0344827586206897", "58000000"},
+      {"Normal", 0, 1e20, 0.5, "0", "1E20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.rs);
+    Tstak stak;
+    for (double t : {10.0, 5.0}) {
+      auto d = model::TDielectric::CreateFromScratch();
+      d->name = "D" + std::to_string(static_cast<int>(t));
+      d->thickness = t;
+      stak.DielectricList.push_back(std::move(d));
+    }
+    auto m = model::TMetal::CreateFromScratch();
+    m->MetalName = "Film";
+    m->LayerName = "F";
+    m->SonLevel = "0";
+    m->GDSLayer = "3";
+    m->SonMetalType = c.type;
+    m->Rdc = c.rdc;
+    m->sigma = c.sigma;
+    m->thickness = c.thickness;
+    stak.MetalList.push_back(std::move(m));
+    model::TextLines lines;
+    interchange::WriteEmXml(stak, lines);
+    const auto materials = WrittenMaterials(lines);
+    ASSERT_TRUE(materials.count("Film"));
+    const interchange::XmlElement& film = materials.at("Film");
+    EXPECT_EQ(AttrOf(film, "Type"), "Resistor");
+    EXPECT_EQ(AttrOf(film, "Rs"), c.rs);
+    EXPECT_EQ(AttrOf(film, "Conductivity"), c.conductivity);
+    for (const auto& [name, material] : materials) {
+      SCOPED_TRACE(name);
+      for (const char* attribute :
+           {"Permittivity", "DielectricLossTangent", "Conductivity", "Color"}) {
+        EXPECT_NE(material.Attribute(attribute), nullptr) << attribute;
+      }
+    }
+    // Read back, the sheet has the same ohms.
+    Tstak back;
+    Import(back, lines.Joined("\n"));
+    ASSERT_EQ(back.MetalCount(), 1);
+    EXPECT_NEAR(model::SheetResistance(*back.MetalList[0]),
+                model::SheetResistance(*stak.MetalList[0]),
+                1e-12 * model::SheetResistance(*stak.MetalList[0]));
+  }
+}
+
+// A sheet of no conductance is no perfect conductor (Rs 0): it is left out and named.
+TEST(EmXmlWrite, ASheetThatConductsNothingIsLeftOut) {
+  Tstak stak = RoundTripStack();
+  stak.MetalList[1]->sigma = 0;  // MID, a sheet of 0.7 µm
+  model::TextLines lines;
+  const std::string message = interchange::WriteEmXml(stak, lines);
+  EXPECT_EQ(message, "Not written to the EM stack-up file: MID (a sheet that conducts nothing)");
+  EXPECT_EQ(lines.Joined("\n").find("Name=\"MID\""), std::string::npos);
+}
+
+TEST(EmXmlWrite, SheetsOnlyAreNamedAndThickMetalsMakesConductors) {
+  Tstak stak = RoundTripStack();
+  stak.ViaList.clear();
+  for (auto& m : stak.MetalList) m->SonMetalType = "Normal";
+  stak.MetalList[2]->thickness = 0;  // RES: an Rdc sheet without thickness
+  model::TextLines lines;
+  const std::string sheetsOnly = interchange::WriteEmXml(stak, lines);
+  EXPECT_TRUE(Contains(sheetsOnly, "Every layer written is a sheet")) << sheetsOnly;
+  EXPECT_TRUE(Contains(sheetsOnly, "--thick-metals")) << sheetsOnly;
+
+  EXPECT_EQ(interchange::WriteEmXml(stak, lines, {.thickMetals = true}), "");
+  const interchange::XmlElement root = interchange::ParseXml(lines.Joined("\n"));
+  const model::PhysicalZ z = model::ComputePhysicalZ(stak);
+  std::map<std::string, const interchange::XmlElement*> layers;
+  for (const auto& e : root.children[1].children[1].children) {
+    if (e.name == "Layer") layers[*e.Attribute("Name")] = &e;
+  }
+  ASSERT_EQ(layers.size(), 4u);
+  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+    const model::TMetal& m = *stak.MetalList[i];
+    SCOPED_TRACE(m.LayerName);
+    const interchange::XmlElement& layer = *layers.at(m.LayerName);
+    const bool thick = m.thickness > 0;
+    EXPECT_EQ(AttrOf(layer, "Type"), thick ? "conductor" : "sheet");
+    EXPECT_EQ(AttrOf(layer, "Zmin"), model::FloatToGeneral(z.metals[i]->zmin));
+    EXPECT_EQ(AttrOf(layer, "Zmax"), model::FloatToGeneral(z.metals[i]->zmin + m.thickness));
+  }
+  // Read back, each conductor is a thick metal of the same thickness on the same level.
+  Tstak back;
+  Import(back, lines.Joined("\n"));
+  ASSERT_EQ(back.MetalCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.MetalList[i]->SonLevel, stak.MetalList[i]->SonLevel);
+    EXPECT_NEAR(back.MetalList[i]->thickness, stak.MetalList[i]->thickness, 1e-12);
+  }
 }

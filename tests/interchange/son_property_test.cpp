@@ -66,6 +66,9 @@ TEST(SonProperties, Version13ProjectKeepsEveryValueItCarries) {
 
     std::vector<const model::TMetal*> metals;
     for (const auto& m : stak.MetalList) {
+      // A resistor is written by its sheet resistance; one that conducts nothing has none.
+      const bool resistor = m->SonMetalType == "Resistor" || m->SonMetalType == "Rdc/Rrf";
+      if (resistor && !std::isfinite(model::SheetResistance(*m))) continue;
       if (kWrittenMetalTypes.count(m->SonMetalType)) metals.push_back(m.get());
     }
     ASSERT_EQ(back.MetalCount(), static_cast<int>(metals.size()));
@@ -86,7 +89,10 @@ TEST(SonProperties, Version13ProjectKeepsEveryValueItCarries) {
       if (type == "ThickMetalModel") {
         EXPECT_EQ(b.numSheets, 2);
       }
-      if (type == "Resistor" || type == "Rdc/Rrf") ExpectNear(b.Rdc, a.Rdc, "Rdc");
+      if (type == "Resistor" || type == "Rdc/Rrf") {
+        ExpectNear(b.Rdc, model::SheetResistance(a), "Rdc");
+        ExpectNear(model::SheetResistance(b), model::SheetResistance(a), "sheet resistance");
+      }
       if (type == "Rdc/Rrf") ExpectNear(b.Rrf, a.Rrf, "Rrf");
       if (type == "SenseMetal") ExpectNear(b.Xdc, a.Xdc, "Xdc");
       if (type == "RoughMetal") {

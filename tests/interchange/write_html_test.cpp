@@ -273,6 +273,14 @@ TEST(WriteHtml, MetalCells) {
        {1, 100, 1, 100},
        "EdgeMeshOn",
        {"0.000E0", "INF Ohm/sq", "\"Normal\", CR=0.5", "Default"}},
+      {"resistor by its Rdc",  // Rdc 25 (set below): no film to carry it
+       0,
+       0,
+       "Resistor",
+       "",
+       {1, 100, 1, 100},
+       "EdgeMeshOn",
+       {"0.000E0", "25.0 Ohm/sq", "(other)", "Default"}},
       {"subsections",
        5.8e7,
        1,
@@ -295,6 +303,7 @@ TEST(WriteHtml, MetalCells) {
     Tstak stak;
     auto m = Metal(c.name, c.sigma, c.thickness);
     m->SonMetalType = c.type;
+    if (m->SonMetalType == "Resistor") m->Rdc = 25;
     m->currentRatio = 0.5;
     m->crossSection = c.crossSection;
     m->xmin = c.limits[0];

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "interchange/format_registry.h"
 #include "interchange/import_son.h"
 #include "model/stak.h"
 #include "model/text_file.h"
@@ -157,6 +159,58 @@ TEST(WriteSon, MetalLinesByType) {
     EXPECT_EQ(OnlyMetLine(stak, 13), c.v13);
     EXPECT_EQ(OnlyMetLine(stak, 12), c.v12);
   }
+}
+
+// A resistor's ohms are its sheet resistance by the model's one rule: Rdc when set, else the
+// film's 1 / (sigma t); one that conducts nothing is left out and named, never written as a short.
+TEST(WriteSon, ResistorsKeepTheirOhms) {
+  struct Case {
+    const char* type;
+    double rdc, sigma, thickness;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Resistor", 0, 4e4, 1, "MET \"M\" 4 RES 25"},  // the example's NiP film
+      {"Resistor", 0.02, 0, 0, "MET \"M\" 4 RES 0.02"},
+      {"Resistor", 7.5, 4e4, 1, "MET \"M\" 4 RES 7.5"},
+      {"Rdc/Rrf", 0, 2e5, 2, "MET \"M\" 4 NAT 2.5 0.1"},
+      {"Rdc/Rrf", 0.02, 0, 0, "MET \"M\" 4 NAT 0.02 0.1"},
+      {"Resistor", 0, 1e20, 1, "MET \"M\" 4 RES 0"},  // lossless film
+      {"Resistor", 0, 0, 1, ""},                      // conducts nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.line);
+    Tstak stak;
+    auto m = model::TMetal::CreateFromScratch();
+    m->MetalName = "M";
+    m->color = 4;
+    m->SonMetalType = c.type;
+    m->Rdc = c.rdc;
+    m->Rrf = 0.1;
+    m->sigma = c.sigma;
+    m->thickness = c.thickness;
+    stak.MetalList.push_back(std::move(m));
+    EXPECT_EQ(OnlyMetLine(stak, 13), c.line);
+    TextLines lines;
+    const std::string note = interchange::WriteSon(stak, lines, 13);
+    EXPECT_EQ(note.empty(), *c.line != 0) << note;
+    if (!*c.line) {
+      EXPECT_NE(note.find("M (" + std::string(c.type) + " without a finite sheet resistance)"),
+                std::string::npos)
+          << note;
+    }
+  }
+}
+
+TEST(WriteSon, TheExampleResistorIsWrittenWithItsOhms) {
+  Tstak stak;
+  interchange::ReadResult read;
+  interchange::LoadStackupFile(STAKWISE_EXAMPLES "/rf_board_4layer.stak", stak, read, false);
+  TextLines lines;
+  interchange::WriteSon(stak, lines, 13);
+  const std::vector<std::string> written = AsVector(lines);
+  EXPECT_NE(std::find(written.begin(), written.end(), "MET \"NiP_25ohm\" 12 RES 25"),
+            written.end());
 }
 
 TEST(WriteSon, ViaLinesByType) {

@@ -150,3 +150,30 @@ TEST(SurfaceResistance, SkinDepthWithAThinMetalTendingToItsSheetResistance) {
 }
 
 }  // namespace
+
+// A trace on a resistive metal loses by its sheet resistance (the model's one rule), the same
+// whether an Rdc or a thin film gives it, and not by the skin effect: frequency leaves it alone.
+TEST(WideParallelPlate, AResistiveTraceLosesByItsSheetResistance) {
+  auto lossOf = [](const std::string& trace, double frequency) {
+    const model::Tstak stak =
+        StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+                 "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 35 0 2 \"Default\"", trace,
+                 "METAL P_BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 35 0 2 \"Default\""});
+    lines::LineRequest request;
+    request.metal = "T";
+    request.width = 4000;
+    request.frequency = frequency;
+    return lines::CalculateLine(stak, request).single.conductorLoss;
+  };
+  const std::string byRdc = "METAL T 0 10 0 0 0 2 \"NiCr\" 0 \"Resistor\" 0 0 0 2 \"Default\"";
+  const std::string byFilm =
+      "METAL T 0 0 0 0 0 2 \"NiCr\" 0 \"Resistor\" 100000 1 0 2 \"Default\"";  // 10 Ohm/sq
+  const double rdc = lossOf(byRdc, 1e9);
+  ASSERT_GT(rdc, 0);
+  EXPECT_NEAR(lossOf(byFilm, 1e9) / rdc, 1, 1e-9);
+  EXPECT_NEAR(lossOf(byRdc, 4e9) / rdc, 1, 1e-9);
+  // Lossless plates: the strip's R = Rs / W over 2 Z0, with Z0 that of two plate lines of b/2.
+  const double w = 4000e-6, b = 200e-6;
+  const double z0 = kEta0 / std::sqrt(4.0) * b / (4 * w);
+  EXPECT_NEAR(rdc / (10 / w / (2 * z0) * 8.685889638 / 1000), 1, 0.05);
+}

@@ -133,6 +133,17 @@ TEST(Validate, EachRuleOnASmallStack) {
       {"METAL M 0 0 0 0 0 1 \"Cu\" 1 \"Normal\" 58 1 0 2 \"Default\"",
        "warning: metal \"Cu\" (M): conductivity 58 S/m is low for a metal: entered in MS/m?"},
       {"METAL M 0 0 0 0 0 1 \"NiCr\" 1 \"Resistor\" 500 1 0 2 \"Default\"", ""},
+      // A resistor gives its sheet resistance by Rdc, or by conductivity and thickness.
+      {"METAL M 0 25 0 0 0 1 \"NiCr\" 1 \"Resistor\" 0 0 0 2 \"Default\"", ""},
+      {"METAL M 0 0 0 0 0 1 \"NiCr\" 1 \"Resistor\" 0 0 0 2 \"Default\"",
+       "warning: metal \"NiCr\" (M): resistor without a sheet resistance: Rdc is 0 and no finite "
+       "conductivity above 0 is given over a thickness, so it is written as a short"},
+      {"METAL M 0 0 0 0 0 1 \"NiCr\" 1 \"Resistor\" INF 1 0 2 \"Default\"",
+       "warning: metal \"NiCr\" (M): resistor without a sheet resistance: Rdc is 0 and no finite "
+       "conductivity above 0 is given over a thickness, so it is written as a short"},
+      {"METAL M 0 0 0 0 0 1 \"NiCr\" 1 \"Resistor\" 4e4 0 0 2 \"Default\"",
+       "warning: metal \"NiCr\" (M): resistor without a sheet resistance: Rdc is 0 and no finite "
+       "conductivity above 0 is given over a thickness, so it is written as a short"},
       {"METAL M 0 0 0 0 0 1 \"Cu\" 1 \"Normal\" 5.8e7 0.0000035 0 2 \"Default\"",
        "warning: metal \"Cu\" (M): 3.5E-6 µm is implausible for a metal: entered in m?"},
       {"VIA V 0 0 0 0 0 1 \"W\" 1 0 \"Normal\" 1e7 0 0 2 \"Default\"",

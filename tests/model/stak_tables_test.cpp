@@ -59,13 +59,21 @@ TEST(MetalTable, CellsDetailsAndHiddenColumns) {
   EXPECT_EQ(t.rows[2][6], "Lossless");
   EXPECT_EQ(t.rows[2][7], "INF");
   EXPECT_EQ(t.rows[2][8], "\"Normal\", CR=0.5, Filltype=");
-  EXPECT_EQ(t.rows[3][6], "Lossless");  // thickness 0
+  // A resistor is its Rdc, though it has no thickness to carry its conductivity.
+  EXPECT_EQ(t.rows[3][6], "25.0 Ohm/sq");
   EXPECT_EQ(t.rows[3][7], "100.000E4");
   // A resistor names its model and sheet resistance instead of "(other)".
   EXPECT_EQ(t.rows[3][8], "\"Resistor\", Rdc=25 Ohm/sq, Filltype=Staircase");
   // A conductivity of 0 has no finite sheet resistance.
   EXPECT_EQ(t.rows[4][6], "INF Ohm/sq");
   EXPECT_EQ(t.rows[4][7], "0.000E0");
+  // A resistor film given by conductivity and thickness: 1 / (4e4 S/m x 1 µm), in both cells.
+  stak.ParseStakString("METAL L5 0 0 0 0 0 12 \"NiP\" 0 \"Resistor\" 40000 1 0 2 \"Default\"");
+  stak.SetDependencies();
+  const TableText film = MetalTableText(stak);
+  ASSERT_EQ(film.rows.size(), 6u);
+  EXPECT_EQ(film.rows[5][6], "25.0 Ohm/sq");
+  EXPECT_EQ(film.rows[5][8], "\"Resistor\", Rdc=25 Ohm/sq");
 
   stak.ParseStakString("VMATERIAL \"x\" 0 0 0 1 \"Volume\" INF 10 100 \"Solid\"");
   stak.ViaList[0]->DXFLayer = "V";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "stak_fixtures.h"
 
 using namespace model;
@@ -257,4 +259,40 @@ TEST(Tstak, MappingsAndLayerLookup) {
   EXPECT_FALSE(stak.ExistGDSMappings());
   stak.MetalList[0]->GDSLayer = "31;0";
   EXPECT_TRUE(stak.ExistGDSMappings());
+}
+
+TEST(SheetResistance, RdcWhenSetElseConductivityOverThickness) {
+  struct Case {
+    const char* type;
+    double rdc, sigma, thickness;
+    double ohms;  // -1: infinite
+    bool has;     // a finite resistance of its own
+  };
+  const Case cases[] = {
+      {"Resistor", 0, 4e4, 1, 25, true},  // a NiP film: 1 / (4e4 S/m x 1 µm)
+      {"Resistor", 0.02, 0, 0, 0.02, true},
+      {"Rdc/Rrf", 50, 5.8e7, 17.5, 50, true},  // Rdc rules over the film
+      {"Normal", 0, 5.8e7, 35, 1 / (5.8e7 * 35e-6), true},
+      {"Normal", 0, 1e20, 35, 0, false},  // INF: lossless
+      {"Normal", 0, 1e19, 35, 0, false},
+      {"Resistor", 0, 4e4, 0, 0, false},  // no film thickness: nothing to carry it
+      {"Resistor", 0, 0, 1, -1, false},   // conducts nothing
+      {"Resistor", 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.rdc) + " " + std::to_string(c.sigma) +
+                 " " + std::to_string(c.thickness));
+    TMetal m;
+    m.SonMetalType = c.type;
+    m.Rdc = c.rdc;
+    m.sigma = c.sigma;
+    m.thickness = c.thickness;
+    if (c.ohms < 0) {
+      EXPECT_TRUE(std::isinf(SheetResistance(m)));
+    } else {
+      EXPECT_NEAR(SheetResistance(m), c.ohms, c.ohms * 1e-12);
+    }
+    EXPECT_EQ(HasSheetResistance(m), c.has);
+    EXPECT_EQ(IsResistiveMetal(m), c.rdc > 0 || std::string(c.type) == "Resistor");
+  }
 }

@@ -359,12 +359,13 @@ TEST_F(EditorTest, OpeningImportsShowsTheImportMessage) {
   EXPECT_EQ(frame->Documents().size(), 2);
   EXPECT_GT(frame->GetActiveDocument()->Stak().DielectricCount(), 0);
 
-  // The EM stack-up XML: copper outside the laminate is named after the load.
+  // The EM stack-up XML: copper outside the laminate lies on an air band, named after the load.
   prompts.files.push_back({QStringLiteral(STAKWISE_TEST_DATA "/emxml/board_two_layer.xml"), 3});
   frame->FileImport1->trigger();
   ASSERT_EQ(frame->Documents().size(), 3);
   ASSERT_EQ(prompts.Texts("information").size(), 3);
-  EXPECT_TRUE(prompts.Texts("information")[2].contains("layer TopCu: above the top"));
+  EXPECT_TRUE(prompts.Texts("information")[2].contains(
+      "layer TopCu lies above the dielectrics (z 800 to 835 µm): an air band"));
   EXPECT_EQ(frame->GetActiveDocument()->Stak().ViaCount(), 1);
   EXPECT_TRUE(frame->GetActiveDocument()->ImportMemo->toPlainText().startsWith("<?xml"));
 

@@ -40,9 +40,12 @@ TEST_F(MetalDialogTest, OpensWithConductivityAndSheetResistance) {
     const char* sigmaText;
     const char* resistanceText;
   };
+  // The resistance is the model's sheet resistance: no thickness carries no loss, and the
+  // conductivity shown is the metal's own, so OK keeps it.
   for (const Case& c :
-       {Case{5.8e7, 1, "5.8000E7", "17.2414"}, Case{5.8e7, 0, "0", "INF"}, Case{0, 2, "0", "INF"},
-        Case{1e20, 2, "INF", "0"}, Case{4.1e7, 35, "4.1000E7", "0.696864"}}) {
+       {Case{5.8e7, 1, "5.8000E7", "17.2414"}, Case{5.8e7, 0, "5.8000E7", "0"},
+        Case{0, 2, "0", "INF"}, Case{1e20, 2, "INF", "0"}, Case{4.1e7, 35, "4.1000E7", "0.696864"},
+        Case{4e4, 1, "4.0000E4", "25000"}}) {
     metal.sigma = c.sigma;
     metal.thickness = c.thickness;
     dialog.initValues(metal, stak);
@@ -84,7 +87,7 @@ TEST_F(MetalDialogTest, LeavingAFieldKeepsConductivityAndResistanceInStep) {
       {dialog.sigma, "1", "5.8E7", dialog.resistance, "17.2414"},  // derived: 6 digits
       {dialog.sigma, "1", "0", dialog.resistance, "INF"},
       {dialog.sigma, "1", "x", dialog.resistance, "invalid"},
-      {dialog.thickness, "0", "5.8E7", dialog.resistance, "INF"},
+      {dialog.thickness, "0", "5.8E7", dialog.resistance, "0"},
       {dialog.thickness, "abc", "5.8E7", dialog.resistance, "invalid"},
       {dialog.resistance, "1", "0", dialog.sigma, "INF"},
       {dialog.resistance, "1", "INF", dialog.sigma, "0"},
@@ -108,6 +111,28 @@ TEST_F(MetalDialogTest, LeavingAFieldKeepsConductivityAndResistanceInStep) {
     EXPECT_EQ(c.shownIn->text(), c.shown);
   }
   EXPECT_TRUE(prompts.asked.empty());
+}
+
+// A metal given by its Rdc shows that Rdc whatever its film, and the field edits it.
+TEST_F(MetalDialogTest, AnRdcIsShownAndEditedAsTheResistance) {
+  metal.SonMetalType = "Resistor";
+  metal.Rdc = 0.02;
+  metal.sigma = 0;
+  metal.thickness = 0;
+  dialog.initValues(metal, stak);
+  EXPECT_EQ(dialog.resistance->text(), "20");
+  dialog.sigma->setText("4E4");
+  dialog.thickness->setText("1");
+  Leave(dialog.sigma);
+  EXPECT_EQ(dialog.resistance->text(), "20");
+  dialog.ResistanceButton->click();
+  dialog.resistance->setText("50000");
+  Leave(dialog.resistance);
+  EXPECT_EQ(dialog.sigma->text(), "4E4");
+  dialog.btnOK->click();
+  EXPECT_DOUBLE_EQ(dialog.Edited().Rdc, 50);
+  EXPECT_DOUBLE_EQ(dialog.Edited().sigma, 4e4);
+  EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 1);
 }
 
 TEST_F(MetalDialogTest, LevelListAndStoredLevel) {
