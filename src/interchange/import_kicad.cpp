@@ -323,6 +323,8 @@ class Board {
 void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& fileName,
                  model::LoadReport* report) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string repaired;
+  text = model::ReadableUtf8(text, repaired, report);
   auto keep = [](const std::vector<std::string>& path) {
     const std::string& section = path[1];
     if (section == "general" || section == "layers" || section == "version") return true;

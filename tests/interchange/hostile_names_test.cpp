@@ -58,7 +58,7 @@ TEST(HostileNames, ReadersReplaceControlCharactersAndNoteThem) {
        "<Dielectric Name=\"A&#10;DIEL 1 2 1 0 0 0 &quot;x&quot;&#0009;B\" Material=\"L\" "
        "Thickness=\"10\"/></Dielectrics><Layers><Substrate Offset=\"0\"/></Layers></ELayers>"
        "</Stackup>",
-       "A_DIEL 1 2 1 0 0 0 \"x\"_B"},
+       "A_DIEL 1 2 1 0 0 0 'x'_B"},
       {"kicad",
        "(kicad_pcb (setup (stackup\n (layer \"F.Cu\" (type \"copper\") (thickness 0.035))\n"
        " (layer \"dielectric 1\" (type \"core\") (thickness 1) (material \"FR\\n4\x7F\"))\n"
