@@ -103,25 +103,36 @@ void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, 
 
 // ---- Writers ----
 
+// The line-based writers clean what a name cannot hold as they write it; the note says so.
+void NoteUncleanNames(const model::Tstak& stak, WriteResult& result) {
+  if (!model::HoldsUncleanNames(stak)) return;
+  if (!result.message.empty()) result.message += "\r\n";
+  result.message += model::kUncleanNamesWrittenNote;
+}
+
 void WriteStak(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   model::BuildStakText(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = options.nativeEncoding;
 }
 
 void WriteSonProject(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   result.message = WriteSon(stak, result.lines, options.sonVersion, options.cells);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 
 void WriteGdsMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
   WriteLay(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 
 void WriteDxfMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistDXFMappings()) throw ExportRefused(std::string(kNoDxfMappingsMessage));
   WriteLyr(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 

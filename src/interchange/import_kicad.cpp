@@ -25,8 +25,7 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// Names go into quoted and bare fields of the native file: no double quotes, no blanks in
-// layer names.
+// A layer's user name becomes a bare field of the native file: no double quotes, no blanks.
 std::string CleanName(std::string text) {
   for (char& c : text) {
     if (c == '"') c = '_';
@@ -173,7 +172,7 @@ class Board {
     model::SourceLines* where = report_ ? &report_->lines : nullptr;
     auto addDielectric = [&](std::string name, double um, double er, double tand, int line) {
       auto d = model::TDielectric::CreateFromScratch();
-      d->name = CleanName(std::move(name));
+      d->name = std::move(name);  // cleaned with the others, with a note, at the end
       d->thickness = um;
       d->erel = er;
       d->tane = tand;

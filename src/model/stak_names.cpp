@@ -85,6 +85,50 @@ bool NeedsCleaning(const std::string& text, Written written) {
 
 }  // namespace
 
+namespace {
+
+// Calls visit(kind, name, fields, lines, index) for every entry, with its text fields and how
+// each is written; lines are the entries' lines of that kind when `where` is given.
+template <typename Visit>
+void ForEachEntryFields(Tstak& stak, const SourceLines* where, Visit visit) {
+  for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
+    TDielectric& d = *stak.DielectricList[i];
+    visit("dielectric", &d.name, {{"name", &d.name}}, where ? &where->dielectrics : nullptr, i);
+  }
+  constexpr Written kBare = Written::Bare, kMapping = Written::Mapping;
+  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+    TMetal& m = *stak.MetalList[i];
+    visit("metal", &m.MetalName,
+          {{"name", &m.MetalName},
+           {"layer name", &m.LayerName, kBare},
+           {"level", &m.SonLevel, kBare},
+           {"type", &m.SonMetalType},
+           {"cross-section", &m.crossSection},
+           {"fill type", &m.filltype},
+           {"edge mesh", &m.useEdgeMesh},
+           {"GDSII layer", &m.GDSLayer, kMapping},
+           {"DXF layer", &m.DXFLayer, kMapping}},
+          where ? &where->metals : nullptr, i);
+  }
+  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
+    TVia& v = *stak.ViaList[i];
+    visit("via", &v.MetalName,
+          {{"name", &v.MetalName},
+           {"layer name", &v.LayerName, kBare},
+           {"level", &v.SonLevel, kBare},
+           {"end level", &v.SonToLevel, kBare},
+           {"type", &v.SonMetalType},
+           {"fill type", &v.filltype},
+           {"pads", &v.pads},
+           {"volume type", &v.voltype},
+           {"GDSII layer", &v.GDSLayer, kMapping},
+           {"DXF layer", &v.DXFLayer, kMapping}},
+          where ? &where->vias : nullptr, i);
+  }
+}
+
+}  // namespace
+
 size_t CleanEntryNames(Tstak& stak, LoadReport* report) {
   size_t changed = 0;
   auto clean = [&](const char* kind, std::string* name, std::initializer_list<Field> fields,
@@ -106,42 +150,21 @@ size_t CleanEntryNames(Tstak& stak, LoadReport* report) {
       }
     }
   };
-  const SourceLines* where = report ? &report->lines : nullptr;
-  for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
-    TDielectric& d = *stak.DielectricList[i];
-    clean("dielectric", &d.name, {{"name", &d.name}}, where ? &where->dielectrics : nullptr, i);
-  }
-  constexpr Written kBare = Written::Bare, kMapping = Written::Mapping;
-  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
-    TMetal& m = *stak.MetalList[i];
-    clean("metal", &m.MetalName,
-          {{"name", &m.MetalName},
-           {"layer name", &m.LayerName, kBare},
-           {"level", &m.SonLevel, kBare},
-           {"type", &m.SonMetalType},
-           {"cross-section", &m.crossSection},
-           {"fill type", &m.filltype},
-           {"edge mesh", &m.useEdgeMesh},
-           {"GDSII layer", &m.GDSLayer, kMapping},
-           {"DXF layer", &m.DXFLayer, kMapping}},
-          where ? &where->metals : nullptr, i);
-  }
-  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
-    TVia& v = *stak.ViaList[i];
-    clean("via", &v.MetalName,
-          {{"name", &v.MetalName},
-           {"layer name", &v.LayerName, kBare},
-           {"level", &v.SonLevel, kBare},
-           {"end level", &v.SonToLevel, kBare},
-           {"type", &v.SonMetalType},
-           {"fill type", &v.filltype},
-           {"pads", &v.pads},
-           {"volume type", &v.voltype},
-           {"GDSII layer", &v.GDSLayer, kMapping},
-           {"DXF layer", &v.DXFLayer, kMapping}},
-          where ? &where->vias : nullptr, i);
-  }
+  ForEachEntryFields(stak, report ? &report->lines : nullptr, clean);
   return changed;
+}
+
+bool HoldsUncleanNames(const Tstak& stak) {
+  bool found = false;
+  // The walk only looks at the fields.
+  ForEachEntryFields(const_cast<Tstak&>(stak), nullptr,
+                     [&](const char*, std::string*, std::initializer_list<Field> fields,
+                         const std::vector<int>*, size_t) {
+                       for (const Field& field : fields) {
+                         found = found || NeedsCleaning(*field.text, field.written);
+                       }
+                     });
+  return found;
 }
 
 void NoteReplacedBytes(LoadReport* report, const std::vector<int>& lines) {

@@ -37,6 +37,15 @@ std::string BareFieldText(std::string_view text);
 // line where the report knows it. Returns the number of fields changed.
 size_t CleanEntryNames(Tstak& stak, LoadReport* report);
 
+// True when a name holds what CleanEntryNames would clean, as an edit can leave it; the
+// line-based writers then write it cleaned and say so (kUncleanNamesWrittenNote).
+bool HoldsUncleanNames(const Tstak& stak);
+
+inline constexpr std::string_view kUncleanNamesWrittenNote =
+    "Names holding what the file cannot carry (a double quote, a blank in a layer name or "
+    "level, bytes that spell no character) were written cleaned: a quote as ', a blank or "
+    "quote in a layer name or level as _.";
+
 // Notes each line (from 1) where a reader read bytes that spell no character as U+FFFD; a
 // long list ends in one note counting the rest. report may be null.
 void NoteReplacedBytes(LoadReport* report, const std::vector<int>& lines);
