@@ -51,7 +51,7 @@ struct Field {
   Written written = Written::Quoted;
 };
 
-// Cleans one field; the notes say what was replaced ("" when nothing was).
+// Cleans one field; returns what was replaced, for the notes (nothing when it was clean).
 std::vector<std::string> CleanField(const Field& field) {
   std::vector<std::string> replaced;
   std::string& text = *field.text;
