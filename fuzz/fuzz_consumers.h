@@ -15,8 +15,10 @@
 #include "model/findings.h"
 #include "model/stak.h"
 #include "model/stak_file.h"
+#include "model/stak_names.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
+#include "model/utf8.h"
 
 namespace fuzz {
 
@@ -45,6 +47,12 @@ inline void ConsumeStak(model::Tstak& stak, model::TextEncoding encoding) {
   model::ViaTableText(stak);
 
   model::TextLines rebuilt = model::BuildStakText(stak);
+  // Whatever the model holds, the native text is lines of UTF-8 without control characters.
+  for (std::string_view line : rebuilt) {
+    if (model::HasControlCharacters(line) ||
+        model::utf8::FirstMalformed(line) != std::string_view::npos)
+      __builtin_trap();
+  }
   model::TextEncoding used;
   model::EncodeText(rebuilt.Joined(), encoding, used);
 

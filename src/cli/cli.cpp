@@ -25,6 +25,7 @@ class UsageError : public std::runtime_error {
 };
 
 struct Input {
+  std::string path;  // the file read
   model::Tstak stak;
   interchange::ReadResult read;  // the reader's note and the file's encoding
   // Encoding of a native input, used again when it is written back as a native file.
@@ -32,6 +33,7 @@ struct Input {
 };
 
 void ReadInput(const std::string& path, Input& input) {
+  input.path = path;
   input.read.wantReport = false;  // converting and drawing show no load notes
   try {
     interchange::LoadStackupFile(path, input.stak, input.read, false);
@@ -82,21 +84,17 @@ interchange::SonCellSettings CellSettings(const SonOptions& options) {
   return settings;
 }
 
-// The full path of a file about to be written, as the page names it.
-std::string FullPath(const std::string& path) {
-  std::error_code ec;
-  auto full = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
-  if (ec) return path;
-  std::u8string text = full.lexically_normal().u8string();
-  return std::string(text.begin(), text.end());
-}
-
 void PrintMessage(const std::string& message, std::ostream& err) {
   if (message.empty()) return;
-  // The note keeps the CR LF of a message box; a terminal wants plain line feeds.
-  std::string text = message;
-  for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.erase(pos, 1);
-  err << text << '\n';
+  // The note keeps the CR LF of a message box; a terminal wants plain line feeds. Each line is
+  // shown as ShownText shows a name, so no name in it starts a line of its own.
+  std::string_view text = message;
+  for (;;) {
+    const size_t end = text.find("\r\n");
+    err << model::ShownText(text.substr(0, end)) << '\n';
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
 }
 
 // The format an output path names; anything else is wrong usage.
@@ -117,7 +115,7 @@ void WriteOutput(const std::string& path, Input& input, const SonOptions& son, b
   options.sonVersion = son.version;
   options.cells = CellSettings(son);
   options.nativeEncoding = input.nativeEncoding;
-  options.shownPath = FullPath(path);
+  options.shownPath = input.path;
   try {
     const interchange::WriteResult written =
         interchange::WriteStackupFile(format, input.stak, path, options);
@@ -173,7 +171,7 @@ void PrintTable(const model::TableText& table, std::ostream& out) {
     for (size_t c = 0; c < row.size(); ++c) {
       if (table.IsHidden(c)) continue;
       if (!first) out << '\t';
-      out << row[c];
+      out << model::ShownText(row[c]);
       first = false;
     }
     out << '\n';
@@ -375,10 +373,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       RenderStackup(in.stak, output, look);
     }
   } catch (const UsageError& e) {
-    err << "stakwise-cli: " << e.what() << '\n';
+    err << "stakwise-cli: " << model::ShownText(e.what()) << '\n';
     return 2;
   } catch (const std::exception& e) {
-    err << "stakwise-cli: " << e.what() << '\n';
+    err << "stakwise-cli: " << model::ShownText(e.what()) << '\n';
     return 1;
   }
   return 0;

@@ -69,13 +69,14 @@ model::Finding ReadFailure(const std::exception& e) {
 }  // namespace
 
 std::string FindingText(const std::string& file, const model::Finding& f) {
-  std::string text = file;
+  // A finding is one line: no name or path in it may start another.
+  std::string text = model::ShownText(file);
   if (f.line > 0) text += ":" + std::to_string(f.line);
   text += ": ";
   text += model::SeverityText(f.severity);
   text += ": ";
-  if (!f.entryLabel.empty()) text += f.entryLabel + ": ";
-  return text + f.message;
+  if (!f.entryLabel.empty()) text += model::ShownText(f.entryLabel) + ": ";
+  return text + model::ShownText(f.message);
 }
 
 int RunCheck(const std::vector<std::string>& files, bool strict, CheckFormat format,
@@ -122,14 +123,16 @@ int RunDiff(const std::string& pathA, const std::string& pathB, double tolerance
     try {
       load(*path, *file);
     } catch (const std::exception& e) {
-      err << "stakwise-cli: " << e.what() << '\n';
+      err << "stakwise-cli: " << model::ShownText(e.what()) << '\n';
       return 2;
     }
   }
   const model::StakDiff diff = model::DiffStaks(a.stak, b.stak, a.carried, b.carried, tolerance);
-  out << "A: " << pathA << '\n' << "B: " << pathB << '\n';
-  for (const std::string& line : diff.differences) out << line << '\n';
-  for (const std::string& line : diff.notCompared) out << "not compared: " << line << '\n';
+  out << "A: " << model::ShownText(pathA) << '\n' << "B: " << model::ShownText(pathB) << '\n';
+  for (const std::string& line : diff.differences) out << model::ShownText(line) << '\n';
+  for (const std::string& line : diff.notCompared) {
+    out << "not compared: " << model::ShownText(line) << '\n';
+  }
   if (diff.Equal()) {
     out << "equal within a relative tolerance of " << model::FloatToGeneral(tolerance) << '\n';
     return 0;

@@ -32,6 +32,7 @@ void ReadStak(const std::string& path, model::Tstak& stak, ReadResult& result, b
   model::TextFile file = model::ReadTextFile(path);
   result.encoding = file.encoding;
   if (result.wantReport) {
+    model::NoteReplacedBytes(&result.report, file.replacedLines);
     model::ReadStakText(stak, file.lines, result.report);
   } else {
     model::ReadStakText(stak, file.lines);
@@ -43,6 +44,7 @@ void ReadSlm(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   model::TextFile file = model::ReadTextFile(path);
   result.encoding = file.encoding;
   if (keepText) result.text = std::move(file.lines);
+  model::NoteReplacedBytes(Report(result), file.replacedLines);
   result.message = ImportSlm(stak, keepText ? result.text : file.lines, Report(result));
 }
 
@@ -84,7 +86,11 @@ void ReadEmXml(const std::string& path, model::Tstak& stak, ReadResult& result, 
   std::string text = model::ReadFileBytes(path);
   const bool utf16 = text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') ||
                                           (text[0] == '\xFE' && text[1] == '\xFF'));
-  if (utf16) text = model::DecodeText(text, result.encoding);
+  if (utf16) {
+    std::vector<int> replaced;
+    text = model::DecodeText(text, result.encoding, &replaced);
+    model::NoteReplacedBytes(Report(result), replaced);
+  }
   if (keepText) result.text = model::TextLines::FromText(text);
   result.message = ImportEmXml(stak, text, path, Report(result));
 }
@@ -97,25 +103,36 @@ void ReadKicad(const std::string& path, model::Tstak& stak, ReadResult& result, 
 
 // ---- Writers ----
 
+// The line-based writers clean what a name cannot hold as they write it; the note says so.
+void NoteUncleanNames(const model::Tstak& stak, WriteResult& result) {
+  if (!model::HoldsUncleanNames(stak)) return;
+  if (!result.message.empty()) result.message += "\r\n";
+  result.message += model::kUncleanNamesWrittenNote;
+}
+
 void WriteStak(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   model::BuildStakText(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = options.nativeEncoding;
 }
 
 void WriteSonProject(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   result.message = WriteSon(stak, result.lines, options.sonVersion, options.cells);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 
 void WriteGdsMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistGDSMappings()) throw ExportRefused(std::string(kNoGdsMappingsMessage));
   WriteLay(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 
 void WriteDxfMap(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
   if (!stak.ExistDXFMappings()) throw ExportRefused(std::string(kNoDxfMappingsMessage));
   WriteLyr(stak, result.lines);
+  NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }
 

@@ -39,7 +39,7 @@ struct WriteOptions {
   SonCellSettings cells;
   // Encoding of the native file last read; a native file is written back in it.
   model::TextEncoding nativeEncoding = model::TextEncoding::Windows1252;
-  // The full path a page names in its title (the file being written).
+  // The stack-up's file, which a page names in its title (without the folders).
   std::string shownPath;
   // EM stack-up XML: every metal with a thickness as a conductor (see EmXmlOptions).
   bool thickMetals = false;

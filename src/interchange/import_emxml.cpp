@@ -575,6 +575,8 @@ class EmXmlReader {
 
 std::string ImportEmXml(model::Tstak& stak, std::string_view text, const std::string& fileName,
                         model::LoadReport* report) {
+  std::string repaired;
+  text = model::ReadableUtf8(text, repaired, report);
   std::string message = EmXmlReader(text, fileName, report).Run(stak);
   model::CleanEntryNames(stak, report);
   return message;

@@ -25,8 +25,7 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// Names go into quoted and bare fields of the native file: no double quotes, no blanks in
-// layer names.
+// A layer's user name becomes a bare field of the native file: no double quotes, no blanks.
 std::string CleanName(std::string text) {
   for (char& c : text) {
     if (c == '"') c = '_';
@@ -172,7 +171,7 @@ class Board {
     model::SourceLines* where = report_ ? &report_->lines : nullptr;
     auto addDielectric = [&](std::string name, double um, double er, double tand, int line) {
       auto d = model::TDielectric::CreateFromScratch();
-      d->name = CleanName(std::move(name));
+      d->name = std::move(name);  // cleaned with the others, with a note, at the end
       d->thickness = um;
       d->erel = er;
       d->tane = tand;
@@ -322,6 +321,8 @@ class Board {
 void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& fileName,
                  model::LoadReport* report) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string repaired;
+  text = model::ReadableUtf8(text, repaired, report);
   auto keep = [](const std::vector<std::string>& path) {
     const std::string& section = path[1];
     if (section == "general" || section == "layers" || section == "version") return true;

@@ -435,6 +435,7 @@ std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::Lo
   if (window.Marked()) {
     model::TextFile file = model::ReadTextFile(path);
     encoding = file.encoding;
+    model::NoteReplacedBytes(report, file.replacedLines);
     return ImportSon(stak, file.lines, path, report);
   }
   encoding = model::TextEncoding::Windows1252;

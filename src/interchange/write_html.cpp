@@ -11,12 +11,28 @@ namespace {
 
 using model::FloatToGeneral;
 
-constexpr std::string_view kCell = "<td align=\"center\" bgcolor=\"#FFFFFF\">";
-constexpr std::string_view kTable =
-    "<table border=\"1\" bgcolor=\"#000000\" cellspacing=\"0\" cellpadding=\"4\">";
+// The look of the tables is in the page's style sheet, so the markup is plain HTML5.
+constexpr std::string_view kCell = "<td>";
+constexpr std::string_view kTable = "<table class=\"summary\">";
+constexpr std::string_view kStyle[] = {
+    "<style>",
+    "table.levels { float: left; border-collapse: collapse; }",
+    "table.levels td { text-align: right; padding: 5px; }",
+    "table.summary { border-collapse: collapse; }",
+    "table.summary th, table.summary td { border: 1px solid #000000; padding: 4px; }",
+    "table.summary th { background: #E5E5E5; }",
+    "table.summary td { background: #FFFFFF; text-align: center; }",
+    "</style>",
+};
 
 std::string Header(std::string_view title) {
-  return "<th bgcolor=\"#E5E5E5\">" + std::string(title) + "</th>";
+  return "<th>" + std::string(title) + "</th>";
+}
+
+// The last component of a path: the page names the stack-up's file, not where it lies.
+std::string_view FileNameOf(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // `html` is markup: every text from the model in it is escaped by the caller.
@@ -95,15 +111,14 @@ std::string ViaModelText(const model::TVia& v) {
 }
 
 void AddLevelColumn(const model::Tstak& stak, model::TextLines& lines) {
-  lines.append("<table border=\"0\" cellspacing=\"0\" cellpadding=\"5\" align=\"left\">");
-  for (const char* line :
-       {"<tr>", "<td align=\"right\">", "<b>Metal<br>Level<br>top</b>", "</td>", "</tr>"}) {
+  lines.append("<table class=\"levels\">");
+  for (const char* line : {"<tr>", "<td>", "<b>Metal<br>Level<br>top</b>", "</td>", "</tr>"}) {
     lines.append(line);
   }
   const std::vector<std::vector<model::TMetal*>> levels = stak.MetalsByLevel();
   for (int i = 0; i < stak.DielectricCount(); ++i) {
     lines.append("<tr>");
-    lines.append("<td align=\"right\">");
+    lines.append("<td>");
     for (const model::TMetal* metal : levels[static_cast<size_t>(i)]) {
       lines.append(" " + FloatToGeneral(metal->thickness) + "µm ");
       lines.append(" " + Text(metal->MetalName) + " -- ");
@@ -194,9 +209,13 @@ std::string HtmlEscape(std::string_view text) {
 
 void WriteHTML(const model::Tstak& stak, model::TextLines& lines, const std::string& fileName) {
   lines.clear();
-  const std::string shownName = Text(fileName);
-  lines.append("<html>");
+  const std::string shownName = Text(FileNameOf(fileName));
+  lines.append("<!DOCTYPE html>");
+  lines.append("<html lang=\"en\">");
+  lines.append("<head>");
+  lines.append("<meta charset=\"utf-8\">");
   lines.append("<title>Stakwise Technology File Editor - " + shownName + "</title>");
+  for (std::string_view line : kStyle) lines.append(line);
   lines.append("</head>");
   lines.append("<body>");
   lines.append("<br><br><h3>Stackup Summary " + shownName + "</h3><br>");
@@ -207,6 +226,7 @@ void WriteHTML(const model::Tstak& stak, model::TextLines& lines, const std::str
   AddMetalTable(stak, lines, gds, dxf);
   AddViaTable(stak, lines, gds, dxf);
   lines.append("</body>");
+  lines.append("</html>");
 }
 
 }  // namespace interchange

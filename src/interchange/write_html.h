@@ -10,11 +10,12 @@
 
 namespace interchange {
 
-// The page holds "µm" and any character of the names: UTF-8 with a mark, so every browser
-// reads it right without a declaration in the page.
+// The page holds "µm" and any character of the names: UTF-8 with a mark, which the page
+// declares as well.
 inline constexpr model::TextEncoding kHtmlFileEncoding = model::TextEncoding::Utf8Bom;
 
-// fileName is the full path shown in the title and heading.
+// fileName is the stack-up's file: its name without the folders is shown in the title and
+// heading.
 void WriteHTML(const model::Tstak& stak, model::TextLines& lines, const std::string& fileName);
 
 // The text with &, <, > and " replaced by their entities.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "model/stak_names.h"
+
 namespace interchange {
 
 namespace {
@@ -18,7 +20,7 @@ std::string SonSigma(double sigma) {
 class MetLine {
  public:
   MetLine(const std::string& name, int color) {
-    line_ = "MET \"" + name + "\" " + std::to_string(color);
+    line_ = "MET \"" + model::QuotedFieldText(name) + "\" " + std::to_string(color);
   }
   MetLine& word(std::string_view text) {
     line_ += ' ';
@@ -115,6 +117,14 @@ std::string LeftOutReason(const model::TMetal& m, int version) {
   return type.empty() ? std::string("no type") : type;
 }
 
+// Fields of the layer maps: no name may end its field early and shift the ones after it.
+std::string Quoted(std::string_view text) {
+  return "\"" + model::QuotedFieldText(text) + "\"";
+}
+std::string Bare(std::string_view text) {
+  return model::BareFieldText(text);
+}
+
 std::string BoxLine(const model::Tstak& stak, const SonCellSettings& cells) {
   std::string line = "BOX " + std::to_string(stak.DielectricCount() - 1);
   auto cx = SettingValue(cells.CellSizeX), cy = SettingValue(cells.CellSizeY);
@@ -172,7 +182,8 @@ std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int vers
       line += FloatToGeneral(value);
     }
     // A name with blanks is quoted, as the projects themselves write it, so it reads back whole.
-    lines.append(line + " 2 " + (HasBlank(d->name) ? "\"" + d->name + "\"" : d->name));
+    const std::string name = model::QuotedFieldText(d->name);
+    lines.append(line + " 2 " + (HasBlank(name) ? "\"" + name + "\"" : name));
   }
   lines.append("NUM 0");
   lines.append("END GEO");
@@ -194,17 +205,17 @@ std::string GetMappingDatatype(std::string_view mapping) {
 void WriteLay(const model::Tstak& stak, model::TextLines& lines) {
   lines.clear();
   auto mapped = [](const std::string& gds) {
-    return GetMappingLayer(gds) + " " + GetMappingDatatype(gds) + " ";
+    return Bare(GetMappingLayer(gds)) + " " + Bare(GetMappingDatatype(gds)) + " ";
   };
   for (const auto& m : stak.MetalList) {
     if (m->GDSLayer.empty()) continue;
-    lines.append("Not_defined metal_boundary " + mapped(m->GDSLayer) + m->SonLevel + " \"" +
-                 m->MetalName + "\" on " + m->SonLevel);
+    lines.append("Not_defined metal_boundary " + mapped(m->GDSLayer) + Bare(m->SonLevel) + " " +
+                 Quoted(m->MetalName) + " on " + Bare(m->SonLevel));
   }
   for (const auto& v : stak.ViaList) {
     if (v->GDSLayer.empty()) continue;
-    lines.append("Not_defined via " + mapped(v->GDSLayer) + v->SonLevel + " \"" + v->MetalName +
-                 "\" on " + v->SonToLevel);
+    lines.append("Not_defined via " + mapped(v->GDSLayer) + Bare(v->SonLevel) + " " +
+                 Quoted(v->MetalName) + " on " + Bare(v->SonToLevel));
   }
 }
 
@@ -212,13 +223,13 @@ void WriteLyr(const model::Tstak& stak, model::TextLines& lines) {
   lines.clear();
   for (const auto& m : stak.MetalList) {
     if (m->DXFLayer.empty()) continue;
-    lines.append("Not_defined metal_boundary \"" + m->DXFLayer + "\" " + m->SonLevel + " \"" +
-                 m->MetalName + "\" on " + m->SonLevel);
+    lines.append("Not_defined metal_boundary " + Quoted(m->DXFLayer) + " " + Bare(m->SonLevel) +
+                 " " + Quoted(m->MetalName) + " on " + Bare(m->SonLevel));
   }
   for (const auto& v : stak.ViaList) {
     if (v->DXFLayer.empty()) continue;
-    lines.append("Not_defined via \"" + v->DXFLayer + "\" " + v->SonLevel + " \"" + v->MetalName +
-                 "\" on " + v->SonToLevel);
+    lines.append("Not_defined via " + Quoted(v->DXFLayer) + " " + Bare(v->SonLevel) + " " +
+                 Quoted(v->MetalName) + " on " + Bare(v->SonToLevel));
   }
 }
 

@@ -27,7 +27,7 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian, std::vector<size_t>& replaced) {
   std::string out;
   out.reserve(bytes.size());
   auto unit = [&](size_t i) -> char16_t {
@@ -46,9 +46,16 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
         continue;
       }
     }
-    utf8::Append(out, (u >= 0xD800 && u <= 0xDFFF) ? utf8::kReplacement : u);
+    if (u >= 0xD800 && u <= 0xDFFF) {
+      replaced.push_back(out.size());
+      u = utf8::kReplacement;
+    }
+    utf8::Append(out, u);
   }
-  if (i < bytes.size()) utf8::Append(out, utf8::kReplacement);  // odd trailing byte
+  if (i < bytes.size()) {  // odd trailing byte
+    replaced.push_back(out.size());
+    utf8::Append(out, utf8::kReplacement);
+  }
   return out;
 }
 
@@ -107,23 +114,63 @@ size_t AsciiPrefix(std::string_view bytes) {
   return i;
 }
 
-std::string DecodeText(std::string_view bytes, TextEncoding& detected) {
+std::vector<int> LinesOfOffsets(std::string_view text, const std::vector<size_t>& offsets) {
+  std::vector<int> lines;
+  int line = 1;
+  size_t pos = 0;
+  for (size_t offset : offsets) {
+    for (; pos < offset && pos < text.size(); ++pos) {
+      const char c = text[pos];
+      if (c == '\n' || (c == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++line;
+    }
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool RepairUtf8(std::string& text, std::vector<int>* replacedLines) {
+  size_t bad = utf8::FirstMalformed(text);
+  if (bad == std::string::npos) return false;
+  std::string out;
+  out.reserve(text.size() + 16);
+  std::vector<size_t> replaced;
+  size_t pos = 0;
+  while (bad != std::string::npos) {
+    out.append(text, pos, bad - pos);
+    char32_t cp;
+    size_t len;
+    utf8::DecodeAt(text, bad, cp, len);
+    replaced.push_back(out.size());
+    utf8::Append(out, utf8::kReplacement);
+    pos = bad + len;
+    bad = utf8::FirstMalformed(text, pos);
+  }
+  out.append(text, pos);
+  text = std::move(out);
+  if (replacedLines) {
+    for (int line : LinesOfOffsets(text, replaced)) replacedLines->push_back(line);
+  }
+  return true;
+}
+
+std::string DecodeText(std::string_view bytes, TextEncoding& detected,
+                       std::vector<int>* replacedLines) {
   auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   if (starts("\xEF\xBB\xBF")) {
     detected = TextEncoding::Utf8Bom;
-    std::string_view body = bytes.substr(3);
-    std::string out;
-    out.reserve(body.size());
-    for (size_t pos = 0; pos < body.size();) utf8::Append(out, utf8::Next(body, pos));
+    std::string out(bytes.substr(3));
+    RepairUtf8(out, replacedLines);
     return out;
   }
-  if (starts("\xFF\xFE")) {
-    detected = TextEncoding::Utf16LE;
-    return DecodeUtf16(bytes.substr(2), false);
-  }
-  if (starts("\xFE\xFF")) {
-    detected = TextEncoding::Utf16BE;
-    return DecodeUtf16(bytes.substr(2), true);
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    const bool be = starts("\xFE\xFF");
+    detected = be ? TextEncoding::Utf16BE : TextEncoding::Utf16LE;
+    std::vector<size_t> replaced;
+    std::string out = DecodeUtf16(bytes.substr(2), be, replaced);
+    if (replacedLines) {
+      for (int line : LinesOfOffsets(out, replaced)) replacedLines->push_back(line);
+    }
+    return out;
   }
   detected = TextEncoding::Windows1252;
   return DecodeWindows1252(bytes);

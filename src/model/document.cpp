@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "model/stak_file.h"
+#include "model/stak_names.h"
 #include "model/stak_read_notes.h"
 #include "model/str_util.h"
 #include "model/validate.h"
@@ -72,6 +73,7 @@ void Document::ReadStakFile(const std::string& path) {
     TextFile read = ReadTextFile(path);
     file.encoding = read.encoding;
     file.text = std::move(read.lines);
+    NoteReplacedBytes(&file.report, read.replacedLines);
     ReadStakText(stak, file.text, file.report);
   });
 }

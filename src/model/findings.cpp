@@ -1,5 +1,7 @@
 #include "model/findings.h"
 
+#include "model/str_util.h"
+
 namespace model {
 
 const char* SeverityText(Severity severity) {
@@ -41,7 +43,8 @@ void LoadReport::Note(int line, std::string message, Severity severity) {
   Finding f;
   f.severity = severity;
   f.line = line;
-  f.message = std::move(message);
+  // Notes show names and texts from the file: nothing in them may start a line of its own.
+  f.message = ShownText(message);
   notes.push_back(std::move(f));
 }
 

@@ -39,12 +39,14 @@ struct Differ {
   void Number(const std::string& label, const char* what, double x, double y,
               const char* unit = "") {
     if (SameNumber(x, y, tol)) return;
-    out.differences.push_back(label + ": " + what + " " + Text(x) + unit + " vs " + Text(y) + unit);
+    out.differences.push_back(ShownText(label) + ": " + what + " " + Text(x) + unit + " vs " +
+                              Text(y) + unit);
   }
   void Word(const std::string& label, const char* what, const std::string& x,
             const std::string& y) {
     if (x == y) return;
-    out.differences.push_back(label + ": " + what + " \"" + x + "\" vs \"" + y + "\"");
+    out.differences.push_back(ShownText(label) + ": " + what + " " + QuotedText(x) + " vs " +
+                              QuotedText(y));
   }
   void NotCompared(const std::string& what) {
     if (std::find(out.notCompared.begin(), out.notCompared.end(), what) == out.notCompared.end()) {
@@ -115,7 +117,7 @@ struct Differ {
                     " model has no place in the other file)");
         continue;
       }
-      out.differences.push_back(label + ": only in " + side);
+      out.differences.push_back(ShownText(label) + ": only in " + side);
     }
   }
 

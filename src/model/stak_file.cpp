@@ -23,7 +23,20 @@ bool HasBlank(std::string_view text) {
 
 // A mapping may hold blanks (DXF layer names often do): quote it so it reads back whole.
 std::string MappingText(const std::string& mapping) {
+  if (mapping.find('"') != std::string::npos) return MappingText(QuotedFieldText(mapping));
   return HasBlank(mapping) ? "\"" + mapping + "\"" : mapping;
+}
+
+// A bare field as written: nothing in it may end it, and an empty one is "" so the fields
+// after it keep their places.
+void AppendBare(std::string& line, std::string_view text) {
+  if (text.empty()) {
+    line += "\"\"";
+  } else if (text.find_first_of(" \"") != std::string_view::npos) {
+    line += BareFieldText(text);
+  } else {
+    line += text;
+  }
 }
 
 template <typename E>
@@ -92,10 +105,14 @@ void AppendField(std::string& line, const FieldSpec<E>& field, const E& entry) {
                                                                      : std::string_view(value);
           if (field.kind == FieldKind::Quoted) {
             line += '"';
-            line += text;
+            if (text.find('"') == std::string_view::npos) {
+              line += text;
+            } else {
+              line += QuotedFieldText(text);
+            }
             line += '"';
           } else {
-            line += text;
+            AppendBare(line, text);
           }
         } else if constexpr (std::is_same_v<Value, int>) {
           line += std::to_string(value);
@@ -397,7 +414,10 @@ void BuildStakText(const Tstak& stak, TextLines& lines) {
       // Without a level the entry's line leaves out its layer name, so a mapping line
       // would land on another entry of that name on reading.
       if (mapping.empty() || !entry.IsPlaced()) return;
-      lines.append(std::string(kind.keyword) + " " + entry.LayerName + " " + MappingText(mapping));
+      std::string line(kind.keyword);
+      line += ' ';
+      AppendBare(line, entry.LayerName);
+      lines.append(line + " " + MappingText(mapping));
     };
     for (const auto& m : stak.MetalList) add(*m, (*m).*kind.metal);
     for (const auto& v : stak.ViaList) add(*v, (*v).*kind.via);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/utf8.h"
+
 namespace model {
 
 bool IsControlCharacter(char c) {
@@ -24,80 +26,181 @@ bool ReplaceControlCharacters(std::string& text) {
   return replaced;
 }
 
+std::string QuotedFieldText(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '"', kQuoteReplacement);
+  return out;
+}
+
+std::string BareFieldText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ' ' || c == '"') c = kBareReplacement;
+  }
+  return out;
+}
+
 namespace {
+
+// How a field is written in the native file, which decides what it cannot hold.
+enum class Written { Quoted, Bare, Mapping };
 
 struct Field {
   const char* what;
   std::string* text;
+  Written written = Written::Quoted;
 };
+
+// Cleans one field; returns what was replaced, for the notes (nothing when it was clean).
+std::vector<std::string> CleanField(const Field& field) {
+  std::vector<std::string> replaced;
+  std::string& text = *field.text;
+  if (ReplaceControlCharacters(text)) {
+    replaced.push_back(std::string("control characters in its ") + field.what + " replaced by \"" +
+                       kControlReplacement + "\"");
+  }
+  if (RepairUtf8(text, nullptr)) {
+    replaced.push_back(std::string("bytes that spell no character in its ") + field.what +
+                       " replaced by U+FFFD");
+  }
+  if (field.written == Written::Bare) {
+    if (text.find_first_of(" \"") != std::string::npos) {
+      text = BareFieldText(text);
+      replaced.push_back(std::string("blanks and quotes in its ") + field.what + " replaced by \"" +
+                         kBareReplacement + "\"");
+    }
+  } else if (text.find('"') != std::string::npos) {
+    text = QuotedFieldText(text);
+    replaced.push_back(std::string("quotes in its ") + field.what + " replaced by \"" +
+                       kQuoteReplacement + "\"");
+  }
+  return replaced;
+}
+
+// Whether CleanField would change the text; most names need no copy.
+bool NeedsCleaning(const std::string& text, Written written) {
+  if (HasControlCharacters(text) || utf8::FirstMalformed(text) != std::string::npos) return true;
+  return text.find_first_of(written == Written::Bare ? " \"" : "\"") != std::string::npos;
+}
+
+}  // namespace
+
+namespace {
+
+// Calls visit(kind, name, fields, lines, index) for every entry, with its text fields and how
+// each is written; lines are the entries' lines of that kind when `where` is given.
+template <typename Visit>
+void ForEachEntryFields(Tstak& stak, const SourceLines* where, Visit visit) {
+  for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
+    TDielectric& d = *stak.DielectricList[i];
+    visit("dielectric", &d.name, {{"name", &d.name}}, where ? &where->dielectrics : nullptr, i);
+  }
+  constexpr Written kBare = Written::Bare, kMapping = Written::Mapping;
+  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
+    TMetal& m = *stak.MetalList[i];
+    visit("metal", &m.MetalName,
+          {{"name", &m.MetalName},
+           {"layer name", &m.LayerName, kBare},
+           {"level", &m.SonLevel, kBare},
+           {"type", &m.SonMetalType},
+           {"cross-section", &m.crossSection},
+           {"fill type", &m.filltype},
+           {"edge mesh", &m.useEdgeMesh},
+           {"GDSII layer", &m.GDSLayer, kMapping},
+           {"DXF layer", &m.DXFLayer, kMapping}},
+          where ? &where->metals : nullptr, i);
+  }
+  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
+    TVia& v = *stak.ViaList[i];
+    visit("via", &v.MetalName,
+          {{"name", &v.MetalName},
+           {"layer name", &v.LayerName, kBare},
+           {"level", &v.SonLevel, kBare},
+           {"end level", &v.SonToLevel, kBare},
+           {"type", &v.SonMetalType},
+           {"fill type", &v.filltype},
+           {"pads", &v.pads},
+           {"volume type", &v.voltype},
+           {"GDSII layer", &v.GDSLayer, kMapping},
+           {"DXF layer", &v.DXFLayer, kMapping}},
+          where ? &where->vias : nullptr, i);
+  }
+}
 
 }  // namespace
 
 size_t CleanEntryNames(Tstak& stak, LoadReport* report) {
   size_t changed = 0;
-  auto clean = [&](const char* kind, const std::string& label, std::initializer_list<Field> fields,
+  auto clean = [&](const char* kind, std::string* name, std::initializer_list<Field> fields,
                    const std::vector<int>* lines, size_t index) {
+    bool any = false;
+    for (const Field& field : fields) any = any || NeedsCleaning(*field.text, field.written);
+    if (!any) return;
+    // The notes name the entry as it reads after the cleaning.
+    std::string label = *name;
+    CleanField({"name", &label});
     for (const Field& field : fields) {
-      if (!ReplaceControlCharacters(*field.text)) continue;
+      const std::vector<std::string> replaced = CleanField(field);
+      if (replaced.empty()) continue;
       ++changed;
       if (!report) continue;
       const int line = lines && index < lines->size() ? (*lines)[index] : 0;
-      report->Note(line,
-                   std::string(kind) + " \"" + label + "\": control characters in its " +
-                       field.what + " replaced by \"" + kControlReplacement + "\"",
-                   Severity::Warning);
+      for (const std::string& what : replaced) {
+        report->Note(line, std::string(kind) + " \"" + label + "\": " + what, Severity::Warning);
+      }
     }
   };
-  const SourceLines* where = report ? &report->lines : nullptr;
-  for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
-    TDielectric& d = *stak.DielectricList[i];
-    if (!HasControlCharacters(d.name)) continue;
-    std::string label = d.name;
-    ReplaceControlCharacters(label);
-    clean("dielectric", label, {{"name", &d.name}}, where ? &where->dielectrics : nullptr, i);
-  }
-  for (size_t i = 0; i < stak.MetalList.size(); ++i) {
-    TMetal& m = *stak.MetalList[i];
-    std::string label = m.MetalName;
-    ReplaceControlCharacters(label);
-    clean("metal", label,
-          {{"name", &m.MetalName},
-           {"layer name", &m.LayerName},
-           {"level", &m.SonLevel},
-           {"type", &m.SonMetalType},
-           {"cross-section", &m.crossSection},
-           {"fill type", &m.filltype},
-           {"edge mesh", &m.useEdgeMesh},
-           {"GDSII layer", &m.GDSLayer},
-           {"DXF layer", &m.DXFLayer}},
-          where ? &where->metals : nullptr, i);
-  }
-  for (size_t i = 0; i < stak.ViaList.size(); ++i) {
-    TVia& v = *stak.ViaList[i];
-    std::string label = v.MetalName;
-    ReplaceControlCharacters(label);
-    clean("via", label,
-          {{"name", &v.MetalName},
-           {"layer name", &v.LayerName},
-           {"level", &v.SonLevel},
-           {"end level", &v.SonToLevel},
-           {"type", &v.SonMetalType},
-           {"fill type", &v.filltype},
-           {"pads", &v.pads},
-           {"volume type", &v.voltype},
-           {"GDSII layer", &v.GDSLayer},
-           {"DXF layer", &v.DXFLayer}},
-          where ? &where->vias : nullptr, i);
-  }
+  ForEachEntryFields(stak, report ? &report->lines : nullptr, clean);
   return changed;
+}
+
+bool HoldsUncleanNames(const Tstak& stak) {
+  bool found = false;
+  // The walk only looks at the fields.
+  ForEachEntryFields(const_cast<Tstak&>(stak), nullptr,
+                     [&](const char*, std::string*, std::initializer_list<Field> fields,
+                         const std::vector<int>*, size_t) {
+                       for (const Field& field : fields) {
+                         found = found || NeedsCleaning(*field.text, field.written);
+                       }
+                     });
+  return found;
+}
+
+void NoteReplacedBytes(LoadReport* report, const std::vector<int>& lines) {
+  if (!report) return;
+  // A file of garbage would otherwise bury every other note.
+  constexpr size_t kNotedLines = 20;
+  for (size_t i = 0; i < lines.size() && i < kNotedLines; ++i) {
+    report->Note(lines[i], "bytes that spell no character (not UTF-8) read as U+FFFD",
+                 Severity::Warning);
+  }
+  if (lines.size() > kNotedLines) {
+    report->Note(lines[kNotedLines],
+                 "and on " + std::to_string(lines.size() - kNotedLines) +
+                     " more lines: bytes that spell no character read as U+FFFD",
+                 Severity::Warning);
+  }
+}
+
+std::string_view ReadableUtf8(std::string_view text, std::string& repaired, LoadReport* report) {
+  if (utf8::FirstMalformed(text) == std::string_view::npos) return text;
+  repaired.assign(text);
+  std::vector<int> lines;
+  RepairUtf8(repaired, &lines);
+  NoteReplacedBytes(report, lines);
+  return repaired;
 }
 
 bool CleanOutputLines(TextLines& lines) {
   // A text of appended lines holds a line end inside a line as it was given; the check walks
   // the lines, not the text, so such an end is seen.
+  auto unclean = [](std::string_view line) {
+    return HasControlCharacters(line) || utf8::FirstMalformed(line) != std::string_view::npos;
+  };
   bool found = false;
   for (std::string_view line : lines) {
-    if (HasControlCharacters(line)) {
+    if (unclean(line)) {
       found = true;
       break;
     }
@@ -107,6 +210,7 @@ bool CleanOutputLines(TextLines& lines) {
   for (std::string_view line : lines) {
     std::string text(line);
     ReplaceControlCharacters(text);
+    RepairUtf8(text, nullptr);
     cleaned.append(text);
   }
   lines = std::move(cleaned);

@@ -284,6 +284,65 @@ std::string FloatToGeneral(double value) {
   return out;
 }
 
+namespace {
+
+// Characters that break or reorder a line on a terminal or in a message box: C1 controls, the
+// line and paragraph separators, and the marks, embeddings, overrides and isolates of
+// bidirectional text.
+bool IsHiddenFormatting(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char buf[12];
+  for (size_t pos = 0; pos < text.size();) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++pos;
+      continue;
+    }
+    if (b < 0x80) {
+      ++pos;
+      if (b == '\n') {
+        out += "\\n";
+      } else if (b == '\r') {
+        out += "\\r";
+      } else if (b == '\t') {
+        out += "\\t";
+      } else {
+        std::snprintf(buf, sizeof buf, "\\x%02X", b);
+        out += buf;
+      }
+      continue;
+    }
+    char32_t cp;
+    size_t len;
+    if (!utf8::DecodeAt(text, pos, cp, len)) {
+      for (size_t i = 0; i < len; ++i) {
+        std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[pos + i]));
+        out += buf;
+      }
+    } else if (IsHiddenFormatting(cp)) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+      out += buf;
+    } else {
+      out.append(text.substr(pos, len));
+    }
+    pos += len;
+  }
+  return out;
+}
+
+std::string QuotedText(std::string_view text) {
+  return "\"" + ShownText(text) + "\"";
+}
+
 std::string MarkupEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

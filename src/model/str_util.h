@@ -64,6 +64,14 @@ inline constexpr bool ExceedsInfLimit(double sigma) {
 // A colour as six small hex digits, "rrggbb", as SVG, KLayout and the XML stack-up write it.
 std::string HexColorText(int r, int g, int b);
 
+// A text from a file (a name, a path) as messages show it: control characters as \n, \r, \t or
+// \x1B, bytes that spell no character as \xNN, and the invisible characters that end a line or
+// turn the direction of what follows as \u202E, so no name can forge a line of a message or
+// hide part of it. Every message that shows such a text goes through this.
+std::string ShownText(std::string_view text);
+// ShownText in double quotes.
+std::string QuotedText(std::string_view text);
+
 // The text with &, <, > and " replaced by their entities (HTML and SVG).
 std::string MarkupEscape(std::string_view text);
 

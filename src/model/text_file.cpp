@@ -104,7 +104,7 @@ TextFile ReadTextFile(const std::string& path) {
     file.encoding = TextEncoding::Windows1252;
     file.lines = TextLines::FromFile(std::move(bytes));
   } else {
-    file.lines = TextLines::FromText(DecodeText(bytes.view(), file.encoding));
+    file.lines = TextLines::FromText(DecodeText(bytes.view(), file.encoding, &file.replacedLines));
   }
   return file;
 }

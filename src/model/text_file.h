@@ -117,8 +117,17 @@ enum class TextEncoding { Windows1252, Utf8Bom, Utf16LE, Utf16BE };
 
 std::string_view EncodingName(TextEncoding encoding);
 
-// Decodes file bytes into UTF-8, detecting the byte-order mark.
-std::string DecodeText(std::string_view bytes, TextEncoding& detected);
+// Decodes file bytes into UTF-8, detecting the byte-order mark. Bytes that spell no character
+// (malformed UTF-8, a lone UTF-16 surrogate) become U+FFFD; `replacedLines`, when given, gets
+// the lines (from 1) where that happened.
+std::string DecodeText(std::string_view bytes, TextEncoding& detected,
+                       std::vector<int>* replacedLines = nullptr);
+// Replaces each malformed UTF-8 sequence of `text` by U+FFFD and adds the lines (from 1) where
+// that happened to `replacedLines` (may be null). False, with the text untouched, when it is
+// all UTF-8.
+bool RepairUtf8(std::string& text, std::vector<int>* replacedLines);
+// Lines (from 1; CR, LF or CR LF end one) of sorted offsets in `text`, each line once.
+std::vector<int> LinesOfOffsets(std::string_view text, const std::vector<size_t>& offsets);
 // Bytes of Windows-1252 in UTF-8 (no mark is looked for).
 std::string DecodeWindows1252(std::string_view bytes);
 // Encodes UTF-8 text. Windows-1252 falls back to UTF-8 with mark when a character has no
@@ -134,6 +143,8 @@ class FileError : public std::runtime_error {
 struct TextFile {
   TextLines lines;
   TextEncoding encoding = TextEncoding::Windows1252;
+  // Lines where bytes that spell no character were read as U+FFFD, for the reader's note.
+  std::vector<int> replacedLines;
 };
 
 // True when every byte is below 0x80: such bytes decode to themselves whatever the encoding

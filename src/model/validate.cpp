@@ -50,7 +50,7 @@ struct Checker {
     f.entry = entry;
     f.field = field;
     f.entryLabel = EntryLabel(stak, entry);
-    f.message = std::move(message);
+    f.message = ShownText(message);
     out.push_back(std::move(f));
   }
 
@@ -245,16 +245,16 @@ bool IsValidGDSMapping(std::string_view mapping) {
 
 std::string EntryLabel(const Tstak& stak, const EntryRef& entry) {
   auto placed = [](const std::string& name, const std::string& layer) {
-    std::string label = "\"" + name + "\"";
-    if (!layer.empty()) label += " (" + layer + ")";
+    std::string label = QuotedText(name);
+    if (!layer.empty()) label += " (" + ShownText(layer) + ")";
     return label;
   };
   const size_t i = static_cast<size_t>(entry.index);
   switch (entry.kind) {
     case EntryRef::Kind::Dielectric:
       if (entry.index >= 0 && i < stak.DielectricList.size()) {
-        return "dielectric " + std::to_string(entry.index) + " \"" + stak.DielectricList[i]->name +
-               "\"";
+        return "dielectric " + std::to_string(entry.index) + " " +
+               QuotedText(stak.DielectricList[i]->name);
       }
       break;
     case EntryRef::Kind::Metal:

@@ -514,7 +514,8 @@ void TStakForm::Export(const interchange::Format& format, int variant, const QSt
                      Std(s->NumCellsY())};
   }
   options.nativeEncoding = document.Encoding();
-  options.shownPath = name;
+  // A page names the stack-up's file; a new one has none yet and goes by the page's name.
+  options.shownPath = document.FileName().empty() ? name : document.FileName();
   interchange::WriteResult result;
   try {
     interchange::BuildOutput(format, document.Stak(), options, result);

@@ -74,6 +74,50 @@ TEST(CliCheck, ImportedFilesGiveTheirNotesAndFindingsWithLines) {
   }
 }
 
+// A name or a file name holding a line end, a terminal escape or a direction override cannot
+// forge a line of the output or hide part of one: every line the tool prints starts as its
+// own lines do, and none holds such a character.
+TEST(CliCheck, NamesCannotForgeOrHideALineOfTheOutput) {
+  TempDir dir;
+  const std::string forged = "\nother.stak:7: error: forged\r\x1B[2K\xE2\x80\xAE";
+  const std::string xml = dir.file("bad.xml");
+  WriteBytes(xml,
+             "<Stackup><Materials><Material Name=\"L\" Type=\"Dielectric\" Permittivity=\"3\"/>"
+             "</Materials><ELayers LengthUnit=\"um\"><Dielectrics><Dielectric Name=\"A&#10;"
+             "other.stak:7: error: forged&#9;\xE2\x80\xAE\" Material=\"none\" Thickness=\"1\"/>"
+             "</Dielectrics><Layers><Substrate Offset=\"0\"/></Layers></ELayers></Stackup>");
+  // A name that reads as a line end where the decoder takes an overlong form.
+  const std::string overlong = dir.file("overlong.stak");
+  WriteBytes(overlong,
+             "\xEF\xBB\xBF"
+             "DIEL 0 1 1 0 0 0 \"A\xE0\x80\x8Aother.stak:7: error: forged\"\r\n"
+             "METAL L1\xE2\x80\xAE 0 0 0 0 0 4 \"Cu\" 9 \"Normal\" 58000000 1 1 0 \"Default\"\r\n");
+  const std::string oddPath = dir.file("odd" + forged + ".stak");
+  WriteBytes(oddPath, "DIEL 0 1 1 0 0 0 \"A\"\r\n");
+  struct Run {
+    std::vector<std::string> args;
+    const char* shown;  // how the hostile part is shown
+  } runs[] = {{{"check", xml}, "A\\nother.stak:7: error: forged\\t\\u202E"},
+              {{"check", overlong}, "(L1\\u202E)"},
+              {{"check", oddPath}, "odd\\nother.stak:7: error: forged\\r\\x1B[2K\\u202E.stak"},
+              {{"show", xml}, "A\\nother.stak"},
+              {{"convert", xml, dir.file("x.stak")}, "A\\nother.stak"},
+              {{"diff", overlong, oddPath}, "odd\\nother.stak"}};
+  for (const auto& [args, shown] : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    Result r = RunCli(args);
+    for (const std::string* text : {&r.out, &r.err}) {
+      std::istringstream lines(*text);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("other.stak")) << line;
+        for (unsigned char c : line) EXPECT_FALSE(c < 0x20 || c == 0x7F) << line;
+        EXPECT_EQ(line.find("\xE2\x80\xAE"), std::string::npos) << line;
+      }
+    }
+    EXPECT_NE((r.out + r.err).find(shown), std::string::npos) << r.out << r.err;
+  }
+}
+
 TEST(CliCheck, ExitStatusFollowsTheWorstFindingAndStrict) {
   TempDir dir;
   const std::string warned = dir.file("warned.stak");

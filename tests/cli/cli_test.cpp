@@ -231,8 +231,8 @@ TEST(CliInterchange, WritesEveryExportFormat) {
        "\r\nNot_defined via \"DRILL PLATED\" 0 \"Copper_plated\" on GND\r\n"},
       {"g.HTML",
        {},
-       "\xEF\xBB\xBF<html>\r\n<title>Stakwise Technology File Editor - ",
-       "g.HTML</title>\r\n"},
+       "\xEF\xBB\xBF<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n",
+       "<title>Stakwise Technology File Editor - rf_board_4layer.stak</title>\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

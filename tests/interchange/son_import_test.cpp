@@ -10,6 +10,7 @@
 #include "load_report_support.h"
 #include "model/stak.h"
 #include "model/stak_file.h"
+#include "model/stak_names.h"
 #include "model/text_file.h"
 
 using model::TextLines;
@@ -658,6 +659,8 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
   for (const auto& [m, level] : polygons) {
     interchange::MapMetal(expected, m, model::GetField(1, level, true));
   }
+  // As the reader ends: names cleaned, then the layer names made from them.
+  model::CleanEntryNames(expected, nullptr);
   interchange::NameUnnamedPlacedEntries(expected);
   EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
   // Five types on 25 levels each: a copy for every level after the first.

@@ -14,12 +14,11 @@ using model::Tstak;
 
 namespace {
 
-const std::string kTd = "<td align=\"center\" bgcolor=\"#FFFFFF\">";
-const std::string kTable =
-    "<table border=\"1\" bgcolor=\"#000000\" cellspacing=\"0\" cellpadding=\"4\">";
+const std::string kTd = "<td>";
+const std::string kTable = "<table class=\"summary\">";
 
 std::string Th(const std::string& title) {
-  return "<th bgcolor=\"#E5E5E5\">" + title + "</th>";
+  return "<th>" + title + "</th>";
 }
 std::string Td(const std::string& cell) {
   return kTd + cell + "</td>";
@@ -70,7 +69,7 @@ size_t HeaderCount(const std::vector<std::string>& lines, bool vias) {
   size_t count = 0;
   for (const std::string& line :
        vias ? Section(lines, kViaHeading, "</body>") : Section(lines, kMetalHeading, kViaHeading)) {
-    if (line.rfind("<th ", 0) == 0) ++count;
+    if (line.rfind("<th>", 0) == 0) ++count;
   }
   return count;
 }
@@ -108,26 +107,37 @@ TEST(WriteHtml, WholePage) {
   stak.ViaList.push_back(std::move(v));
 
   const std::vector<std::string> want = {
-      "<html>",
-      "<title>Stakwise Technology File Editor - C:\\doc\\stack.html</title>",
+      "<!DOCTYPE html>",
+      "<html lang=\"en\">",
+      "<head>",
+      "<meta charset=\"utf-8\">",
+      "<title>Stakwise Technology File Editor - stack.stak</title>",
+      "<style>",
+      "table.levels { float: left; border-collapse: collapse; }",
+      "table.levels td { text-align: right; padding: 5px; }",
+      "table.summary { border-collapse: collapse; }",
+      "table.summary th, table.summary td { border: 1px solid #000000; padding: 4px; }",
+      "table.summary th { background: #E5E5E5; }",
+      "table.summary td { background: #FFFFFF; text-align: center; }",
+      "</style>",
       "</head>",
       "<body>",
-      "<br><br><h3>Stackup Summary C:\\doc\\stack.html</h3><br>",
-      "<table border=\"0\" cellspacing=\"0\" cellpadding=\"5\" align=\"left\">",
+      "<br><br><h3>Stackup Summary stack.stak</h3><br>",
+      "<table class=\"levels\">",
       "<tr>",
-      "<td align=\"right\">",
+      "<td>",
       "<b>Metal<br>Level<br>top</b>",
       "</td>",
       "</tr>",
       "<tr>",
-      "<td align=\"right\">",
+      "<td>",
       " 17.5µm ",
       " Cu -- ",
       "<b>0</b>",
       "</td>",
       "</tr>",
       "<tr>",
-      "<td align=\"right\">",
+      "<td>",
       "<b>GND</b>",
       "</td>",
       "</tr>",
@@ -206,8 +216,12 @@ TEST(WriteHtml, WholePage) {
       "</tr>",
       "</table><br><br>",
       "</body>",
+      "</html>",
   };
-  EXPECT_EQ(Html(stak), want);
+  // The title names the stack-up's file, not the folders it lies in.
+  EXPECT_EQ(Html(stak, "C:\\doc\\stack.stak"), want);
+  EXPECT_EQ(Html(stak, "/home/me/stack.stak"), want);
+  EXPECT_EQ(Html(stak, "stack.stak"), want);
 }
 
 TEST(WriteHtml, LevelColumnEndsEachRowWithItsLevel) {
@@ -395,9 +409,10 @@ TEST(WriteHtml, EmptyTablesAreStillClosed) {
   ASSERT_FALSE(metalSection.empty());
   EXPECT_EQ(metalSection.front(), kTable);
   EXPECT_EQ(metalSection.back(), "</table><br><br>");
-  EXPECT_EQ(lines.back(), "</body>");
-  EXPECT_EQ(lines[lines.size() - 2], "</table><br><br>");
-  EXPECT_EQ(lines[lines.size() - 3], "</tr>");
+  EXPECT_EQ(lines.back(), "</html>");
+  EXPECT_EQ(lines[lines.size() - 2], "</body>");
+  EXPECT_EQ(lines[lines.size() - 3], "</table><br><br>");
+  EXPECT_EQ(lines[lines.size() - 4], "</tr>");
 }
 
 TEST(WriteHtml, TextsFromTheModelCannotCarryMarkup) {
@@ -419,7 +434,7 @@ TEST(WriteHtml, TextsFromTheModelCannotCarryMarkup) {
   v->SonLevel = "<0>";
   v->voltype = "<s>";
   stak.ViaList.push_back(std::move(v));
-  const std::vector<std::string> lines = Html(stak, "C:\\<a>&\"b\".html");
+  const std::vector<std::string> lines = Html(stak, "C:\\doc\\<a>&\"b\".html");
 
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
@@ -431,7 +446,7 @@ TEST(WriteHtml, TextsFromTheModelCannotCarryMarkup) {
        {"&lt;b&gt;bold&lt;/b&gt;", "a &amp; &quot;b&quot; &lt;script&gt;", "&lt;i&gt;", "&lt;1&gt;",
         "&lt;2&gt;", "x&amp;y", "&lt;u&gt;", "&quot;mesh&quot;", "&lt;img src=x&gt;", "&lt;0&gt;",
         "\"Via Volume\" &lt;s&gt;",
-        "<title>Stakwise Technology File Editor - C:\\&lt;a&gt;&amp;&quot;b&quot;.html</title>"}) {
+        "<title>Stakwise Technology File Editor - &lt;a&gt;&amp;&quot;b&quot;.html</title>"}) {
     EXPECT_NE(all.find(escaped), std::string::npos) << escaped;
   }
   EXPECT_EQ(interchange::HtmlEscape("<&>\"'"), "&lt;&amp;&gt;&quot;'");
@@ -449,7 +464,7 @@ TEST(WriteHtml, WrittenAsUtf8WithMark) {
   EXPECT_EQ(model::WriteTextFile(path, lines, interchange::kHtmlFileEncoding),
             model::TextEncoding::Utf8Bom);
   const std::string bytes = test_support::ReadBytes(path);
-  EXPECT_EQ(bytes.substr(0, 11), "\xEF\xBB\xBF<html>\r\n");
+  EXPECT_EQ(bytes.substr(0, 20), "\xEF\xBB\xBF<!DOCTYPE html>\r\n");
   EXPECT_NE(bytes.find("[\xC2\xB5m]"), std::string::npos);
   EXPECT_NE(bytes.find("Folie\xC2\xAE \xCE\xB5"), std::string::npos);
 }

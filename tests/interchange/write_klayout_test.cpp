@@ -30,6 +30,9 @@ model::Tstak Stack(const std::string& extra = "") {
                 "GDSLAYER M1 8;0\nGDSLAYER R\"x\" 5;2\nGDSLAYER BAD M;1\nGDSLAYER OFF 40\n"
                 "GDSLAYER V1 19\n" +
                 extra));
+  // Read back, a bare layer name cannot hold a quote; an edit could still give one, and the
+  // writers escape it.
+  stak.MetalList[2]->LayerName = "R\"x\"";
   return stak;
 }
 

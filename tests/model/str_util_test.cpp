@@ -73,6 +73,26 @@ TEST(TextHelpers, UpperAndUnderscores) {
   EXPECT_EQ(SpacesToUnderscores("a\tb c"), "a\tb_c");
 }
 
+// Names in messages: nothing in one may end a line, hide part of it or turn its direction.
+TEST(TextHelpers, ShownTextEscapesWhatCouldForgeOrHideALine) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"Cu \"top\" \xC2\xB5m \xEF\xBF\xBD", "Cu \"top\" \xC2\xB5m \xEF\xBF\xBD"},
+      {"a\nb.stak:7: error: x", "a\\nb.stak:7: error: x"},
+      {"a\r\n\tb\x1B[2J\x7F", "a\\r\\n\\tb\\x1B[2J\\x7F"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"\xE0\x80\x8A|\xED\xA0\x80", "\\xE0\\x80\\x8A|\\xED\\xA0\\x80"},
+      {"\xC2\x85|\xE2\x80\xA8|\xE2\x80\xAE|\xE2\x80\x8F|\xE2\x81\xA6",
+       "\\u0085|\\u2028|\\u202E|\\u200F|\\u2066"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShownText(c.text), c.shown);
+    EXPECT_EQ(ShownText(c.shown), c.shown);  // shown twice, still the same
+    EXPECT_EQ(QuotedText(c.text), "\"" + c.shown + "\"");
+  }
+}
+
 TEST(StrToFloatInf, ReadsNumbersAndInf) {
   struct Case {
     const char* text;

@@ -101,6 +101,50 @@ TEST(TextEncodings, DecodeByMarkOrWindows1252) {
   }
 }
 
+// Only the shortest spelling of a code point of U+10FFFF or below that is no surrogate is
+// UTF-8; anything else is one U+FFFD per longest valid start, so no other spelling of a line
+// end or a quote reaches a reader. The lines where that happened are given for the note.
+TEST(TextEncodings, Utf8IsDecodedByTheStandard) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string bytes;  // after the mark
+    std::string utf8;
+    std::vector<int> lines;
+  } cases[] = {
+      {"a\xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEE\x80\x80",
+       "a\xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xEE\x80\x80",
+       {}},
+      {"x\n\xE0\x80\x8A", "x\n" + r + r + r, {2}},                       // overlong LF
+      {"\xE0\x80\xA2", r + r + r, {1}},                                  // overlong quote
+      {"\xF0\x80\x80\xAF", r + r + r + r, {1}},                          // overlong "/"
+      {"\xC0\x8A\xC1\xBF", r + r + r + r, {1}},                          // C0 and C1 leads
+      {"\xED\xA0\x80\xED\xBF\xBF", r + r + r + r + r + r, {1}},          // surrogates
+      {"\xED\x9F\xBF", "\xED\x9F\xBF", {}},                              // U+D7FF, just below them
+      {"\xF4\x90\x80\x80\xF5\x80\xFF", r + r + r + r + r + r + r, {1}},  // past U+10FFFF
+      {"\xE2\x82x\r\n\xE2\r\xF0\x9F\x98", r + "x\r\n" + r + "\r" + r, {1, 2, 3}},  // cut short
+      {"\x80\xBF", r + r, {1}},  // continuation bytes alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    TextEncoding detected;
+    std::vector<int> lines;
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" + c.bytes, detected, &lines), c.utf8);
+    EXPECT_EQ(detected, TextEncoding::Utf8Bom);
+    EXPECT_EQ(lines, c.lines);
+    // The text written back is what was read, so nothing in it turns into a line end later.
+    TextEncoding used;
+    std::string cp1252 = EncodeText(c.utf8, TextEncoding::Windows1252, used);
+    EXPECT_EQ(std::count(cp1252.begin(), cp1252.end(), '\n'),
+              std::count(c.utf8.begin(), c.utf8.end(), '\n'));
+  }
+  // A lone UTF-16 surrogate is noted at its line as well.
+  TextEncoding detected;
+  std::vector<int> lines;
+  EXPECT_EQ(DecodeText(std::string("\xFF\xFEx\x00\n\x00\x00\xD8y\x00", 10), detected, &lines),
+            "x\n" + r + "y");
+  EXPECT_EQ(lines, std::vector<int>{2});
+}
+
 TEST(TextEncodings, EveryWindows1252ByteRoundTrips) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
