@@ -29,7 +29,7 @@ size_t OpenForReading(const std::string& path, std::ifstream& in) {
     // Name the cause: a loop of links or a folder on the way that may not be searched is not
     // a missing file.
     std::string why = "access denied";
-    fs::status(p, ec);
+    (void)fs::status(p, ec);
     if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
       why = "file not found";
     } else if (ec == std::errc::too_many_symbolic_link_levels) {
