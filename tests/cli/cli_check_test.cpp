@@ -1,6 +1,7 @@
 // The check and diff commands end to end: files of every readable format, exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -105,6 +106,10 @@ TEST(CliCheck, NamesCannotForgeOrHideALineOfTheOutput) {
               {{"diff", overlong, oddPath}, "odd\\nother.stak"}};
   for (const auto& [args, shown] : runs) {
     SCOPED_TRACE(args[0] + " " + args[1]);
+#ifdef _WIN32
+    // Windows file names cannot hold line ends or escapes: only the names inside files apply.
+    if (std::find(args.begin(), args.end(), oddPath) != args.end()) continue;
+#endif
     Result r = RunCli(args);
     for (const std::string* text : {&r.out, &r.err}) {
       std::istringstream lines(*text);
