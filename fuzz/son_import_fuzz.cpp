@@ -13,6 +13,7 @@
 #include "fuzz_consumers.h"
 #include "interchange/import_error.h"
 #include "interchange/import_son.h"
+#include "model/stak_names.h"
 
 namespace {
 
@@ -49,10 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = fuzz::Bytes(data, size);
   model::TextEncoding encoding;
   const bool ascii = model::IsPlainAscii(bytes);
-  const std::string decoded = ascii ? std::string() : model::DecodeText(bytes, encoding);
+  std::vector<int> replacedLines;
+  const std::string decoded =
+      ascii ? std::string() : model::DecodeText(bytes, encoding, &replacedLines);
   const std::string_view text = ascii ? bytes : std::string_view(decoded);
   model::Tstak stak;
   model::LoadReport report;
+  // As the file reader does: the lines read as U+FFFD are noted before what the walk notes.
+  model::NoteReplacedBytes(&report, replacedLines);
   const std::string error =
       Outcome([&] { interchange::ImportSon(stak, text, "/fuzz/input.son", &report); });
   model::Tstak plain;

@@ -16,7 +16,7 @@ packages=(
 # Used only by the tests: real consumers of our outputs and the cross build; the checkers of
 # the manual pages, and what scripts/docs-images.sh drives the editor and shrinks pictures with.
 test_packages=(
-  klayout atlc python3-html5lib
+  klayout atlc python3-html5lib python3-scikit-rf
   g++-mingw-w64-x86-64-posix wine64 wine
   groff-base man-db
   xdotool optipng
