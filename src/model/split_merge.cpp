@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
 
 namespace model {
 
@@ -50,6 +54,34 @@ SplitResult SplitDielectric(Tstak& stak, int index, const SplitChoice& choice,
   return {true, {}};
 }
 
+namespace {
+
+// Layers of one name stay that layer; layers split from one (NAME_1, NAME_2, ...) get its name
+// back; any other mix is marked as merged.
+std::string MergedName(const Tstak& stak, int first, int last) {
+  const std::string& bottom = stak.GetDielectric(last)->name;
+  bool oneName = true;
+  for (int k = first; k < last; ++k) oneName = oneName && stak.GetDielectric(k)->name == bottom;
+  if (oneName) return bottom;
+  auto stem = [](const std::string& name) -> std::optional<std::string> {
+    const size_t cut = name.rfind('_');
+    if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return std::nullopt;
+    for (size_t i = cut + 1; i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    }
+    return name.substr(0, cut);
+  };
+  const std::optional<std::string> common = stem(bottom);
+  std::set<std::string> seen;
+  for (int k = first; k <= last && common; ++k) {
+    const std::string& name = stak.GetDielectric(k)->name;
+    if (stem(name) != common || !seen.insert(name).second) return "(merged)";
+  }
+  return common ? *common : "(merged)";
+}
+
+}  // namespace
+
 MergeResult MergeDielectrics(Tstak& stak, int first, int last, const MergeQuestion& confirm) {
   if (first >= last || first < 0 || last >= stak.DielectricCount()) return {};
 
@@ -80,21 +112,50 @@ MergeResult MergeDielectrics(Tstak& stak, int first, int last, const MergeQuesti
   }
   if (!reason.empty()) return {MergeOutcome::Refused, "Cannot merge: " + reason};
 
-  for (int k = first; k < last; ++k) {
-    if (!stak.GetDielectric(k)->MetalsOnLevel.empty()) {
-      if (!confirm || !confirm(kMergeMetalQuestion)) return {MergeOutcome::Aborted, {}};
-      break;
+  bool metals = false;
+  for (int k = first; k < last; ++k)
+    metals = metals || !stak.GetDielectric(k)->MetalsOnLevel.empty();
+  // A via end on an inner face moves to the merged layer's face away from the via's other end,
+  // so the via still crosses the part of the layer it crossed and no end is left unplaced.
+  struct EndMove {
+    std::string* level;
+    int to;
+  };
+  std::vector<EndMove> moves;
+  std::string vias;
+  auto inner = [&](int k) { return k >= first && k < last; };
+  for (const auto& via : stak.ViaList) {
+    const int from = stak.LayerStringToNumber(via->SonLevel);
+    const int to = stak.LayerStringToNumber(via->SonToLevel);
+    const bool moved =
+        (!via->SonLevel.empty() && inner(from)) || (!via->SonToLevel.empty() && inner(to));
+    if (!moved) continue;
+    for (auto [end, self, other] :
+         {std::tuple{&via->SonLevel, from, to}, std::tuple{&via->SonToLevel, to, from}}) {
+      if (end->empty() || !inner(self)) continue;
+      // The merged layer spans the faces first - 1 (its top) to last (its bottom).
+      const bool otherAbove = other == self ? end == &via->SonToLevel : other < self;
+      moves.push_back({end, otherAbove ? last : first - 1});
     }
+    const std::string& name = via->LayerName.empty() ? via->MetalName : via->LayerName;
+    vias += (vias.empty() ? "" : ", ") + QuotedText(name);
+  }
+  if (metals || !moves.empty()) {
+    std::string question = kMergeMetalQuestion;
+    if (!moves.empty()) {
+      question = std::string(metals ? "Metal on merged dielectrics will be unmapped, and via "
+                                      "ends on them will move"
+                                    : "Via ends on merged dielectrics will move") +
+                 " to the merged layer's faces (" + vias + "), do you want to continue?";
+    }
+    if (!confirm || !confirm(question)) return {MergeOutcome::Aborted, {}};
   }
 
   TDielectric& merged = *stak.GetDielectric(last);
-  // Layers of one name stay that layer; a mix of names is marked as merged.
-  bool oneName = true;
-  for (int k = first; k < last; ++k)
-    oneName = oneName && stak.GetDielectric(k)->name == merged.name;
-  if (!oneName) merged.name = "(merged)";
+  merged.name = MergedName(stak, first, last);
   merged.thickness = T;
   merged.erel = T / S;
+  for (const EndMove& move : moves) *move.level = stak.LayerNumberToString(move.to);
   for (int k = first; k < last; ++k) stak.RemoveDielectric(first);
   return {MergeOutcome::Merged, {}};
 }

@@ -43,16 +43,18 @@ struct MergeResult {
   std::string error;  // "Cannot merge: ..." when refused
 };
 
-// Asked before metals on the inner levels lose their level; true goes on.
+// Asked before metals on the inner levels lose their level or via ends on them move; true goes
+// on.
 using MergeQuestion = std::function<bool(const std::string& question)>;
 
 inline constexpr const char* kMergeMetalQuestion =
     "Metal on merged dielectrics will be unmapped, do you want to continue?";
 
 // Merges dielectrics first..last (positions) into one layer with the summed thickness
-// and the series permittivity, named "(merged)" unless all had one name; metals on the inner
-// levels lose their level. Needs
-// SetDependencies. Nothing changes unless the outcome is Merged.
+// and the series permittivity, named "(merged)" unless all had one name or were split from
+// one; metals on the inner levels lose their level, and via ends on them move to the merged
+// layer's face away from the via's other end. Needs SetDependencies. Nothing changes unless the
+// outcome is Merged.
 MergeResult MergeDielectrics(Tstak& stak, int first, int last, const MergeQuestion& confirm);
 
 }  // namespace model

@@ -289,6 +289,7 @@ TEST(Merge, MetalOnInnerLevelAsksAndLosesItsLevel) {
     TMetal* onBottom = AddMetal(stak, "3");  // bottom of the last merged layer
     TMetal* lowest = AddMetal(stak, "4");
     TVia* via = AddVia(stak, "2", "GND");
+    via->LayerName = "V";
     stak.SetDependencies();
     const std::vector<std::string> before = Lines(stak);
     std::vector<std::string> questions;
@@ -296,9 +297,10 @@ TEST(Merge, MetalOnInnerLevelAsksAndLosesItsLevel) {
       questions.push_back(q);
       return goOn;
     });
-    EXPECT_EQ(questions,
-              std::vector<std::string>{
-                  "Metal on merged dielectrics will be unmapped, do you want to continue?"});
+    EXPECT_EQ(questions, std::vector<std::string>{
+                             "Metal on merged dielectrics will be unmapped, and via ends on them "
+                             "will move to the merged layer's faces (\"V\"), do you want to "
+                             "continue?"});
     if (!goOn) {
       EXPECT_EQ(r.outcome, MergeOutcome::Aborted);
       EXPECT_EQ(Lines(stak), before);
@@ -310,15 +312,89 @@ TEST(Merge, MetalOnInnerLevelAsksAndLosesItsLevel) {
     EXPECT_EQ(inner->SonLevel, "");
     EXPECT_EQ(onBottom->SonLevel, "1");
     EXPECT_EQ(lowest->SonLevel, "GND");
-    EXPECT_EQ(via->SonLevel, "");  // a via end on an inner level goes too
+    EXPECT_EQ(via->SonLevel, "0");  // up to the merged layer's top face
     EXPECT_EQ(via->SonToLevel, "GND");
   }
 }
 
-TEST(Merge, NoQuestionForMetalOnLastLayerOrViaEnds) {
+TEST(Merge, ViaEndsOnInnerFacesMoveOutwardAndAreNamed) {
+  // Five layers, 1..3 merged: inner faces 1 and 2; the merged layer spans faces 0 and 3.
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* newFrom;  // levels after the merge, where faces 3 and 4 become 1 and GND
+    const char* newTo;
+  };
+  const Case cases[] = {
+      {"down from above the band", "TOP", "1", "TOP", "1"},
+      {"up from below the band", "GND", "2", "GND", "0"},
+      {"both ends inside", "1", "2", "0", "1"},
+      {"both ends inside, upside down", "2", "1", "1", "0"},
+      {"one face, both ends", "2", "2", "0", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tstak stak = StackOf({{3}, {10}, {10}, {10}, {3}});
+    TVia* via = AddVia(stak, c.from, c.to);
+    via->MetalName = "Cu";
+    TVia* outside = AddVia(stak, "TOP", "0");
+    stak.SetDependencies();
+    std::vector<std::string> questions;
+    const MergeResult r = MergeDielectrics(stak, 1, 3, [&](const std::string& q) {
+      questions.push_back(q);
+      return true;
+    });
+    EXPECT_EQ(r.outcome, MergeOutcome::Merged);
+    EXPECT_EQ(questions, std::vector<std::string>{"Via ends on merged dielectrics will move to "
+                                                  "the merged layer's faces (\"Cu\"), do you "
+                                                  "want to continue?"});
+    EXPECT_EQ(via->SonLevel, c.newFrom);
+    EXPECT_EQ(via->SonToLevel, c.newTo);
+    EXPECT_EQ(outside->SonLevel, "TOP");
+    EXPECT_EQ(outside->SonToLevel, "0");
+  }
+}
+
+TEST(Merge, SplitLayersGetTheirNameBack) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string merged;
+  };
+  const Case cases[] = {
+      {{"FR4_1", "FR4_2"}, "FR4"},       {{"FR4_1", "FR4_2_1", "FR4_2_2"}, "(merged)"},
+      {{"FR4_2_1", "FR4_2_2"}, "FR4_2"}, {{"A_1", "B_2"}, "(merged)"},
+      {{"FR4_1", "FR4_1"}, "FR4_1"},     {{"FR4_1", "FR4_x"}, "(merged)"},
+      {{"_1", "_2"}, "(merged)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.merged);
+    Tstak stak;
+    for (const std::string& name : c.names) {
+      auto d = TDielectric::CreateFromScratch();
+      d->thickness = 10;
+      d->erel = 4;
+      d->name = name;
+      stak.DielectricList.push_back(std::move(d));
+    }
+    stak.SetDependencies();
+    ASSERT_EQ(MergeDielectrics(stak, 0, stak.DielectricCount() - 1, nullptr).outcome,
+              MergeOutcome::Merged);
+    EXPECT_EQ(stak.GetDielectric(0)->name, c.merged);
+  }
+  // A split followed by a merge is the layer it was.
+  Tstak stak = StackOf({{3}, {10}, {3}});
+  stak.SetDependencies();
+  ASSERT_TRUE(SplitDielectric(stak, 1, {}, nullptr).split);
+  stak.SetDependencies();
+  ASSERT_EQ(MergeDielectrics(stak, 1, 2, nullptr).outcome, MergeOutcome::Merged);
+  EXPECT_EQ(stak.GetDielectric(1)->name, "L1");
+}
+
+TEST(Merge, NoQuestionForMetalOnLastLayerOrViaEndsOutside) {
   Tstak stak = StackOf({{10}, {10}, {10}});
   AddMetal(stak, "1");
-  AddVia(stak, "0", "TOP");
+  AddVia(stak, "1", "TOP");
   stak.SetDependencies();
   bool asked = false;
   const MergeResult r = MergeDielectrics(stak, 0, 1, [&](const std::string&) {

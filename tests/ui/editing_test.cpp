@@ -9,6 +9,7 @@
 
 #include "editor_test_support.h"
 #include "model/stak_file.h"
+#include "model/validate.h"
 #include "test_support.h"
 #include "ui/preview_form.h"
 #include "ui/stak_form.h"
@@ -465,7 +466,7 @@ TEST_F(EditorTest, AFullSessionFromNewToReload) {
   EXPECT_FALSE(doc->document.Changed());
   const std::vector<std::string> expected = {
       "DIEL 500 1 1 0 0 0 \"Air\"",
-      "DIEL 100 4.4 1 0 0 0 \"(merged)\"",
+      "DIEL 100 4.4 1 0 0 0 \"Core\"",  // the halves of a split merge back into it
       "DIEL 50 3.6 1 0 0 0 \"Prepreg\"",
       "METAL TOP_METAL 0 0 0 0 0 1 \"TOP_METAL\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\"",
       "VIA VIA1 0 0 0 0 0 37 \"VIA1\" 1 0 \"Volume\" INF 10 0 2 \"Default\" \"PadsOff\" 100 "
@@ -509,6 +510,28 @@ TEST_F(EditorTest, NewAndClonedEntriesTakeAColourNoOtherEntryHas) {
   doc->AddClone->trigger();
   ASSERT_EQ(doc->Stak().ViaCount(), 2);
   EXPECT_EQ(doc->Stak().ViaList.back()->color, 38);
+}
+
+TEST_F(EditorTest, MergeMovesViaEndsOnInnerLevelsAndNamesTheVias) {
+  Start();
+  TStakForm* doc =
+      Document(*frame, {"DIEL 1 2 1 0 0 0 \"a\"", "DIEL 1 2 1 0 0 0 \"b\"",
+                        "DIEL 1 2 1 0 0 0 \"c\"", "DIEL 1 2 1 0 0 0 \"d\"",
+                        "VIA VIA_THRU 0 0 0 0 0 37 \"Cu\" TOP GND \"Normal\" INF 1 0 2 \"Default\"",
+                        "VIA VIA_IN 0 0 0 0 0 38 \"Cu\" 1 GND \"Normal\" INF 1 0 2 \"Default\""});
+  SelectDielectricRows(doc, 1, 3);
+  prompts.answers = {Answer::Ok};
+  doc->Merge1->trigger();
+  EXPECT_EQ(prompts.Texts("okabort"),
+            QStringList({"Via ends on merged dielectrics will move to the merged layer's faces "
+                         "(\"VIA_IN\"), do you want to continue?"}));
+  ASSERT_EQ(doc->Stak().DielectricCount(), 2);
+  // Rows 1..3 are layers a..c: the inner end moved up to the merged layer's top face, and
+  // nothing is left unplaced.
+  EXPECT_EQ(Levels(doc->Stak()), (std::vector<std::string>{"TOP>GND", "TOP>GND"}));
+  for (const model::Finding& f : model::ValidateStak(doc->Stak())) {
+    EXPECT_NE(f.severity, model::Severity::Error) << f.message;
+  }
 }
 
 TEST_F(EditorTest, MergeKeepsACommonNameAndLeavesOneRowSelected) {
