@@ -446,8 +446,15 @@ void TStakForm::FileChangedOutside() {
                 (document.Changed() ? QStringLiteral(" Your unsaved changes would be lost.")
                                     : QString()));
   askingAboutDisk_ = false;
-  // Kept as it is: a later Save asks before it overwrites the change.
-  if (answer != Answer::Yes) return;
+  if (answer != Answer::Yes) {
+    // Kept as it is, but it is no longer what the file holds: Close and Exit must ask before
+    // this version is lost, and a later Save asks before it overwrites the change.
+    if (!document.Changed()) {
+      document.MarkUnsaved();
+      UpdateActions();
+    }
+    return;
+  }
   // Read as when opened: into a fresh document, with its own undo steps.
   document = model::Document();
   Listen();

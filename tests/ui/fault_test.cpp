@@ -266,4 +266,19 @@ TEST_F(EditorTest, ChangesMadeOutsideAreOfferedAndNeverOverwrittenSilently) {
   QTest::qWait(300);
   EXPECT_EQ(questions().size(), 4);
   EXPECT_EQ(model::ReadTextFile(path).lines.size(), 5u);
+
+  // Unchanged here, reload declined: what is shown is no longer on disk, so it counts as
+  // unsaved and closing asks before it is lost.
+  prompts.answers = {ui::Answer::No};
+  test_support::WriteBytes(path, kTwoLayers);
+  waitForQuestion(5);
+  ASSERT_EQ(questions().size(), 5);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 5);
+  EXPECT_TRUE(doc->document.Changed());
+  EXPECT_TRUE(doc->windowTitle().contains(QLatin1Char('*'))) << doc->windowTitle().toStdString();
+  prompts.answers = {ui::Answer::Cancel};
+  EXPECT_FALSE(doc->close());
+  ASSERT_EQ(questions().size(), 6);
+  EXPECT_TRUE(questions()[5].startsWith("Save changes to material file"))
+      << questions()[5].toStdString();
 }
