@@ -14,6 +14,7 @@
 #include "interchange/write_emxml.h"
 #include "interchange/write_html.h"
 #include "interchange/write_klayout.h"
+#include "interchange/write_son.h"
 #include "model/stak_file.h"
 #include "model/stak_names.h"
 #include "model/stak_read_notes.h"
@@ -363,6 +364,41 @@ std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
   std::vector<DialogChoice> choices;
   for (const Placed& p : placed) choices.push_back(p.choice);
   return choices;
+}
+
+ExportChoice ChooseExport(const std::string& typedPath, int selectedEntry) {
+  const std::vector<DialogChoice> choices = DialogChoices(FileDialog::Export);
+  auto writes = [&](int entry, std::string_view ext) {
+    const auto& known = choices[static_cast<size_t>(entry - 1)].format->extensions;
+    return std::find(known.begin(), known.end(), ext) != known.end();
+  };
+  const int count = static_cast<int>(choices.size());
+  const bool selected = selectedEntry >= 1 && selectedEntry <= count;
+  std::string name = typedPath.substr(typedPath.find_last_of("/\\") + 1);
+  const std::string ext = Lower(ExtensionOf(name));
+  // ".hidden" is a name, not an extension.
+  if (ext.empty() || ext.size() == name.size()) {
+    if (!selected) return {0, {}, "no export format is chosen"};
+    const std::string_view own =
+        choices[static_cast<size_t>(selectedEntry - 1)].format->extensions.front();
+    return {selectedEntry, typedPath + std::string(own), {}};
+  }
+  if (selected && writes(selectedEntry, ext)) return {selectedEntry, typedPath, {}};
+  for (int entry = 1; entry <= count; ++entry) {
+    if (writes(entry, ext)) return {entry, typedPath, {}};
+  }
+  std::vector<std::string_view> known;
+  for (const DialogChoice& choice : choices) {
+    for (std::string_view e : choice.format->extensions) {
+      if (std::find(known.begin(), known.end(), e) == known.end()) known.push_back(e);
+    }
+  }
+  std::string list;
+  for (std::string_view e : known) list += (list.empty() ? "" : ", ") + std::string(e);
+  return {0,
+          {},
+          name + ": " + std::string(ExtensionOf(name)) +
+              " is no format a stack-up can be exported to; use one of " + list + "."};
 }
 
 std::string DialogFilter(FileDialog dialog) {

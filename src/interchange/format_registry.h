@@ -143,6 +143,16 @@ struct DialogChoice {
 std::vector<DialogChoice> DialogChoices(FileDialog dialog);
 std::string DialogFilter(FileDialog dialog);
 
+// What an export dialog's answer writes. A typed extension that an entry of the export list
+// writes chooses that entry (the selected one when it writes it too); a name without one takes
+// the selected entry's; any other extension is refused, naming those that can be exported.
+struct ExportChoice {
+  int entry = 0;      // position in DialogChoices(FileDialog::Export), from 1; 0 when refused
+  std::string path;   // the file to write
+  std::string error;  // why the name was refused
+};
+ExportChoice ChooseExport(const std::string& typedPath, int selectedEntry);
+
 // ".stak, .slm, .son" for messages and help texts: the extensions that can be read (or written).
 std::string ReadableExtensions();
 std::string WritableExtensions();

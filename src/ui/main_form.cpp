@@ -464,17 +464,22 @@ void TMainForm::FileExport1Execute() {
     preset += QStringLiteral("_export");
   }
   auto choice = Prompts().SaveFile(this, Filter(interchange::FileDialog::Export), ExportFilterIndex,
-                                   preset, QString());
+                                   preset, QString(), QStringLiteral("Export"));
   if (!choice) return;
-  ExportFilterIndex = choice->filterIndex;
+  // A typed extension chooses the format; the filter only fills in a missing one.
+  const interchange::ExportChoice target =
+      interchange::ChooseExport(choice->path.toStdString(), choice->filterIndex);
+  if (!target.error.empty()) {
+    Prompts().Error(this, QString::fromStdString(target.error));
+    return;
+  }
+  ExportFilterIndex = target.entry;
   const auto choices = interchange::DialogChoices(interchange::FileDialog::Export);
-  if (choice->filterIndex < 1 || choice->filterIndex > static_cast<int>(choices.size())) return;
-  const interchange::DialogChoice& entry = choices[static_cast<size_t>(choice->filterIndex - 1)];
-  // The export gives the file its own extension after the dialog checked the typed name, so
+  const interchange::DialogChoice& entry = choices[static_cast<size_t>(target.entry - 1)];
+  // The export may give the file its extension after the dialog checked the typed name, so
   // the name it really writes is asked about here. A project's geometry is lost for good when
   // an export replaces it: that question says so plainly, with No first.
-  const QString written = QString::fromStdString(
-      interchange::ReplaceExtension(choice->path.toStdString(), entry.format->extensions.front()));
+  const QString written = QString::fromStdString(target.path);
   const QString shown = QFileInfo(written).fileName();
   const long long polygons =
       interchange::HasExtension(written.toStdString(), ".son") && QFileInfo::exists(written)
@@ -494,7 +499,7 @@ void TMainForm::FileExport1Execute() {
                                                                 "replace it?")) != Answer::Yes) {
     return;
   }
-  doc->Export(*entry.format, entry.variant, choice->path);
+  doc->Export(*entry.format, entry.variant, written);
 }
 
 void TMainForm::FileExportPicture1Execute() {

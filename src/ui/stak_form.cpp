@@ -513,7 +513,13 @@ bool TStakForm::SaveStakFileAs() {
 }
 
 void TStakForm::Export(const interchange::Format& format, int variant, const QString& Filename) {
-  const std::string name = interchange::ReplaceExtension(Std(Filename), format.extensions.front());
+  // A name with one of the format's extensions keeps it; any other gets the format's own.
+  std::string name = Std(Filename);
+  const auto& extensions = format.extensions;
+  if (std::none_of(extensions.begin(), extensions.end(),
+                   [&](std::string_view ext) { return interchange::HasExtension(name, ext); })) {
+    name = interchange::ReplaceExtension(name, extensions.front());
+  }
   interchange::WriteOptions options;
   options.sonVersion = variant;
   if (TSettingsDialog* s = App().SettingsDialog) {

@@ -49,10 +49,11 @@ class QtPrompts : public UserPrompts {
     return Run(dialog, filter, filterIndex, defaultSuffix);
   }
   std::optional<FileChoice> SaveFile(QWidget* parent, const QString& filter, int filterIndex,
-                                     const QString& presetName,
-                                     const QString& defaultSuffix) override {
+                                     const QString& presetName, const QString& defaultSuffix,
+                                     const QString& title) override {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!title.isEmpty()) dialog.setWindowTitle(title);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (!presetName.isEmpty()) dialog.selectFile(presetName);
     return Run(dialog, filter, filterIndex, defaultSuffix);
@@ -149,8 +150,9 @@ std::optional<FileChoice> ScriptedPrompts::OpenFile(QWidget*, const QString& fil
 }
 
 std::optional<FileChoice> ScriptedPrompts::SaveFile(QWidget*, const QString& filter, int,
-                                                    const QString& presetName, const QString&) {
-  asked.push_back({"save", filter + QStringLiteral(" preset:") + presetName, QString()});
+                                                    const QString& presetName, const QString&,
+                                                    const QString& title) {
+  asked.push_back({"save", filter + QStringLiteral(" preset:") + presetName, title});
   return NextFile();
 }
 

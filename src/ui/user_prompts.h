@@ -36,9 +36,11 @@ class UserPrompts {
   virtual std::optional<FileChoice> OpenFile(QWidget* parent, const QString& filter,
                                              int filterIndex, const QString& defaultSuffix,
                                              const QString& folder = QString()) = 0;
+  // `title` names the dialog ("Export"); empty keeps the desktop's own.
   virtual std::optional<FileChoice> SaveFile(QWidget* parent, const QString& filter,
                                              int filterIndex, const QString& presetName,
-                                             const QString& defaultSuffix) = 0;
+                                             const QString& defaultSuffix,
+                                             const QString& title = QString()) = 0;
   // Shows one of our own dialogs modally; returns its result (QDialog::Accepted or Rejected).
   virtual int ExecDialog(QDialog* dialog) = 0;
   // Opens a file or web address with the desktop's default handler; the answer is ignored.
@@ -59,7 +61,7 @@ class ScriptedPrompts : public UserPrompts {
     QString kind;  // "information", "error", "message", "yesnocancel", "okabort", "yesno", "open",
                    // "save"
     QString text;
-    QString folder;  // where an open dialog started
+    QString folder;  // where an open dialog started; a save dialog's title
   };
   std::vector<Record> asked;
   std::deque<Answer> answers;
@@ -76,9 +78,10 @@ class ScriptedPrompts : public UserPrompts {
   Answer YesNo(QWidget*, const QString& text) override;  // kind "yesno", No when unscripted
   std::optional<FileChoice> OpenFile(QWidget*, const QString& filter, int filterIndex,
                                      const QString& defaultSuffix, const QString& folder) override;
+  // Kind "save"; the title, when given, goes to the record's folder field.
   std::optional<FileChoice> SaveFile(QWidget*, const QString& filter, int filterIndex,
-                                     const QString& presetName,
-                                     const QString& defaultSuffix) override;
+                                     const QString& presetName, const QString& defaultSuffix,
+                                     const QString& title = QString()) override;
   int ExecDialog(QDialog* dialog) override;
   void OpenExternal(const QUrl& url) override;
   QStringList opened;  // addresses passed to OpenExternal

@@ -85,6 +85,42 @@ TEST(FormatRegistry, DialogFiltersKeepTheEditorsTextsAndAddNewFormatsAtTheEnd) {
   EXPECT_EQ(exports[1].variant, 12);
 }
 
+TEST(FormatRegistry, ATypedExtensionChoosesTheExportAndAnUnknownOneIsRefused) {
+  // Entries: 1 Sonnet 13, 2 Sonnet 12, 3 GDSII map, 4 DXF map, 5 HTML, 6 XML, ...
+  struct Case {
+    std::string typed;
+    int selected;
+    int entry;  // 0: refused
+    std::string path;
+  } cases[] = {
+      {"/w/rf_edit.xml", 1, 6, "/w/rf_edit.xml"},
+      {"/w/RF_EDIT.XML", 1, 6, "/w/RF_EDIT.XML"},
+      {"/w/rf_edit", 1, 1, "/w/rf_edit.son"},
+      {"/w/rf_edit.son", 2, 2, "/w/rf_edit.son"},  // the selected Sonnet version stays
+      {"/w/rf_edit.son", 5, 1, "/w/rf_edit.son"},
+      {"/w/map.lyr", 3, 4, "/w/map.lyr"},
+      {"/w/v1.2/map", 3, 3, "/w/v1.2/map.lay"},  // a dot in a folder is no extension
+      {"/w/.hidden", 5, 5, "/w/.hidden.html"},
+      {"/w/x13.txt", 1, 0, ""},
+      {"/w/board.v2", 6, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ExportChoice choice = ChooseExport(c.typed, c.selected);
+    EXPECT_EQ(choice.entry, c.entry);
+    EXPECT_EQ(choice.path, c.path);
+    if (c.entry == 0) {
+      const std::string name = c.typed.substr(c.typed.rfind('/') + 1);
+      EXPECT_EQ(choice.error.substr(0, name.size() + 2), name + ": ");
+      for (const char* ext : {".son", ".lay", ".lyr", ".html", ".xml", ".lyp"}) {
+        EXPECT_NE(choice.error.find(ext), std::string::npos) << choice.error;
+      }
+    } else {
+      EXPECT_EQ(choice.error, "");
+    }
+  }
+}
+
 TEST(FormatRegistry, EveryFormatIsConsistent) {
   std::set<std::string_view> ids;
   for (const Format& format : Formats()) {

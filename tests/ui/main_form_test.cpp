@@ -174,7 +174,7 @@ TEST_F(EditorTest, ExportAsksBeforeOverwritingTheNameItWrites) {
   } cases[] = {
       {"x", 1, "x.son", true, Answer::No, true, false},
       {"x", 1, "x.son", true, Answer::Yes, true, true},
-      {"map.txt", 3, "map.lay", true, Answer::Cancel, true, false},
+      {"map", 3, "map.lay", true, Answer::Cancel, true, false},
       {"sum", 5, "sum.html", false, Answer::No, false, true},
       {"y.lyr", 4, "y.lyr", true, Answer::No, false, true},  // the dialog itself asked
   };
@@ -252,10 +252,10 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
     QString written;
     QString firstLine;
   } cases[] = {
-      {1, "x13.txt", "x13.son", "FTYP SONPROJ 10 ! Sonnet Project File"},
+      {1, "x13", "x13.son", "FTYP SONPROJ 10 ! Sonnet Project File"},
       {2, "x12", "x12.son", "FTYP SONPROJ 4 ! Sonnet Project File"},
-      {3, "map.out", "map.lay", ""},
-      {4, "map.out", "map.lyr", ""},
+      {3, "map", "map.lay", ""},
+      {4, "map", "map.lyr", ""},
       {5, "summary", "summary.html", ""},
       {6, "stack", "stack.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"},
       {7, "layers", "layers.lyp", "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
@@ -289,6 +289,35 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
   EXPECT_EQ(prompts.Texts("error"),
             QStringList({"No GDSII layer numbers are defined. Please add them before exporting a "
                          "GDSII mapping file!"}));
+}
+
+TEST_F(EditorTest, ATypedExtensionDecidesTheExportFormat) {
+  Start();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  ASSERT_NE(doc, nullptr);
+  frame->ExportFilterIndex = 1;  // Sonnet 13.52
+  test_support::WriteBytes(files.filePath("rf_edit.son").toStdString(), "old");
+  prompts.files.push_back({files.filePath("rf_edit.xml"), 1});
+  frame->FileExport1->trigger();
+  ASSERT_FALSE(prompts.asked.empty());
+  EXPECT_EQ(prompts.asked[0].kind, "save");
+  EXPECT_EQ(prompts.asked[0].folder, "Export");         // the dialog's title
+  EXPECT_TRUE(prompts.Texts("yesnocancel").isEmpty());  // rf_edit.son is not in question
+  EXPECT_TRUE(QFile::exists(files.filePath("rf_edit.xml")));
+  EXPECT_EQ(test_support::ReadBytes(files.filePath("rf_edit.son").toStdString()), "old");
+  EXPECT_TRUE(doc->ImportMemo->toPlainText().startsWith("<?xml"));
+  EXPECT_EQ(frame->ExportFilterIndex, 6);  // the filter follows the typed name
+
+  // An extension no export writes is refused with the list; nothing is written.
+  prompts.asked.clear();
+  prompts.files.push_back({files.filePath("rf_edit.txt"), 1});
+  frame->FileExport1->trigger();
+  ASSERT_EQ(prompts.Texts("error").size(), 1);
+  EXPECT_TRUE(prompts.Texts("error")[0].startsWith("rf_edit.txt: .txt is no format"))
+      << prompts.Texts("error")[0].toStdString();
+  EXPECT_TRUE(prompts.Texts("error")[0].contains(".son, .lay, .lyr, .html, .xml"));
+  EXPECT_FALSE(QFile::exists(files.filePath("rf_edit.txt")));
+  EXPECT_EQ(test_support::ReadBytes(files.filePath("rf_edit.son").toStdString()), "old");
 }
 
 TEST_F(EditorTest, CloseAsksTheSaveQuestion) {
