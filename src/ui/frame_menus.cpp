@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -10,6 +11,28 @@
 #include "ui/icons.h"
 
 namespace ui {
+
+void SetStandardKeys(QAction* action, int standardKey, const char* fallback) {
+  QList<QKeySequence> keys =
+      QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(standardKey));
+  const QKeySequence own(QString::fromLatin1(fallback));
+  if (!keys.contains(own)) keys.prepend(own);
+  action->setShortcuts(keys);
+}
+
+void LeaveCloseKeysToTheFrame(QMdiSubWindow* window) {
+  QMenu* menu = window->systemMenu();
+  if (!menu) return;
+  const QList<QKeySequence> close = QKeySequence::keyBindings(QKeySequence::Close);
+  for (QAction* a : menu->actions()) {
+    QList<QKeySequence> keys = a->shortcuts();
+    const qsizetype before = keys.size();
+    keys.removeIf([&](const QKeySequence& k) {
+      return close.contains(k) || k == QKeySequence(QStringLiteral("Ctrl+W"));
+    });
+    if (keys.size() != before) a->setShortcuts(keys);
+  }
+}
 
 void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
   // A hint "tip|status" gives the tooltip and the status bar text apart; otherwise both.
@@ -20,12 +43,14 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
     return a;
   };
   m.FileNew1 = action(kIconNew, QStringLiteral("&New"), QStringLiteral("Create new *.stak file"));
+  SetStandardKeys(m.FileNew1, QKeySequence::New, "Ctrl+N");
   m.FileOpen1 =
       action(kIconOpen, QStringLiteral("&Open..."), QStringLiteral("Load and import files"));
-  m.FileOpen1->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+  SetStandardKeys(m.FileOpen1, QKeySequence::Open, "Ctrl+O");
   m.FileSave1 = action(kIconSave, QStringLiteral("&Save "), QStringLiteral("Save file"));
-  m.FileSave1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+  SetStandardKeys(m.FileSave1, QKeySequence::Save, "Ctrl+S");
   m.FileSaveAs1 = action(-1, QStringLiteral("S&ave as..."), QString());
+  SetStandardKeys(m.FileSaveAs1, QKeySequence::SaveAs, "Ctrl+Shift+S");
   m.FileExport1 = action(kIconExport, QStringLiteral("&Export..."),
                          QStringLiteral("Export to other file formats"));
   m.FileExportPicture1 = action(-1, QStringLiteral("Export pic&ture..."),
@@ -36,13 +61,34 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
                            QStringLiteral("Preferences for user interface and import/export"));
   m.FileClose1 = action(kIconClose, QStringLiteral("&Close"),
                         QStringLiteral("Close current file without saving"));
+  SetStandardKeys(m.FileClose1, QKeySequence::Close, "Ctrl+W");
   m.FileExit1 = action(-1, QStringLiteral("E&xit"), QStringLiteral("Exit|Quits the application"));
+  SetStandardKeys(m.FileExit1, QKeySequence::Quit, "Ctrl+Q");
   m.EditUndo1 = action(kIconUndo, QStringLiteral("&Undo"), QStringLiteral("Undo the last change"));
-  m.EditUndo1->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+  SetStandardKeys(m.EditUndo1, QKeySequence::Undo, "Ctrl+Z");
   m.EditRedo1 =
       action(kIconRedo, QStringLiteral("&Redo"), QStringLiteral("Redo the change undone last"));
-  m.EditRedo1->setShortcuts(
-      {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+  SetStandardKeys(m.EditRedo1, QKeySequence::Redo, "Ctrl+Shift+Z");
+  if (!m.EditRedo1->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Y")))) {
+    m.EditRedo1->setShortcuts(m.EditRedo1->shortcuts() << QKeySequence(QStringLiteral("Ctrl+Y")));
+  }
+  // Captions and keys of the document's row commands; the keys themselves are the document's.
+  auto row = [&](const QString& caption, const QString& hint) { return action(-1, caption, hint); };
+  m.EditProperties1 = row(QStringLiteral("&Properties..."),
+                          QStringLiteral("Open the dialog of the entry in the current row"));
+  m.EditAddAbove1 =
+      row(QStringLiteral("Add dielectric &above..."), QStringLiteral("Add new dielectric above"));
+  m.EditAddBelow1 =
+      row(QStringLiteral("Add dielectric &below..."), QStringLiteral("Add new dielectric below"));
+  m.EditAdd1 = row(QStringLiteral("Add &metal or via..."), QStringLiteral("Add new metal or via"));
+  m.EditClone1 = row(QStringLiteral("&Clone..."), QStringLiteral("Add a copy of the entry"));
+  m.EditDelete1 = row(QStringLiteral("&Delete"), QStringLiteral("Delete the selected rows"));
+  m.EditSplit1 = row(QStringLiteral("&Split dielectric..."),
+                     QStringLiteral("Split into two dielectric layers"));
+  m.EditMerge1 = row(QStringLiteral("M&erge dielectrics"),
+                     QStringLiteral("Merge the selected dielectric layers"));
+  m.EditMoveUp1 = row(QStringLiteral("Move &up"), QStringLiteral("Move up in list"));
+  m.EditMoveDown1 = row(QStringLiteral("Move d&own"), QStringLiteral("Move down in list"));
   m.WindowCascade2 = action(kIconCascade, QStringLiteral("&Cascade"), QStringLiteral("Cascade"));
   m.WindowTileHorizontal2 = action(kIconTileHorizontal, QStringLiteral("Tile &Horizontally"),
                                    QStringLiteral("Tile Horizontal"));
@@ -72,8 +118,13 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
   m.FileMenu->addAction(m.acPreferences);
   m.FileMenu->addSeparator();
   m.FileMenu->addActions({m.FileClose1, m.FileExit1});
-  QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-  edit->addActions({m.EditUndo1, m.EditRedo1});
+  m.EditMenu = bar->addMenu(QStringLiteral("&Edit"));
+  m.EditMenu->addActions({m.EditUndo1, m.EditRedo1});
+  m.EditMenu->addSeparator();
+  m.EditMenu->addActions({m.EditProperties1, m.EditAddAbove1, m.EditAddBelow1, m.EditAdd1,
+                          m.EditClone1, m.EditDelete1});
+  m.EditMenu->addSeparator();
+  m.EditMenu->addActions({m.EditSplit1, m.EditMerge1, m.EditMoveUp1, m.EditMoveDown1});
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
   tools->addAction(m.ToolsLineCalculator1);
   m.WindowMenu = bar->addMenu(QStringLiteral("&Window"));

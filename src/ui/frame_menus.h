@@ -4,6 +4,7 @@
 
 class QAction;
 class QMainWindow;
+class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
@@ -24,6 +25,18 @@ struct FrameMenus {
   // Undo and redo of the active document; captions name its step.
   QAction* EditUndo1;
   QAction* EditRedo1;
+  // The active document's row commands, for the Edit menu: each runs that document's action
+  // of the same name and shows its keys, which work in the document's tables.
+  QAction* EditProperties1;
+  QAction* EditAddAbove1;
+  QAction* EditAddBelow1;
+  QAction* EditAdd1;
+  QAction* EditClone1;
+  QAction* EditDelete1;
+  QAction* EditSplit1;
+  QAction* EditMerge1;
+  QAction* EditMoveUp1;
+  QAction* EditMoveDown1;
   QAction* WindowCascade2;
   QAction* WindowTileHorizontal2;
   QAction* WindowTileVertical2;
@@ -40,10 +53,19 @@ struct FrameMenus {
   QAction* acProportionalView;
 
   QMenu* FileMenu;
+  QMenu* EditMenu;
   QMenu* RecentFilesMenu;  // "Recent files": the last eight files, filled before it is shown
   QMenu* WindowMenu;       // its arrangement commands, then one entry per open document
   QToolBar* ToolBar;
 };
+
+// The platform's keys for a standard command, with `fallback` added when the platform has
+// none or others (Ctrl+Q where the platform has no quit key).
+void SetStandardKeys(QAction* action, int standardKey, const char* fallback);
+
+// A document window's own menu closes it with the platform's close keys, which would make
+// File > Close's keys ambiguous: they are left to the frame's command.
+void LeaveCloseKeysToTheFrame(QMdiSubWindow* window);
 
 // Makes the actions (they belong to `frame`), puts the menus into its menu bar and the toolbar
 // into it.

@@ -39,6 +39,7 @@
 #include "ui/problems_panel.h"
 #include "ui/recovery_files.h"
 #include "ui/settings_dialog.h"
+#include "ui/stak_actions.h"
 #include "ui/stak_form.h"
 #include "ui/user_prompts.h"
 #include "ui/window_tiling.h"
@@ -117,6 +118,16 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   for (const auto& [a, handler] : commands) {
     connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
   }
+  for (const auto& [proxy, command] : RowCommands()) {
+    connect(proxy, &QAction::triggered, this, [this, command = command] {
+      TStakForm* doc = GetActiveDocument();
+      if (!doc) return;
+      doc->UpdateActions();
+      if ((doc->*command)->isEnabled()) (doc->*command)->trigger();
+    });
+  }
+  connect(EditMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateEditMenu);
+  UpdateEditMenu();
   connect(RecentFilesMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateRecentFilesMenu);
   connect(WindowMenu, &QMenu::aboutToShow, this, &TMainForm::UpdateWindowMenu);
   UpdateWindowMenu();
@@ -554,7 +565,20 @@ void TMainForm::HelpGuide1Execute() {
 
 void TMainForm::HelpShortcuts1Execute() {
   if (!ShortcutsDialog) ShortcutsDialog = new TShortcutsDialog(this);
-  ShortcutsDialog->ShowActions(findChildren<QAction*>());
+  QList<QAction*> actions = findChildren<QAction*>();
+  // The tables' keys are listed also before a document is open.
+  QWidget rows;
+  if (Documents().isEmpty()) {
+    StakActions table(&rows);
+    actions += rows.findChildren<QAction*>();
+    ShortcutsDialog->ShowActions(actions);
+    // The toolbars belong to no widget until a document shows them.
+    for (QToolBar* bar : {table.ActionToolBar1, table.ActionToolBar2, table.ActionToolBar3}) {
+      delete bar;
+    }
+  } else {
+    ShortcutsDialog->ShowActions(actions);
+  }
   ShortcutsDialog->show();
   ShortcutsDialog->raise();
 }
@@ -570,6 +594,34 @@ void TMainForm::ToolsLineCalculator1Execute(const QString& metal) {
   if (!metal.isEmpty()) LineCalculator->SelectMetal(metal);
   LineCalculator->show();
   LineCalculator->raise();
+}
+
+std::vector<std::pair<QAction*, QAction * TStakForm::*>> TMainForm::RowCommands() const {
+  return {{EditProperties1, &TStakForm::Edit1},
+          {EditAddAbove1, &TStakForm::AddDielectricAbove1},
+          {EditAddBelow1, &TStakForm::AddDielectricBelow1},
+          {EditAdd1, &TStakForm::Add1},
+          {EditClone1, &TStakForm::AddClone},
+          {EditDelete1, &TStakForm::Delete1},
+          {EditSplit1, &TStakForm::Split1},
+          {EditMerge1, &TStakForm::Merge1},
+          {EditMoveUp1, &TStakForm::MoveUp1},
+          {EditMoveDown1, &TStakForm::MoveDown1}};
+}
+
+void TMainForm::UpdateEditMenu() {
+  TStakForm* doc = GetActiveDocument();
+  if (doc) doc->UpdateActions();
+  for (const auto& [proxy, command] : RowCommands()) {
+    const QAction* own = doc ? doc->*command : nullptr;
+    proxy->setEnabled(own && own->isEnabled());
+    // The keys are the document's, shown in the menu's key column after a tab.
+    QString caption = proxy->text().section(QLatin1Char('\t'), 0, 0);
+    if (own && !own->shortcut().isEmpty()) {
+      caption += QLatin1Char('\t') + own->shortcut().toString(QKeySequence::NativeText);
+    }
+    if (proxy->text() != caption) proxy->setText(caption);
+  }
 }
 
 void TMainForm::UpdateActions() {

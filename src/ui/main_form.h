@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui/frame_menus.h"
 #include "ui/recent_files.h"
@@ -98,6 +100,8 @@ class TMainForm : public QMainWindow, public FrameMenus {
   // Rebuild the two menus that list files and documents (before they are shown).
   void UpdateRecentFilesMenu();
   void UpdateWindowMenu();
+  // The Edit menu's row commands follow the active document's (enabled, keys).
+  void UpdateEditMenu();
   // Enabling rules, run whenever the interface is idle.
   void UpdateActions();
 
@@ -112,6 +116,8 @@ class TMainForm : public QMainWindow, public FrameMenus {
   void Guard(F&& command);
   QMdiSubWindow* ActiveChild() const;
   void WriteSettings();
+  // Each Edit menu row command and the document action it runs.
+  std::vector<std::pair<QAction*, QAction * TStakForm::*>> RowCommands() const;
 
   QStringList arguments_;
   bool shown_ = false;

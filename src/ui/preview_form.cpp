@@ -27,6 +27,7 @@
 #include "model/physical_z.h"
 #include "scene_qt/scene_painter.h"
 #include "ui/app_objects.h"
+#include "ui/frame_menus.h"
 #include "ui/icons.h"
 #include "ui/line_calculator_window.h"
 #include "ui/picture_export.h"
@@ -154,6 +155,7 @@ TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setWidget(content);
 
   if (area) area->addSubWindow(this);
+  LeaveCloseKeysToTheFrame(this);
   setGeometry(400, 0, 884, 662);
   if (!isMinimized()) registry::ReadPlacement(this, QStringLiteral("preview_"), QSize(884, 662));
 }

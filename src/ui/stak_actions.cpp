@@ -1,6 +1,7 @@
 #include "ui/stak_actions.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolBar>
 
@@ -58,6 +59,24 @@ StakActions::StakActions(QWidget* owner) {
   Undo1 = action(kIconUndo, UndoCaption({}), QStringLiteral("Undo the last change"));
   Redo1 = action(kIconRedo, RedoCaption({}), QStringLiteral("Redo the change undone last"));
 
+  // Keys of the row commands work in the tables they act on (see AddRowKeys), so that a cell
+  // being edited keeps Delete and Return for its text.
+  auto keys = [](QAction* a, std::initializer_list<QKeySequence> sequences) {
+    a->setShortcuts(QList<QKeySequence>(sequences));
+    a->setShortcutContext(Qt::WidgetShortcut);
+  };
+  keys(Edit1, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  keys(Delete1, {QKeySequence(QKeySequence::Delete)});
+  keys(AddClone, {QKeySequence(QStringLiteral("Ctrl+D"))});
+  keys(Add1, {QKeySequence(Qt::Key_Insert)});
+  keys(AddDielectricBelow1, {QKeySequence(Qt::Key_Insert)});
+  keys(AddDielectricAbove1, {QKeySequence(QStringLiteral("Shift+Ins"))});
+  keys(Split1, {QKeySequence(QStringLiteral("Ctrl+T"))});
+  keys(Merge1, {QKeySequence(QStringLiteral("Ctrl+J"))});
+  keys(MoveUp1, {QKeySequence(QStringLiteral("Ctrl+Up"))});
+  keys(MoveDown1, {QKeySequence(QStringLiteral("Ctrl+Down"))});
+  keys(LineCalculator1, {QKeySequence(QStringLiteral("Ctrl+L"))});
+
   auto toolbar = [] {
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -97,6 +116,16 @@ StakActions::StakActions(QWidget* owner) {
   PopupMenu1->addAction(Split1);
   PopupMenu1->addAction(Merge1);
   PopupMenu1->addAction(LineCalculator1);
+}
+
+void StakActions::AddRowKeys(QWidget* dielectrics, QWidget* metals, QWidget* vias) {
+  // One key, one command per table: Insert adds a dielectric below or a metal or via.
+  dielectrics->addActions(
+      {Edit1, Delete1, AddClone, AddDielectricAbove1, AddDielectricBelow1, Split1, Merge1});
+  for (QWidget* table : {metals, vias}) {
+    table->addActions({Edit1, Delete1, AddClone, Add1, MoveUp1, MoveDown1});
+  }
+  metals->addActions({Split1, LineCalculator1});
 }
 
 bool StakActions::RuleE(const StakActionState& s) {

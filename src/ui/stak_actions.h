@@ -60,6 +60,9 @@ class StakActions {
   static QString UndoCaption(const QString& step);
   static QString RedoCaption(const QString& step);
   void Update(const StakActionState& s);
+  // Makes the row commands' keys work in the three tables, each command in the tables it acts
+  // on.
+  void AddRowKeys(QWidget* dielectrics, QWidget* metals, QWidget* vias);
   void SetIconSize(int pixels);
 };
 

@@ -25,6 +25,7 @@
 #include "ui/app_objects.h"
 #include "ui/dielectric_dialog.h"
 #include "ui/disk_watch.h"
+#include "ui/frame_menus.h"
 #include "ui/icons.h"
 #include "ui/metal_dialog.h"
 #include "ui/preview_form.h"
@@ -105,6 +106,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   DielectricGrid = grids_.DielectricGrid;
   MetalGrid = grids_.MetalGrid;
   ViaGrid = grids_.ViaGrid;
+  actions_->AddRowKeys(DielectricGrid, MetalGrid, ViaGrid);
   ImportSheet = panes_.ImportSheet;
   StakSheet = panes_.StakSheet;
   ImportMemo = panes_.ImportMemo;
@@ -165,6 +167,7 @@ TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
   setWidget(PageControl1);
   resize(884, 662);
   if (area) area->addSubWindow(this);
+  LeaveCloseKeysToTheFrame(this);
   // A window last closed as a thin tile opens at its usable default size instead.
   registry::ReadPlacement(this, QStringLiteral("stak_"), QSize(884, 662));
   PageControl1->setCurrentWidget(DielectricsSheet);

@@ -14,8 +14,10 @@
 
 #include "editor_test_support.h"
 #include "ui/help_windows.h"
+#include "ui/stak_form.h"
 
 using editor_test::EditorTest;
+using ui::TStakForm;
 
 namespace {
 
@@ -113,6 +115,68 @@ TEST_F(EditorTest, KeyboardShortcutsAreListedFromTheActionsThemselves) {
   }
   EXPECT_TRUE(rows.contains(QStringLiteral("User guide = F1"))) << rows.join("\n").toStdString();
   EXPECT_EQ(rows.removeDuplicates(), 0);
+}
+
+TEST_F(EditorTest, StandardKeysAndTheTablesRowKeysWork) {
+  Start();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  auto keys = [](QAction* a) {
+    QStringList texts;
+    for (const QKeySequence& k : a->shortcuts()) texts << k.toString(QKeySequence::PortableText);
+    return texts;
+  };
+  // The standard commands have the usual keys on every platform.
+  const std::pair<QAction*, const char*> standard[] = {
+      {frame->FileNew1, "Ctrl+N"},   {frame->FileOpen1, "Ctrl+O"},
+      {frame->FileSave1, "Ctrl+S"},  {frame->FileSaveAs1, "Ctrl+Shift+S"},
+      {frame->FileClose1, "Ctrl+W"}, {frame->FileExit1, "Ctrl+Q"},
+      {frame->EditUndo1, "Ctrl+Z"},  {frame->EditRedo1, "Ctrl+Shift+Z"},
+      {frame->EditRedo1, "Ctrl+Y"},
+  };
+  for (const auto& [action, key] : standard) {
+    EXPECT_TRUE(keys(action).contains(key)) << action->text().toStdString() << " " << key;
+  }
+
+  // Ctrl+N makes a document and Ctrl+W closes it.
+  QTest::keyClick(frame.get(), Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(frame->Documents().size(), 1);
+  TStakForm* doc = frame->Documents().front();
+  editor_test::AddLines(
+      doc, {"DIEL 1 1 1 0 0 0 \"Air\"", "DIEL 10 4 1 0 0 0 \"a\"", "DIEL 20 4 1 0 0 0 \"b\""});
+  doc->document.MarkSaved();
+
+  // Return opens the row's dialog, Delete deletes the row: in the table that has the focus.
+  doc->PageControl1->setCurrentWidget(doc->DielectricsSheet);
+  doc->DielectricGrid->setFocus();
+  doc->SetCurrentRow(doc->DielectricGrid, 2);
+  QApplication::processEvents();
+  prompts.onDialog = editor_test::Cancel;
+  QTest::keyClick(doc->DielectricGrid, Qt::Key_Return);
+  ASSERT_EQ(prompts.dialogsShown.size(), 1u);
+  EXPECT_NE(dynamic_cast<ui::TDielectricDialog*>(prompts.dialogsShown[0]), nullptr);
+  QTest::keyClick(doc->DielectricGrid, Qt::Key_Delete);
+  EXPECT_EQ(doc->Stak().DielectricCount(), 2);
+  EXPECT_EQ(doc->Stak().GetDielectric(1)->name, "b");
+
+  // The Edit menu holds the row commands with their keys, and runs them on the active document.
+  frame->UpdateEditMenu();
+  EXPECT_TRUE(frame->EditDelete1->text().endsWith(
+      QLatin1Char('\t') + QKeySequence(QKeySequence::Delete).toString(QKeySequence::NativeText)))
+      << frame->EditDelete1->text().toStdString();
+  EXPECT_TRUE(frame->EditProperties1->isEnabled());
+  EXPECT_FALSE(frame->EditMoveUp1->isEnabled());  // a dielectric keeps its place
+  frame->EditAddBelow1->trigger();
+  EXPECT_EQ(prompts.dialogsShown.size(), 2u);
+
+  // Ctrl+W closes the document; Ctrl+Q the frame.
+  doc->document.MarkSaved();
+  QTest::keyClick(frame.get(), Qt::Key_W, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->Documents().isEmpty());
+  QTest::keyClick(frame.get(), Qt::Key_Q, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(EditorTest, AboutBoxNamesTheVersionAndTheLicence) {

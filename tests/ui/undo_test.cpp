@@ -160,8 +160,9 @@ TEST_F(EditorTest, EditMenuAndToolbarsCarryUndoAndRedoWithTheStandardKeys) {
   for (QAction* a : frame->menuBar()->actions()) menus << a->text();
   EXPECT_EQ(menus.mid(0, 2), (QStringList{"&File", "&Edit"}));
   EXPECT_EQ(frame->EditUndo1->shortcut(), QKeySequence("Ctrl+Z"));
-  EXPECT_EQ(frame->EditRedo1->shortcuts(),
-            (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+  // Besides the platform's own redo keys.
+  EXPECT_TRUE(frame->EditRedo1->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+  EXPECT_TRUE(frame->EditRedo1->shortcuts().contains(QKeySequence("Ctrl+Y")));
   frame->UpdateActions();
   EXPECT_FALSE(frame->EditUndo1->isEnabled());  // no document
 
