@@ -273,8 +273,10 @@ void TSweepPlot::Paint(QPainter& painter, QSize size) const {
     painter.drawLine(QPointF(x, frame.area.top()), QPointF(x, frame.area.bottom()));
     painter.setPen(axis);
     painter.drawLine(QPointF(x, frame.area.bottom()), QPointF(x, frame.area.bottom() + 4));
+    // Centred under its tick, but never cut off by the canvas's edge.
     const int w = metrics.horizontalAdvance(t.label);
-    painter.drawText(QPointF(x - w / 2.0, frame.area.bottom() + 6 + metrics.ascent()), t.label);
+    const double left = std::clamp(x - w / 2.0, 0.0, std::max(0.0, size.width() - w - 1.0));
+    painter.drawText(QPointF(left, frame.area.bottom() + 6 + metrics.ascent()), t.label);
   }
   for (const AxisTick& t : frame.yTicks) {
     const double y = frame.Y(t.value);

@@ -336,8 +336,10 @@ TEST_F(LineCalculatorWindow, ExportsTheFieldPictureAsSvgAndPng) {
   // scale bar a black rectangle with its label.
   EXPECT_GE(CountMatches(svg, QStringLiteral("<polyline [^>]*stroke=\"#282828\"")), 9);
   EXPECT_EQ(CountMatches(svg, QStringLiteral("<image [^>]*href=\"data:image/png;base64,")), 1);
-  EXPECT_EQ(CountMatches(svg, QStringLiteral("<rect [^>]*fill=\"#000000\"")), 1) << barText.toStdString();
-  EXPECT_TRUE(svg.contains(QStringLiteral(">") + barText + QStringLiteral("<"))) << barText.toStdString();
+  EXPECT_EQ(CountMatches(svg, QStringLiteral("<rect [^>]*fill=\"#000000\"")), 1)
+      << barText.toStdString();
+  EXPECT_TRUE(svg.contains(QStringLiteral(">") + barText + QStringLiteral("<")))
+      << barText.toStdString();
   QSvgRenderer renderer(files.filePath("field.svg"));
   ASSERT_TRUE(renderer.isValid());
   EXPECT_EQ(renderer.defaultSize(), QSize(1200, 800));
