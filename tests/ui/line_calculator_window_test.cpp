@@ -403,6 +403,21 @@ TEST_F(LineCalculatorWindow, ShowMeshDrawsTheSolversGridWithoutSolvingAgain) {
   EXPECT_EQ(CountColour(w->FieldImage(), drawing::kMeshLine), 0);
 }
 
+// The sweep plot stays hidden until the window is given figures against frequency.
+TEST_F(LineCalculatorWindow, ShowsTheSweepPlotOnlyWithASweep) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  EXPECT_FALSE(w->Sweep->isVisible());
+  ui::SweepSeries sweep;
+  sweep.frequencies = {1e9, 2e9, 5e9};
+  sweep.impedance = {{QStringLiteral("Z0"), {50.2, 50.1, 50.0}}};
+  w->ShowSweep(sweep);
+  EXPECT_TRUE(w->Sweep->isVisible());
+  EXPECT_EQ(w->Sweep->Series().frequencies, sweep.frequencies);
+  w->ShowSweep({});
+  EXPECT_FALSE(w->Sweep->isVisible());
+}
+
 TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   Start();
   ui::TStakForm* board = frame->OpenDocument(kBoard);
