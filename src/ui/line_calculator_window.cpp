@@ -107,7 +107,7 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   Results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Results->setMinimumWidth(460);
   // The whole report of a single trace fits without scrolling.
-  Results->setMinimumHeight(Results->fontMetrics().lineSpacing() * 14);
+  Results->setMinimumHeight(Results->fontMetrics().lineSpacing() * 20);
   Picture = new QLabel;
   Picture->setMinimumSize(kPictureWidth, kPictureHeight);
   Picture->setAlignment(Qt::AlignCenter);
