@@ -2,8 +2,8 @@
 # Starts the editor under a virtual display on FILE and saves a screenshot of the screen.
 #   scripts/screenshot.sh [FILE] [OUT.png] [DIALOG|VIEW]
 # DIALOG (optional) also opens one dialog for the picture: settings, about, split, metal, via,
-# dielectric or calculator; "edit" changes a thickness and opens the Edit menu, "undo" changes
-# it and undoes the change. VIEW shows one of the frame's habits instead:
+# dielectric or calculator (the via calculator); "line" opens the line calculator; "edit" changes
+# a thickness and opens the Edit menu, "undo" changes it and undoes the change. VIEW shows one of the frame's habits instead:
 #   tile4     four documents (FILE and three more) after Tile Vertically
 #   maximize  the cross-section window maximised
 #   tooltip   the hover text of the first metal drawn

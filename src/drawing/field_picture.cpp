@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <unordered_map>
+
+#include "drawing/svg_writer.h"
 
 namespace drawing {
 
@@ -17,14 +20,7 @@ constexpr int kLevels = 10;
 // Polyline points nearer than this to the last one kept add nothing visible.
 constexpr double kMinStep = 0.5;
 
-// Scene pixels of cross-section coordinates (µm).
-struct View {
-  double scale = 1;  // pixels per µm
-  double left = 0;   // x at the left edge
-  double top = 0;    // z at the top edge
-  double Px(double x) const { return (x - left) * scale; }
-  double Py(double z) const { return (top - z) * scale; }
-};
+using View = FieldView;
 
 View ViewOf(const lines::LineGeometry& g, int width, int height) {
   const lines::Conductor& trace = g.conductors.front();
@@ -173,7 +169,55 @@ SceneRectangle Filled(int x1, int y1, int x2, int y2, Color color) {
   return SceneRectangle{x1, y1, x2, y2, BrushStyle::Solid, color, color, 1, PenMode::Copy};
 }
 
+// The bar and its label on a white box in the lower left corner, sized with the picture.
+void AddScaleBar(Scene& scene, const View& view) {
+  const double length = ScaleBarLength(scene.width / view.scale);
+  if (!(length > 0)) return;
+  const int bar = static_cast<int>(std::lround(length * view.scale));
+  const int margin = std::max(6, scene.width / 60);
+  const int thick = std::max(3, scene.width / 240);
+  const std::string text = ScaleBarText(length);
+  const int textWidth = EstimatedTextWidth(text, scene.fontPixelSize);
+  const int textHeight = scene.fontPixelSize + scene.fontPixelSize / 3;
+  const int pad = margin / 2;
+  const int boxRight = margin + std::max(bar, textWidth) + 2 * pad;
+  const int boxTop = scene.height - margin - 2 * pad - thick - textHeight - pad;
+  if (boxTop < 0 || boxRight >= scene.width) return;
+  scene.primitives.emplace_back(
+      Filled(margin, boxTop, boxRight, scene.height - margin - 1, kWhite));
+  const int barTop = scene.height - margin - pad - thick;
+  scene.primitives.emplace_back(
+      Filled(margin + pad, barTop, margin + pad + bar - 1, barTop + thick - 1, kScaleBar));
+  SceneLabel label;
+  label.x = margin + pad;
+  label.y = boxTop + pad;
+  label.fontColor = kScaleBar;
+  label.text = text;
+  scene.primitives.emplace_back(std::move(label));
+}
+
 }  // namespace
+
+FieldView FieldPictureView(const lines::LineGeometry& geometry, int width, int height) {
+  return ViewOf(geometry, width, height);
+}
+
+double ScaleBarLength(double across) {
+  if (!(across > 0) || !std::isfinite(across)) return 0;
+  const double most = across / 5;
+  const double decade = std::pow(10.0, std::floor(std::log10(most)));
+  for (double step : {5.0, 2.0, 1.0}) {
+    // A hair of slack: a fifth that is exactly round must not fall to the next step down.
+    if (step * decade <= most * (1 + 1e-12)) return step * decade;
+  }
+  return decade;
+}
+
+std::string ScaleBarText(double length) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", length);
+  return std::string(text) + " µm";
+}
 
 Color PotentialColor(double volts) {
   const double a = std::clamp(std::fabs(volts), 0.0, 1.0);
@@ -186,6 +230,8 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
   Scene scene;
   scene.width = width;
   scene.height = height;
+  // The labels grow with a large picture (an export), as everything else does.
+  scene.fontPixelSize = std::max(11, width / 80);
   if (width <= 0 || height <= 0) return scene;
   scene.primitives.emplace_back(Filled(0, 0, width - 1, height - 1, kFieldOutside));
   if (field.potential.empty() || g.conductors.empty()) return scene;
@@ -278,6 +324,7 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
     const int y = std::min(height - 1, static_cast<int>(std::lround(view.Py(g.zTop))) - 1);
     if (y >= 0) scene.primitives.emplace_back(Filled(0, 0, width - 1, y, kFieldConductor));
   }
+  AddScaleBar(scene, view);
   return scene;
 }
 

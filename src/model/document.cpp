@@ -17,14 +17,19 @@ Document::Document(std::string fileName) : fileName_(std::move(fileName)) {
 
 void Document::SetFileName(std::string fileName) {
   fileName_ = std::move(fileName);
-  Notify();
+  Notify({DocumentEvent::StateChanged});
 }
 
 void Document::SetDisplay(int mode, double minDisplayThick, double maxDisplayThick) {
+  if (stak_.DisplayMode == mode && stak_.MinDisplayThick == minDisplayThick &&
+      stak_.MaxDisplayThick == maxDisplayThick) {
+    return;
+  }
   stak_.DisplayMode = mode;
   stak_.MinDisplayThick = minDisplayThick;
   stak_.MaxDisplayThick = maxDisplayThick;
   stak_.SetDependencies();
+  Notify({DocumentEvent::DisplayChanged});
 }
 
 void Document::Load(const FileReader& read) {
@@ -44,7 +49,7 @@ void Document::Load(const FileReader& read) {
       history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}, true});
       current_ = 0;
       saved_.reset();
-      Notify();
+      Notify({DocumentEvent::Loaded, DocumentEvent::EntriesChanged, DocumentEvent::StateChanged});
       return;
     }
     if (!file.text.empty()) {
@@ -56,7 +61,7 @@ void Document::Load(const FileReader& read) {
       PushStep("Import", {});
     }
     history_[current_].asRead = true;
-    Notify();
+    Notify({DocumentEvent::Loaded, DocumentEvent::EntriesChanged, DocumentEvent::StateChanged});
   };
   try {
     read(stak_, file);
@@ -105,12 +110,12 @@ void Document::SetImportText(TextLines lines) {
 
 void Document::MarkSaved() {
   saved_ = current_;
-  Notify();
+  Notify({DocumentEvent::Saved, DocumentEvent::StateChanged});
 }
 
 void Document::MarkUnsaved() {
   saved_.reset();
-  Notify();
+  Notify({DocumentEvent::StateChanged});
 }
 
 bool Document::NeedsName() const {
@@ -134,10 +139,13 @@ void Document::Refresh() {
   RepairViaTails(stak_);
   BuildStakText(stak_, stakText_);
   // The vias' tails may have been repaired; the step keeps what is shown.
-  history_[current_].snapshot = TakeSnapshot(stak_);
+  StakSnapshot now = TakeSnapshot(stak_);
+  const bool repaired = !SameStoredFields(now, history_[current_].snapshot);
+  history_[current_].snapshot = std::move(now);
   history_[current_].stakText = stakText_;
   // The native text read is gone; an import's entries still stand where its text has them.
   if (!importLoaded_) history_[current_].asRead = false;
+  if (repaired) Notify({DocumentEvent::EntriesChanged});
 }
 
 EditResult Document::Apply(const std::string& stepName, const EditOperation& operation) {
@@ -152,6 +160,7 @@ EditResult Document::Apply(const std::string& stepName, const EditOperation& ope
   BuildStakText(stak_, stakText_);
   PushStep(stepName, result.entry);
   result.changed = true;
+  Notify({DocumentEvent::EntriesChanged, DocumentEvent::StateChanged});
   return result;
 }
 
@@ -165,7 +174,6 @@ void Document::PushStep(std::string name, EntryRef entry) {
     --current_;
     if (saved_) saved_ = *saved_ == 0 ? std::nullopt : std::optional<size_t>(*saved_ - 1);
   }
-  Notify();
 }
 
 std::string Document::UndoName() const {
@@ -180,7 +188,7 @@ void Document::Restore(const State& state) {
   RestoreSnapshot(stak_, state.snapshot);
   stakText_ = state.stakText;
   stak_.SetDependencies();
-  Notify();
+  Notify({DocumentEvent::EntriesChanged, DocumentEvent::StateChanged});
 }
 
 EntryRef Document::Undo() {

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/findings.h"
+#include "model/listener_list.h"
 #include "model/stak.h"
 #include "model/stak_edits.h"
 #include "model/stak_snapshot.h"
@@ -33,6 +35,22 @@ using ImportReader = std::function<std::string(Tstak& stak, const TextLines& tex
 // One edit of the stack-up (see stak_edits.h and split_merge.h).
 using EditOperation = std::function<EditResult(Tstak& stak)>;
 
+// What a notification of the document is about; one notification may carry several.
+enum class DocumentEvent : unsigned {
+  Loaded = 1,          // a file was read in, native or imported
+  EntriesChanged = 2,  // the stored entries: an edit, undo, redo, a load, a refresh's repair
+  DisplayChanged = 4,  // the cross-section's display mode or height limits
+  Saved = 8,           // the present state is the one on disk
+  StateChanged = 16,   // the changed flag, the undo and redo steps or the file name
+};
+struct DocumentChange {
+  unsigned events = 0;
+  DocumentChange(std::initializer_list<DocumentEvent> list) {
+    for (DocumentEvent e : list) events |= static_cast<unsigned>(e);
+  }
+  bool Has(DocumentEvent e) const { return (events & static_cast<unsigned>(e)) != 0; }
+};
+
 class Document {
  public:
   // Steps kept for undo; the oldest go first.
@@ -44,15 +62,18 @@ class Document {
   // disk is unknown, as for changes recovered after a crash). Derived, never set.
   bool Changed() const { return !AtSavedState(); }
 
-  // Called after every change of what a window shows about the document besides its entries:
-  // the changed flag, the undo and redo steps, the file name.
-  using Listener = std::function<void()>;
-  void SetListener(Listener listener) { listener_ = std::move(listener); }
+  // Every window that shows the document listens: each is called once after a change, with
+  // what the change was about, and never after its subscription is gone.
+  using Listener = std::function<void(const DocumentChange&)>;
+  [[nodiscard]] Subscription Subscribe(Listener listener) {
+    return listeners_.Subscribe(std::move(listener));
+  }
+  size_t ListenerCount() const { return listeners_.Count(); }
 
   // Its derived data is kept current by every load, edit, undo and refresh.
   const Tstak& Stak() const { return stak_; }
   // The cross-section's display mode and height limits (as drawing::DisplayLimits gives them);
-  // they are no entries and no step of undo.
+  // they are no entries and no step of undo. Listeners hear of a change of them only.
   void SetDisplay(int mode, double minDisplayThick, double maxDisplayThick);
 
   const std::string& FileName() const { return fileName_; }
@@ -133,9 +154,7 @@ class Document {
     bool asRead = false;  // the entries and native text as the last load left them
   };
   void Restore(const State& state);
-  void Notify() const {
-    if (listener_) listener_();
-  }
+  void Notify(std::initializer_list<DocumentEvent> events) const { listeners_.Notify(events); }
   void PushStep(std::string name, EntryRef entry);
 
   Tstak stak_;
@@ -150,7 +169,7 @@ class Document {
   LoadReport report_;
   bool importLoaded_ = false;
   bool importTextAsRead_ = false;
-  Listener listener_;
+  ListenerList<DocumentChange> listeners_;
 };
 
 }  // namespace model

@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,11 +27,12 @@ namespace {
 
 enum KindIndex { kSingle = 0, kCoupled = 1, kCoplanar = 2, kCoplanarOverPlane = 3 };
 
-// How often the document is looked at for edits while the window is shown.
-constexpr int kFollowMs = 250;
 // The field picture's size in pixels.
 constexpr int kPictureWidth = 480;
 constexpr int kPictureHeight = 320;
+// An exported picture's size: wide enough for a report or a slide.
+constexpr int kExportWidth = 1200;
+constexpr int kExportHeight = 800;
 
 // A number of a field; empty text gives nothing, anything else that is no number an error.
 std::optional<double> Number(const QLineEdit* edit, const QString& what, QString& problem) {
@@ -51,6 +51,26 @@ lines::Reference ReferenceOf(const QComboBox* box, const model::Tstak& stak) {
 }
 
 }  // namespace
+
+QString LineSummaryText(const lines::LineResult& r) {
+  auto n = [](double value) { return Significant(value, 4, true); };
+  const bool lossy = r.request.frequency > 0;
+  auto loss = [&](const lines::ModeFigures& m) {
+    return n(m.dielectricLoss + m.conductorLoss) + QStringLiteral(" dB/mm");
+  };
+  if (r.coupled()) {
+    QString text = QStringLiteral("Zdiff = ") + n(r.zdiff) + QStringLiteral(" Ω   Zcomm = ") +
+                   n(r.zcomm) + QStringLiteral(" Ω   εeff odd = ") + n(r.odd.eeff) +
+                   QStringLiteral(", even = ") + n(r.even.eeff);
+    if (lossy) text += QStringLiteral("   loss odd = ") + loss(r.odd);
+    return text;
+  }
+  QString text = QStringLiteral("Z0 = ") + n(r.single.z0) + QStringLiteral(" Ω   εeff = ") +
+                 n(r.single.eeff) + QStringLiteral("   delay = ") + n(r.single.delay) +
+                 QStringLiteral(" ps/mm");
+  if (lossy) text += QStringLiteral("   loss = ") + loss(r.single);
+  return text;
+}
 
 QString LineMetalName(const model::TMetal& metal) {
   return QString::fromStdString(metal.LayerName.empty() ? metal.MetalName : metal.LayerName);
@@ -77,14 +97,23 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   ExportPicture = new QPushButton(QStringLiteral("E&xport picture..."));
   ExportPicture->setToolTip(QStringLiteral("Save the field picture as an SVG or PNG picture"));
   ExportPicture->setEnabled(false);
+  Summary = new QLabel;
+  Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont bold = Summary->font();
+  bold.setBold(true);
+  Summary->setFont(bold);
   Results = new QPlainTextEdit;
   Results->setReadOnly(true);
   Results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   Results->setMinimumWidth(460);
+  // The whole report of a single trace fits without scrolling.
+  Results->setMinimumHeight(Results->fontMetrics().lineSpacing() * 20);
   Picture = new QLabel;
   Picture->setMinimumSize(kPictureWidth, kPictureHeight);
   Picture->setAlignment(Qt::AlignCenter);
   Status = new QLabel;
+  Sweep = new TSweepPlot;
+  Sweep->hide();
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("&Metal:"), Metal);
@@ -104,8 +133,10 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   left->addWidget(ExportPicture);
   left->addWidget(CopyResults);
   auto* right = new QVBoxLayout;
+  right->addWidget(Summary);
   right->addWidget(Results, 1);
   right->addWidget(Picture);
+  right->addWidget(Sweep, 1);
   right->addWidget(Status);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left);
@@ -113,9 +144,6 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
 
   watcher_ = new QFutureWatcher<Outcome>(this);
   connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &TLineCalculatorWindow::Finished);
-  follow_ = new QTimer(this);
-  follow_->setInterval(kFollowMs);
-  connect(follow_, &QTimer::timeout, this, &TLineCalculatorWindow::FollowDocument);
 
   auto changed = [this] {
     if (!filling_) Recalculate();
@@ -147,6 +175,7 @@ void TLineCalculatorWindow::SetDocument(TStakForm* doc) {
   if (doc == doc_) return;
   doc_ = doc;
   seen_.reset();
+  Listen();
   FillChoices();
   Recalculate();
 }
@@ -206,6 +235,12 @@ void TLineCalculatorWindow::SynthesizeWidth() {
   Submit(target);
 }
 
+void TLineCalculatorWindow::ShowSweep(SweepSeries series) {
+  const bool any = !series.Empty();
+  Sweep->SetSeries(std::move(series));
+  Sweep->setVisible(any);
+}
+
 void TLineCalculatorWindow::CopyResultsExecute() {
   QApplication::clipboard()->setText(resultText_);
 }
@@ -215,7 +250,10 @@ void TLineCalculatorWindow::ExportPictureExecute() {
   const QString preset = doc_ ? WithoutSuffix(doc_->FileName()) + QLatin1Char('-') +
                                     QString::fromStdString(geometry_.metal)
                               : QString();
-  ui::ExportPicture(this, pictureFilterIndex_, preset, [this](bool) { return scene_; });
+  ui::ExportPicture(this, pictureFilterIndex_, preset, [this](bool) {
+    return drawing::DrawFieldPicture(geometry_, *field_, kExportWidth, kExportHeight,
+                                     ShowMesh->isChecked());
+  });
 }
 
 void TLineCalculatorWindow::ShowPicture() {
@@ -268,6 +306,7 @@ void TLineCalculatorWindow::Submit(std::optional<double> target) {
     resultText_.clear();
     field_.reset();
     ShowPicture();
+    Summary->clear();
     Results->setPlainText(problem);
     Status->setText(problem);
     return;
@@ -303,6 +342,7 @@ TLineCalculatorWindow::Outcome TLineCalculatorWindow::Run(const Job& job) {
       result = lines::CalculateLine(stak, job.request);
     }
     out.text = QString::fromStdString(lines::LineReportText(result, note));
+    out.summary = LineSummaryText(result);
     out.field = lines::ResultField(result);
     out.geometry = std::move(result.geometry);
   } catch (const std::exception& e) {
@@ -321,6 +361,7 @@ void TLineCalculatorWindow::Finished() {
       geometry_ = outcome.geometry;
       field_ = outcome.field;
       ShowPicture();
+      Summary->setText(outcome.summary);
       Results->setPlainText(outcome.text);
       Status->clear();
       if (outcome.width > 0) {
@@ -332,6 +373,7 @@ void TLineCalculatorWindow::Finished() {
       resultText_.clear();
       field_.reset();
       ShowPicture();
+      Summary->clear();
       Results->setPlainText(QStringLiteral("Cannot solve: ") + outcome.error);
       Status->setText(outcome.error);
     }
@@ -343,22 +385,31 @@ void TLineCalculatorWindow::Finished() {
   }
 }
 
-void TLineCalculatorWindow::FollowDocument() {
-  if (!doc_) return;
-  const model::StakSnapshot now = model::TakeSnapshot(doc_->Stak());
-  if (seen_ && model::SameStoredFields(*seen_, now)) return;
-  FillChoices();
-  Recalculate();
+void TLineCalculatorWindow::Listen() {
+  listening_.Unsubscribe();
+  if (!doc_ || !isVisible()) return;
+  listening_ = doc_->document.Subscribe([this](const model::DocumentChange& change) {
+    if (change.Has(model::DocumentEvent::EntriesChanged) ||
+        change.Has(model::DocumentEvent::Loaded)) {
+      FillChoices();
+      Recalculate();
+    }
+  });
 }
 
 void TLineCalculatorWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  follow_->start();
-  FollowDocument();
+  Listen();
+  // Edits made while the window was closed went unheard: one look at the stack-up tells.
+  if (doc_ && !(seen_ && model::SameStoredFields(*seen_, model::TakeSnapshot(doc_->Stak())))) {
+    FillChoices();
+    Recalculate();
+  }
 }
 
 void TLineCalculatorWindow::hideEvent(QHideEvent* event) {
-  follow_->stop();
+  // A closed window computes nothing: it stops listening until it is shown again.
+  listening_.Unsubscribe();
   QDialog::hideEvent(event);
 }
 

@@ -12,7 +12,9 @@
 
 #include "drawing/scene.h"
 #include "lines/line_calculator.h"
+#include "model/listener_list.h"
 #include "model/stak_snapshot.h"
+#include "ui/sweep_plot.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +22,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 
 namespace ui {
 
@@ -33,7 +34,7 @@ class TLineCalculatorWindow : public QDialog {
   explicit TLineCalculatorWindow(QWidget* parent = nullptr);
   ~TLineCalculatorWindow() override;
 
-  // The document whose stack-up is solved; its edits are followed while the window is shown.
+  // The document whose stack-up is solved; the window listens to its edits while it is shown.
   void SetDocument(TStakForm* doc);
   TStakForm* Document() const { return doc_; }
   // Chooses the trace's metal by its layer name (as the metal list shows it).
@@ -52,14 +53,17 @@ class TLineCalculatorWindow : public QDialog {
   QPushButton* CopyResults;
   QCheckBox* ShowMesh;  // the solver's grid over the field picture
   QPushButton* ExportPicture;
+  QLabel* Summary;  // the main figures, to 4 significant digits
   QPlainTextEdit* Results;
   QLabel* Picture;
+  TSweepPlot* Sweep;  // hidden until there is a sweep
   QLabel* Status;
 
   // The last result shown and its field picture; empty before the first one and after a
   // request that could not be solved.
   const QString& ResultText() const { return resultText_; }
   const drawing::Scene& FieldScene() const { return scene_; }
+  const lines::LineGeometry& FieldGeometry() const { return geometry_; }
   const QImage& FieldImage() const { return image_; }
   // Requests started and results shown, for tests: a newer request supersedes an older one,
   // whose result is never shown.
@@ -67,13 +71,17 @@ class TLineCalculatorWindow : public QDialog {
   int Shown() const { return shown_; }
   bool Busy() const { return running_ || pending_.has_value(); }
 
+  // Shows figures against frequency under the picture; an empty series hides the plot.
+  void ShowSweep(SweepSeries series);
+
   // Starts a calculation of the values as they stand (done by every change).
   void Recalculate();
   // Starts the width synthesis for the target.
   void SynthesizeWidth();
   // The results as text to the clipboard.
   void CopyResultsExecute();
-  // Saves the field picture as an SVG or PNG file.
+  // Saves the field picture, 1200 by 800 pixels with its scale bar, as an SVG or PNG file by
+  // the name's extension.
   void ExportPictureExecute();
 
  protected:
@@ -90,6 +98,7 @@ class TLineCalculatorWindow : public QDialog {
   struct Outcome {
     quint64 id = 0;
     QString text;
+    QString summary;
     QString error;
     lines::LineGeometry geometry;
     lines::FieldSolution field;  // on the finest mesh of the figures
@@ -102,14 +111,15 @@ class TLineCalculatorWindow : public QDialog {
   void Submit(std::optional<double> target);
   void Start(Job job);
   void Finished();
-  void FollowDocument();
+  // Subscribes to the document's changes while the window is shown; unsubscribes otherwise.
+  void Listen();
   // Draws the field of the last result, with the mesh when asked.
   void ShowPicture();
 
   QPointer<TStakForm> doc_;
   std::optional<model::StakSnapshot> seen_;  // the stack-up of the last request
   QFutureWatcher<Outcome>* watcher_;
-  QTimer* follow_;
+  model::Subscription listening_;
   quint64 latest_ = 0;
   bool running_ = false;
   std::optional<Job> pending_;
@@ -123,6 +133,10 @@ class TLineCalculatorWindow : public QDialog {
   int shown_ = 0;
   bool filling_ = false;
 };
+
+// The main figures of a result in one line, each to 4 significant digits: Z0, εeff, the delay
+// and, at a frequency, the total loss; Zdiff and Zcomm of a pair.
+QString LineSummaryText(const lines::LineResult& result);
 
 // The name the calculator knows a metal by: its layer name, else its metal name.
 QString LineMetalName(const model::TMetal& metal);

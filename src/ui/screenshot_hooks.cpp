@@ -121,6 +121,8 @@ void ArmScreenshotHooks() {
   const QString dialog = qEnvironmentVariable("STAKWISE_SHOW_DIALOG");
   if (dialog == QLatin1String("edit") || dialog == QLatin1String("undo")) {
     ShowEdit(*frame, dialog);
+  } else if (dialog == QLatin1String("line")) {
+    QTimer::singleShot(500, frame, [frame] { frame->ToolsLineCalculator1Execute(); });
   } else if (!dialog.isEmpty()) {
     ShowDialog(*frame, dialog);
   }

@@ -259,7 +259,9 @@ const QString TStakForm::FileName() const {
 }
 
 void TStakForm::Listen() {
-  document.SetListener([this] { emit StateChanged(); });
+  listening_ = document.Subscribe([this](const model::DocumentChange& change) {
+    if (change.Has(model::DocumentEvent::StateChanged)) emit StateChanged();
+  });
 }
 
 void TStakForm::SyncTitle() {

@@ -233,6 +233,7 @@ class TStakForm : public QMdiSubWindow {
   bool closeAnswered_ = false;
   std::vector<model::Finding> problems_;
   unsigned problemsRevision_ = 0;
+  model::Subscription listening_;  // to `document`, which it never outlives
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -422,34 +423,92 @@ TEST(StakEdits, MoveAndRemoveStayInsideTheLists) {
   EXPECT_EQ(s.MetalCount(), 1);
 }
 
-// A window learns of every change of the flag, the steps and the name from the document, and
-// of nothing else: a refresh of derived data or an edit that changes nothing is no change.
-TEST(DocumentUndo, TheListenerHearsEachChangeOfFlagStepsAndName) {
+// Each change reaches every listener once, with what it was about: a refresh of derived data
+// or an edit that changes nothing is no change, and the display is no entry.
+TEST(DocumentListeners, HearEachChangeOnceWithWhatItWasAbout) {
   test_support::TempDir dir;
+  const std::string native = dir.file("n.stak");
+  {
+    Document made(native);
+    made.Apply("Add", [](Tstak& s) { return InsertDielectric(s, 0, Layer(5, 2, "n")); });
+    made.SaveAs(native);
+  }
   Document doc(dir.file("a.stak"));
-  int heard = 0;
-  doc.SetListener([&heard] { ++heard; });
+  std::vector<unsigned> first, second;
+  Subscription a = doc.Subscribe([&](const DocumentChange& c) { first.push_back(c.events); });
+  Subscription b = doc.Subscribe([&](const DocumentChange& c) { second.push_back(c.events); });
+  using E = DocumentEvent;
+  auto bits = [](std::initializer_list<E> events) { return DocumentChange(events).events; };
+  const unsigned edit = bits({E::EntriesChanged, E::StateChanged});
   const struct {
     const char* what;
     std::function<void()> act;
-    int calls;
+    std::vector<unsigned> heard;
   } steps[] = {
       {"edit",
        [&] { Step(doc, "Add", [](Tstak& s) { return InsertDielectric(s, 0, Layer(1, 1, "d")); }); },
-       1},
-      {"edit without change", [&] { doc.Apply("Nothing", [](Tstak&) { return EditResult{}; }); },
-       0},
-      {"refresh", [&] { doc.Refresh(); }, 0},
-      {"undo", [&] { doc.Undo(); }, 1},
-      {"redo", [&] { doc.Redo(); }, 1},
-      {"save", [&] { doc.SaveAs(dir.file("b.stak")); }, 1},
-      {"rename", [&] { doc.SetFileName(dir.file("c.stak")); }, 1},
-      {"recovered", [&] { doc.MarkUnsaved(); }, 1},
+       {edit}},
+      {"edit without change",
+       [&] { doc.Apply("Nothing", [](Tstak&) { return EditResult{}; }); },
+       {}},
+      {"refresh", [&] { doc.Refresh(); }, {}},
+      {"undo", [&] { doc.Undo(); }, {edit}},
+      {"redo", [&] { doc.Redo(); }, {edit}},
+      {"display", [&] { doc.SetDisplay(1, 2, 300); }, {bits({E::DisplayChanged})}},
+      {"same display", [&] { doc.SetDisplay(1, 2, 300); }, {}},
+      {"save", [&] { doc.SaveAs(dir.file("b.stak")); }, {bits({E::Saved, E::StateChanged})}},
+      {"rename", [&] { doc.SetFileName(dir.file("c.stak")); }, {bits({E::StateChanged})}},
+      {"recovered", [&] { doc.MarkUnsaved(); }, {bits({E::StateChanged})}},
+      {"load",
+       [&] { doc.ReadStakFile(native); },
+       {bits({E::Loaded, E::EntriesChanged, E::StateChanged})}},
   };
   for (const auto& step : steps) {
-    heard = 0;
+    first.clear();
+    second.clear();
     step.act();
-    EXPECT_EQ(heard, step.calls) << step.what;
+    EXPECT_EQ(first, step.heard) << step.what;
+    EXPECT_EQ(second, step.heard) << step.what;
   }
-  EXPECT_TRUE(doc.Changed());
+}
+
+// A listener goes with its subscription, also when it leaves while listeners are being called,
+// and a subscription may outlive its document.
+TEST(DocumentListeners, ASubscriptionEndsItsListenerAndMayOutliveTheDocument) {
+  auto edit = [](Document& doc, double thickness) {
+    doc.Apply("Add",
+              [thickness](Tstak& s) { return InsertDielectric(s, 0, Layer(thickness, 1, "d")); });
+  };
+  auto doc = std::make_unique<Document>();
+  int heardA = 0, heardB = 0;
+  Subscription b;
+  Subscription a = doc->Subscribe([&](const DocumentChange&) {
+    ++heardA;
+    b.Unsubscribe();  // before b's turn: b is not called
+  });
+  b = doc->Subscribe([&](const DocumentChange&) { ++heardB; });
+  EXPECT_TRUE(b.Active());
+  edit(*doc, 1);
+  EXPECT_EQ(heardA, 1);
+  EXPECT_EQ(heardB, 0);
+  EXPECT_FALSE(b.Active());
+  {
+    Subscription gone = doc->Subscribe([&](const DocumentChange&) { ++heardB; });
+  }
+  edit(*doc, 2);
+  EXPECT_EQ(heardA, 2);
+  EXPECT_EQ(heardB, 0);
+
+  // Moved, the subscription still holds its listener. A document given a fresh value (a
+  // reload) keeps its own listeners: they listen to that object.
+  Subscription moved = std::move(a);
+  edit(*doc, 4);
+  EXPECT_EQ(heardA, 3);
+  *doc = Document();
+  edit(*doc, 5);
+  EXPECT_EQ(heardA, 4);
+
+  doc.reset();
+  moved.Unsubscribe();  // the document is gone: nothing to do, and nothing touched
+  EXPECT_FALSE(moved.Active());
 }

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <functional>
 
 #include "drawing/field_picture.h"
@@ -109,6 +111,24 @@ TEST_F(LineCalculatorWindow, ResultsFollowTheValuesAndTheDocument) {
   EXPECT_NEAR(Z0Of(w->ResultText()), 50, 0.5) << w->ResultText().toStdString();
   EXPECT_TRUE(w->ResultText().contains(QStringLiteral("Not modelled")));
   EXPECT_EQ(w->Results->toPlainText(), w->ResultText());
+  // The main figures above the report, each to 4 significant digits, Z0 as the report has it.
+  const QString summary = w->Summary->text();
+  const auto z0 = QRegularExpression(QStringLiteral("^Z0 = ([0-9.]+) Ω")).match(summary);
+  ASSERT_TRUE(z0.hasMatch()) << summary.toStdString();
+  EXPECT_EQ(z0.captured(1).toDouble(), Z0Of(w->ResultText()));
+  for (const QString& figure :
+       {QStringLiteral("εeff = "), QStringLiteral("delay = "), QStringLiteral("loss = ")}) {
+    EXPECT_TRUE(summary.contains(figure)) << summary.toStdString();
+  }
+  int numbers = 0;
+  for (auto it =
+           QRegularExpression(QStringLiteral("(?<![A-Za-z])[0-9][0-9.]*")).globalMatch(summary);
+       it.hasNext(); ++numbers) {
+    QString digits = it.next().captured(0).remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+    EXPECT_EQ(digits.size(), 4) << summary.toStdString();
+  }
+  EXPECT_EQ(numbers, 4) << summary.toStdString();
 
   // The picture: the trace's potential in red, equipotential lines, the grounded plane grey.
   const QImage& image = w->FieldImage();
@@ -140,6 +160,61 @@ TEST_F(LineCalculatorWindow, ResultsFollowTheValuesAndTheDocument) {
   QApplication::clipboard()->clear();
   w->CopyResultsExecute();
   EXPECT_EQ(QApplication::clipboard()->text(), w->ResultText());
+}
+
+// The window hears each edit and undo from the document as it happens (no timer looks), stops
+// listening when closed, and a window that is gone is never called.
+TEST_F(LineCalculatorWindow, ListensToEditsAndUndoAndStopsWhenClosed) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  EXPECT_TRUE(w->findChildren<QTimer*>().isEmpty());
+  const size_t listeners = doc->document.ListenerCount();
+  const double before = Z0Of(w->ResultText());
+  auto thinnerPrepreg = [](model::Tstak& s) {
+    model::TDielectric prepreg = *s.DielectricList[1];
+    prepreg.erel = 3;
+    return model::ReplaceDielectric(s, 1, prepreg);
+  };
+
+  // The request starts within the edit, before any event is processed.
+  int started = w->Started();
+  int shown = w->Shown();
+  editor_test::ChangeDocument(doc, thinnerPrepreg);
+  EXPECT_GT(w->Started(), started);
+  ASSERT_TRUE(Settled(w, shown));
+  const double edited = Z0Of(w->ResultText());
+  EXPECT_GT(edited, before + 2) << w->ResultText().toStdString();
+
+  started = w->Started();
+  shown = w->Shown();
+  doc->Undo1Execute();
+  EXPECT_GT(w->Started(), started);
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_DOUBLE_EQ(Z0Of(w->ResultText()), before);
+
+  // Closed, it no longer listens; shown again, it catches up with what changed meanwhile.
+  w->close();
+  EXPECT_EQ(doc->document.ListenerCount(), listeners - 1);
+  started = w->Started();
+  editor_test::ChangeDocument(doc, thinnerPrepreg);
+  EXPECT_EQ(w->Started(), started);
+  shown = w->Shown();
+  w->show();
+  EXPECT_EQ(doc->document.ListenerCount(), listeners);
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_DOUBLE_EQ(Z0Of(w->ResultText()), edited);
+
+  // A window of its own, deleted while its document lives on: its subscription goes with it.
+  auto* other = new ui::TLineCalculatorWindow;
+  other->SetDocument(doc);
+  other->show();
+  EXPECT_EQ(doc->document.ListenerCount(), listeners + 1);
+  delete other;
+  EXPECT_EQ(doc->document.ListenerCount(), listeners);
+  shown = w->Shown();
+  doc->Undo1Execute();
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_DOUBLE_EQ(Z0Of(w->ResultText()), before);
 }
 
 TEST_F(LineCalculatorWindow, ANewerRequestSupersedesAnOlderOne) {
@@ -208,45 +283,84 @@ TEST_F(LineCalculatorWindow, OpensFromAMetalRowOnItsMetal) {
 
 namespace {
 
+// The longest run of one colour along a row of the image's lower left quarter.
+int LongestRun(const QImage& image, drawing::Color c) {
+  int best = 0;
+  for (int y = image.height() / 2; y < image.height(); ++y) {
+    int run = 0;
+    for (int x = 0; x < image.width() / 2; ++x) {
+      run = image.pixel(x, y) == qRgb(c.r, c.g, c.b) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  }
+  return best;
+}
+
 TEST_F(LineCalculatorWindow, ExportsTheFieldPictureAsSvgAndPng) {
   ui::TLineCalculatorWindow* w = Open();
   ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
   ASSERT_TRUE(w->ExportPicture->isEnabled());
+  const drawing::FieldView view = drawing::FieldPictureView(w->FieldGeometry(), 1200, 800);
+  const double bar = drawing::ScaleBarLength(1200 / view.scale);
+  const QString barText = QString::fromStdString(drawing::ScaleBarText(bar));
 
-  // A name typed without extension with the PNG entry, then an SVG name.
+  // A name typed without extension with the PNG entry, an SVG name, and a PNG name with the
+  // SVG entry: the name's extension decides.
   prompts.files.push_back({files.filePath("field"), 2});
   w->ExportPicture->click();
   prompts.files.push_back({files.filePath("field.svg"), 1});
   w->ExportPictureExecute();
-  ASSERT_EQ(prompts.Texts("save").size(), 2u);
+  prompts.files.push_back({files.filePath("named.PNG"), 1});
+  w->ExportPictureExecute();
+  ASSERT_EQ(prompts.Texts("save").size(), 3u);
   EXPECT_TRUE(prompts.Texts("save")[0].contains(QStringLiteral("rf_board_4layer-L1_TOP")))
       << prompts.Texts("save")[0].toStdString();
   EXPECT_TRUE(prompts.Texts("error").isEmpty());
 
+  // The PNG: wide enough for a report, with the field and a scale bar as long as it says.
   const QImage png(files.filePath("field.png"));
   ASSERT_FALSE(png.isNull());
-  EXPECT_EQ(png.size(), QSize(480, 320));
-  EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), w->FieldImage());
-  EXPECT_GT(CountRed(png), 100);
-  EXPECT_GT(CountColour(png, drawing::kEquipotential), 100);
-  EXPECT_GT(CountColour(png, drawing::kFieldConductor), 100);
+  EXPECT_EQ(png.size(), QSize(1200, 800));
+  EXPECT_GT(CountRed(png), 100 * 6);
+  EXPECT_GT(CountColour(png, drawing::kEquipotential), 100 * 2);
+  EXPECT_GT(CountColour(png, drawing::kFieldConductor), 100 * 6);
+  EXPECT_NEAR(LongestRun(png, drawing::kScaleBar), bar * view.scale, 1);
+  EXPECT_GT(bar * view.scale, 1200 / 10.0);
+  EXPECT_EQ(QImage(files.filePath("named.PNG")).size(), QSize(1200, 800));
+  EXPECT_FALSE(QFile::exists(files.filePath("named.PNG.svg")));
 
   QFile file(files.filePath("field.svg"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString svg = QString::fromUtf8(file.readAll());
-  // The equipotential lines are paths of their own, the potential an embedded picture.
+  // The equipotential lines are paths of their own, the potential an embedded picture, the
+  // scale bar a black rectangle with its label.
   EXPECT_GE(CountMatches(svg, QStringLiteral("<polyline [^>]*stroke=\"#282828\"")), 9);
   EXPECT_EQ(CountMatches(svg, QStringLiteral("<image [^>]*href=\"data:image/png;base64,")), 1);
+  EXPECT_EQ(CountMatches(svg, QStringLiteral("<rect [^>]*fill=\"#000000\"")), 1)
+      << barText.toStdString();
+  EXPECT_TRUE(svg.contains(QStringLiteral(">") + barText + QStringLiteral("<")))
+      << barText.toStdString();
   QSvgRenderer renderer(files.filePath("field.svg"));
   ASSERT_TRUE(renderer.isValid());
-  EXPECT_EQ(renderer.defaultSize(), QSize(480, 320));
-  // Drawn by a viewer, the embedded colours show: the trace's surroundings are red.
-  QImage drawn(480, 320, QImage::Format_RGB32);
-  drawn.fill(Qt::black);
+  EXPECT_EQ(renderer.defaultSize(), QSize(1200, 800));
+  // Drawn by a viewer, the embedded colours show (the trace's surroundings are red) and so
+  // does the bar.
+  QImage drawn(1200, 800, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
   QPainter painter(&drawn);
   renderer.render(&painter);
   painter.end();
-  EXPECT_GT(CountRed(drawn), 1000);
+  EXPECT_GT(CountRed(drawn), 6000);
+  EXPECT_NEAR(LongestRun(drawn, drawing::kScaleBar), bar * view.scale, 2);
+
+  // A file that cannot be written: the error names it, and no file or part of one is left.
+  const QString missing = files.filePath("no such folder/field.png");
+  prompts.files.push_back({missing, 2});
+  w->ExportPictureExecute();
+  ASSERT_EQ(prompts.Texts("error").size(), 1u);
+  EXPECT_TRUE(prompts.Texts("error")[0].contains(QStringLiteral("field.png")))
+      << prompts.Texts("error")[0].toStdString();
+  EXPECT_FALSE(QFile::exists(missing));
 
   // No result, nothing to export.
   w->Width->setText(QStringLiteral("-5"));
@@ -289,6 +403,21 @@ TEST_F(LineCalculatorWindow, ShowMeshDrawsTheSolversGridWithoutSolvingAgain) {
   EXPECT_EQ(CountColour(w->FieldImage(), drawing::kMeshLine), 0);
 }
 
+// The sweep plot stays hidden until the window is given figures against frequency.
+TEST_F(LineCalculatorWindow, ShowsTheSweepPlotOnlyWithASweep) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  EXPECT_FALSE(w->Sweep->isVisible());
+  ui::SweepSeries sweep;
+  sweep.frequencies = {1e9, 2e9, 5e9};
+  sweep.impedance = {{QStringLiteral("Z0"), {50.2, 50.1, 50.0}}};
+  w->ShowSweep(sweep);
+  EXPECT_TRUE(w->Sweep->isVisible());
+  EXPECT_EQ(w->Sweep->Series().frequencies, sweep.frequencies);
+  w->ShowSweep({});
+  EXPECT_FALSE(w->Sweep->isVisible());
+}
+
 TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   Start();
   ui::TStakForm* board = frame->OpenDocument(kBoard);
@@ -320,6 +449,10 @@ TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   EXPECT_EQ(board->CurrentDielectric(), board->Stak().GetDielectric(1));
   preview->PopupMenu1->hide();
 
+  // Another document in front: the menu of this one's cross-section still means this one.
+  ui::TStakForm* chip =
+      frame->OpenDocument(QStringLiteral(STAKWISE_EXAMPLES "/ic_backend_6metal.stak"));
+  ASSERT_EQ(frame->GetActiveDocument(), chip);
   const model::TMetal* power = board->Stak().GetMetal(2);
   ASSERT_EQ(power->LayerName, "L3_PWR");
   rightClick(centreOf(power));
