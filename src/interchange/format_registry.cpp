@@ -169,7 +169,7 @@ std::vector<Format> MakeFormats() {
        .native = true,
        .read = ReadStak,
        .write = WriteStak,
-       .dialogEntries = {{D::Open, 1, "Sonnet material files "}}},
+       .dialogEntries = {{D::Open, 1, "Stakwise stack-up"}}},
       {.id = "slm",
        .name = "Agilent substrate file",
        .extensions = {".slm"},
@@ -402,18 +402,28 @@ ExportChoice ChooseExport(const std::string& typedPath, int selectedEntry) {
 }
 
 std::string DialogFilter(FileDialog dialog) {
+  auto patterns = [](const Format& format, std::string& out) {
+    for (std::string_view ext : format.extensions) {
+      if (!out.empty()) out += ';';
+      out += '*';
+      out += ext;
+    }
+  };
   std::string filter;
-  for (const DialogChoice& choice : DialogChoices(dialog)) {
+  const std::vector<DialogChoice> choices = DialogChoices(dialog);
+  // Opening starts with every file it can open.
+  if (dialog == FileDialog::Open) {
+    std::string all;
+    for (const DialogChoice& choice : choices) patterns(*choice.format, all);
+    filter = "All supported files|" + all;
+  }
+  for (const DialogChoice& choice : choices) {
     if (!filter.empty()) filter += '|';
     filter += choice.label;
     filter += '|';
-    std::string patterns;
-    for (std::string_view ext : choice.format->extensions) {
-      if (!patterns.empty()) patterns += ';';
-      patterns += '*';
-      patterns += ext;
-    }
-    filter += patterns;
+    std::string own;
+    patterns(*choice.format, own);
+    filter += own;
   }
   return filter;
 }

@@ -139,7 +139,8 @@ struct DialogChoice {
   std::string_view label;
   int variant;
 };
-// The entries of a dialog's filter list in order, and the list as "label|*.ext|label|*.ext".
+// The entries of a dialog's filter list in order, and the list as "label|*.ext|label|*.ext"
+// (the open dialog's list starts with "All supported files").
 std::vector<DialogChoice> DialogChoices(FileDialog dialog);
 std::string DialogFilter(FileDialog dialog);
 

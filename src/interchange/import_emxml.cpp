@@ -112,7 +112,14 @@ class EmXmlReader {
         message += "\r\nline " + std::to_string(line) + ": " + item;
       }
     };
-    list(notLoaded_, "not loaded, as the stack-up cannot hold them:");
+    // The file did load: say what came in before what was left out.
+    auto count = [](size_t n, const char* one, const char* many) {
+      return (n == 0 ? std::string("no") : std::to_string(n)) + " " + (n == 1 ? one : many);
+    };
+    list(notLoaded_, "read: " + count(result.DielectricList.size(), "dielectric", "dielectrics") +
+                         ", " + count(result.MetalList.size(), "metal", "metals") + " and " +
+                         count(result.ViaList.size(), "via", "vias") +
+                         ". Left out, as a stack-up cannot hold them:");
     list(readNotes_, "read with notes:");
     return message;
   }

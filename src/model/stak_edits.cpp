@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <utility>
 
 #include "model/pattern_swatches.h"
+#include "model/validate.h"
 #include "model/stak_snapshot.h"
 
 namespace model {
@@ -275,15 +277,32 @@ EditResult SetCell(Tstak& stak, int index, CellField field, std::string_view tex
   }
   double* target = NumberField(stak, index, field);
   if (!target) return {};
+  // The error names the cell, so it still makes sense after the table has moved on.
+  auto error = [&](const std::string& why) {
+    return EditResult{false,
+                      "Property error: " + CellStepName(field).substr(5) + " of " +
+                          EntryLabel(stak, entry) + ": " + why,
+                      entry};
+  };
   double value = 0;
   try {
     value = StrToFloatInf(text);
   } catch (const std::exception& e) {
-    return {false, std::string("Property error: ") + e.what(), entry};
+    return error(e.what());
+  }
+  if (field == CellField::DielectricThickness || field == CellField::MetalThickness) {
+    const std::string problem = ThicknessProblem(value);
+    if (!problem.empty()) return error(problem);
   }
   if (value == *target) return {false, {}, entry};
   *target = value;
   return {true, {}, entry};
+}
+
+std::string ThicknessProblem(double value) {
+  if (std::isnan(value)) return "a thickness must be a number";
+  if (value < 0) return "a thickness cannot be below 0 (" + FloatToGeneral(value) + ")";
+  return {};
 }
 
 }  // namespace model

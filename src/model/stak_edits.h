@@ -65,7 +65,11 @@ std::string CellStepName(CellField field);
 // The value as it is typed: the exact number (or "INF") rather than the table's rounded text.
 std::string CellEditText(const Tstak& stak, int index, CellField field);
 // Checks the text as the entry's property dialog checks it; on failure the error is
-// "Property error: " and the conversion message, and the entry keeps its value.
+// "Property error: ", the field and its entry, and why; the entry keeps its value.
 EditResult SetCell(Tstak& stak, int index, CellField field, std::string_view text);
+
+// Why a value cannot be a thickness (below 0, or not a number), for "Property error: ";
+// empty when it can.
+std::string ThicknessProblem(double value);
 
 }  // namespace model

@@ -1,3 +1,4 @@
+#include "model/stak_edits.h"
 #include "ui/dielectric_dialog.h"
 
 #include <QEvent>
@@ -136,6 +137,10 @@ void TDielectricDialog::btnOKClick() {
     for (int i = 0; i < 6; ++i) values[i] = ParseField(fields[i]);
   } catch (const std::exception& e) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (const std::string problem = model::ThicknessProblem(values[0]); !problem.empty()) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
   theDielectric->name = TypedName(materialname->text());

@@ -1,3 +1,4 @@
+#include "model/stak_edits.h"
 #include "ui/metal_dialog.h"
 
 #include <QComboBox>
@@ -233,6 +234,10 @@ void TMetalDialog::btnOKClick() {
     parsedRatio = ParseField(CurrentRatio);
   } catch (const std::exception& e) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (const std::string problem = model::ThicknessProblem(parsedThickness); !problem.empty()) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
   // Takes the typed mapping first, which may name a new entry.

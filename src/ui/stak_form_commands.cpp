@@ -295,7 +295,8 @@ void TStakForm::CellEdited(model::EntryKind table, int row, int column, const QS
   const model::EditResult result = ApplyEdit(model::CellStepName(*field), [&](model::Tstak& s) {
     return model::SetCell(s, row - 1, *field, Std(text));
   });
-  if (!result.error.empty()) ShowStatus(Qt(result.error));
+  // A good edit clears the error an earlier one left.
+  ShowStatus(Qt(result.error));
   // The cell shows the stored value again: the new one, or the old one after an error.
   RefreshAll();
 }

@@ -1,3 +1,4 @@
+#include "model/stak_edits.h"
 #include "ui/via_dialog.h"
 
 #include <QComboBox>
@@ -260,6 +261,12 @@ void TViaDialog::btnOKClick() {
     for (int i = 0; i < 4; ++i) parsed[i] = ParseField(fields[i]);
   } catch (const std::exception& e) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  // The thickness field is shown, and counts, for a wall only.
+  if (const std::string problem = model::ThicknessProblem(parsed[0]);
+      btnWallthickness->isChecked() && !problem.empty()) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
   // Takes the typed mapping first, which may name a new entry.

@@ -69,7 +69,8 @@ TEST(FormatRegistry, DialogFiltersKeepTheEditorsTextsAndAddNewFormatsAtTheEnd) {
     std::string start;
   } cases[] = {
       {FileDialog::Open,
-       "Sonnet material files |*.stak|Sonnet models |*.son|Agilent substrate files|*.slm"},
+       "All supported files|*.stak;*.son;*.slm;*.xml;*.kicad_pcb|Stakwise stack-up|*.stak|Sonnet "
+       "models |*.son|Agilent substrate files|*.slm"},
       {FileDialog::Import, "Agilent substrate file|*.slm|Sonnet project|*.son"},
       {FileDialog::Export,
        "Sonnet 13.52 project |*.son|Sonnet 12.52 project |*.son|GDSII layer mapping|*.lay|DXF "

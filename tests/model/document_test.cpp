@@ -186,7 +186,7 @@ TEST(DocumentUndo, EditsThatChangeNothingAreNoSteps) {
       {"move the only layer's metal", [](Tstak& s) { return MoveVia(s, 0, 1); }, ""},
       {"a bad number in a cell",
        [](Tstak& s) { return SetCell(s, 0, CellField::DielectricErel, "4,4"); },
-       "Property error: Cannot convert \"4,4\""},
+       "Property error: eps_r of dielectric 1 \"FR4\": Cannot convert \"4,4\""},
       {"the cell's own text",
        [](Tstak& s) { return SetCell(s, 0, CellField::DielectricErel, "4.4"); }, ""},
       {"a split thicker than the layer",
@@ -362,23 +362,36 @@ TEST(StakEdits, CellsAreCheckedLikeTheirDialogs) {
       {CellField::DielectricThickness, "12.5", "", "12.5"},
       {CellField::DielectricThickness, "", "", "0"},
       {CellField::DielectricThickness, "1e-3", "", "0.001"},
-      {CellField::DielectricErel, "abc", "Property error: Cannot convert \"abc\"", "4.4"},
+      {CellField::DielectricErel, "abc",
+       "Property error: eps_r of dielectric 1 \"FR4\": Cannot convert \"abc\"", "4.4"},
       {CellField::DielectricSigma, "inf", "", "INF"},
       {CellField::DielectricMrel, "1.5", "", "1.5"},
       {CellField::DielectricTane, "0.02", "", "0.02"},
-      {CellField::DielectricTanm, "x1", "Property error: Cannot convert \"x1\"", "0"},
+      {CellField::DielectricTanm, "x1",
+       "Property error: tanm of dielectric 1 \"FR4\": Cannot convert \"x1\"", "0"},
+      {CellField::DielectricThickness, "-5",
+       "Property error: thickness of dielectric 1 \"FR4\": a thickness cannot be below 0 (-5)",
+       "1"},
+      {CellField::DielectricThickness, "nan",
+       "Property error: thickness of dielectric 1 \"FR4\": a thickness must be a number", "1"},
       {CellField::DielectricName, "my \"core\" layer", "", "my__core__layer"},
       {CellField::MetalThickness, "35", "", "35"},
-      {CellField::MetalThickness, "35µm", "Property error: Cannot convert \"35µm\"", "0"},
+      {CellField::MetalThickness, "35µm",
+       "Property error: thickness of metal \"Cu\": Cannot convert \"35µm\"", "0"},
+      {CellField::MetalThickness, "-5",
+       "Property error: thickness of metal \"Cu\": a thickness cannot be below 0 (-5)", "0"},
       {CellField::MetalSigma, "5.8e7", "", "58000000"},
-      {CellField::MetalSigma, "1 2", "Property error: Cannot convert \"1 2\"", "INF"},
+      {CellField::MetalSigma, "1 2",
+       "Property error: conductivity of metal \"Cu\": Cannot convert \"1 2\"", "INF"},
       {CellField::ViaSigma, "2e3", "", "2000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Tstak s;
     InsertDielectric(s, 0, Layer(1, 4.4, "FR4"));
-    AddMetal(s, TMetal());
+    TMetal metal;
+    metal.MetalName = "Cu";
+    AddMetal(s, metal);
     TVia via;
     via.sigma = 1e20;
     AddVia(s, via);

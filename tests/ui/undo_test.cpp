@@ -230,20 +230,24 @@ TEST_F(EditorTest, TypedCellsAreCheckedLikeTheirDialogsAndAreOneStepEach) {
   } cases[] = {
       {doc->DielectricGrid, 1, "10", "12.5", "12.5", ""},
       {doc->DielectricGrid, 2, "a", "core layer", "core_layer", ""},
-      {doc->DielectricGrid, 3, "4", "abc", "4", "Property error: Cannot convert \"abc\""},
+      {doc->DielectricGrid, 3, "4", "abc", "4",
+       "Property error: eps_r of dielectric 1 \"a\": Cannot convert \"abc\""},
       {doc->DielectricGrid, 4, "0", "0.01", "0.01", ""},
       {doc->DielectricGrid, 6, "1", "2", "2", ""},
       {doc->DielectricGrid, 7, "0", "0.02", "0.02", ""},
       {doc->DielectricGrid, 8, "0", "1e-3", "0.001", ""},
       {doc->MetalGrid, 5, "35", "2", "2µm", ""},
       {doc->MetalGrid, 7, "INF", "5.8e7", "5.800E7", ""},
-      {doc->MetalGrid, 5, "2", "2 µm", "2µm", "Property error: Cannot convert \"2 µm\""},
+      {doc->MetalGrid, 5, "2", "2 µm", "2µm",
+       "Property error: thickness of metal \"Cu\": Cannot convert \"2 µm\""},
+      {doc->MetalGrid, 5, "2", "-5", "2µm",
+       "Property error: thickness of metal \"Cu\": a thickness cannot be below 0 (-5)"},
       {doc->ViaGrid, 6, "1000", "INF", "INF", ""},
   };
   size_t steps = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
-    frame->statusBar()->clearMessage();
+    // Not cleared between cases: a good edit clears the error of the one before.
     QLineEdit* editor = StartTyping(c.grid, 1, c.column);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), c.offered);

@@ -210,6 +210,15 @@ TEST_F(ViaDialogTest, OkStoresNumbersNamesAndMappings) {
   dialog.btnOK->click();
   EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"a\""});
   EXPECT_EQ(dialog.Edited().MetalName, "NewVia");  // the copy stays as loaded
+
+  // A negative wall thickness is refused; hidden, it does not count.
+  dialog.CurrentRatio->setText("1");
+  dialog.btnWallthicknessClick();
+  dialog.thickness->setText("-5");
+  dialog.btnOK->click();
+  EXPECT_EQ(prompts.Texts("message").last(),
+            "Property error: a thickness cannot be below 0 (-5)");
+  EXPECT_EQ(dialog.Edited().MetalName, "NewVia");
 }
 
 TEST_F(ViaDialogTest, CalculatorPrefillsTheViaLength) {
