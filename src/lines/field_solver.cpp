@@ -86,6 +86,70 @@ struct NodeKind {
   int conductor = -1;  // index into the loss table; -1: no conductor (the odd mode's wall)
 };
 
+// ∮ρ² dl / Q² of every conductor face by kind, from the potential of a solve whose cells have
+// the permittivity ε0·scale[row]. Each cell's half-link flux is the charge the field ends with
+// on the stretch of surface beside it, half the cell's side long. Beyond a corner or a sheet's
+// edge that stretch is no surface: its flux belongs to the node's real faces and is shared
+// among them by length, so the corner's charge is neither lost nor spread over free space.
+std::vector<FaceFactors> SurfaceLossFactors(const LineGeometry& g, const Grid& grid,
+                                            const std::vector<NodeKind>& nodes,
+                                            const std::vector<double>& phi, double charge,
+                                            const std::vector<double>& scale) {
+  std::vector<FaceFactors> factors(g.conductors.size() + 2, FaceFactors{0, 0, 0});
+  if (!(charge > 0)) return factors;
+  const int nx = static_cast<int>(grid.x.size());
+  const int nz = static_cast<int>(grid.z.size());
+  // Per node and direction (0 right, 1 left, 2 up, 3 down).
+  std::vector<double> q(nodes.size() * 4, 0.0), length(nodes.size() * 4, 0.0);
+  std::vector<double> loose(nodes.size(), 0.0);
+  auto add = [&](int n, int other, int partner, int dir, double flux, double stretch) {
+    const NodeKind& node = nodes[n];
+    if (node.conductor < 0 || node.unknown >= 0) return;
+    if (nodes[other].conductor == node.conductor) return;
+    if (nodes[partner].conductor == node.conductor && nodes[partner].unknown < 0) {
+      q[static_cast<size_t>(n) * 4 + dir] += flux;
+      length[static_cast<size_t>(n) * 4 + dir] += stretch * 1e-6;
+    } else {
+      loose[n] += flux;
+    }
+  };
+  for (int j = 0; j + 1 < nz; ++j) {
+    const double hz = grid.z[j + 1] - grid.z[j];
+    const double eps = kEpsilon0 * scale[j];
+    for (int i = 0; i + 1 < nx; ++i) {
+      const double hx = grid.x[i + 1] - grid.x[i];
+      const int n00 = j * nx + i, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
+      const double wh = eps * hz / 2 / hx;
+      const double wv = eps * hx / 2 / hz;
+      add(n00, n10, n01, 0, wh * (phi[n00] - phi[n10]), hz / 2);
+      add(n10, n00, n11, 1, wh * (phi[n10] - phi[n00]), hz / 2);
+      add(n01, n11, n00, 0, wh * (phi[n01] - phi[n11]), hz / 2);
+      add(n11, n01, n10, 1, wh * (phi[n11] - phi[n01]), hz / 2);
+      add(n00, n01, n10, 2, wv * (phi[n00] - phi[n01]), hx / 2);
+      add(n01, n00, n11, 3, wv * (phi[n01] - phi[n00]), hx / 2);
+      add(n10, n11, n00, 2, wv * (phi[n10] - phi[n11]), hx / 2);
+      add(n11, n10, n01, 3, wv * (phi[n11] - phi[n10]), hx / 2);
+    }
+  }
+  constexpr Face kFaceOf[4] = {kSideFaces, kSideFaces, kTopFace, kBottomFace};
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
+    double total = 0;
+    for (int dir = 0; dir < 4; ++dir) total += length[n * 4 + dir];
+    if (!(total > 0)) continue;
+    for (int dir = 0; dir < 4; ++dir) {
+      const size_t slot = n * 4 + dir;
+      if (!(length[slot] > 0)) continue;
+      const double share = q[slot] + loose[n] * length[slot] / total;
+      factors[nodes[n].conductor][kFaceOf[dir]] += share * share / length[slot];
+    }
+  }
+  for (FaceFactors& f : factors) {
+    for (double& v : f) v /= charge * charge;
+  }
+  return factors;
+}
+
 }  // namespace
 
 double SurfaceResistance(double sigma, double thickness, double frequency) {
@@ -218,13 +282,24 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
 
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt;
   bool analysed = false;
-  auto solve = [&](bool vacuum, std::vector<double>& phi, double& capacitance,
+  // The media of the solves: the dielectrics (εr), vacuum, and the magnetic problem (1/µr).
+  enum class Medium { Dielectric, Vacuum, Magnetic };
+  auto solve = [&](Medium medium, std::vector<double>& phi, double& capacitance,
                    std::vector<double>* bandEnergy) {
     std::vector<Eigen::Triplet<double>> triplets;
     triplets.reserve(static_cast<size_t>(unknowns) * 5);
     Eigen::VectorXd rhs = Eigen::VectorXd::Zero(unknowns);
     auto eps = [&](const Link& link) {
-      return vacuum ? kEpsilon0 : kEpsilon0 * g.bands[cellBand[link.cell]].erel;
+      const Band& band = g.bands[cellBand[link.cell]];
+      switch (medium) {
+        case Medium::Dielectric:
+          return kEpsilon0 * band.erel;
+        case Medium::Magnetic:
+          return kEpsilon0 / band.mur;
+        case Medium::Vacuum:
+          break;
+      }
+      return kEpsilon0;
     };
     for (const Link& link : links) {
       const NodeKind& a = nodes[link.a];
@@ -252,7 +327,7 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
     // Scaled to order one: the factorisation's pivot test is absolute.
     matrix /= kEpsilon0;
     rhs /= kEpsilon0;
-    // Both solves share one pattern: its ordering is found once.
+    // All solves share one pattern: its ordering is found once.
     if (!analysed) {
       ldlt.analyzePattern(matrix);
       analysed = true;
@@ -274,41 +349,26 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
     }
   };
 
-  solve(false, out.potential, out.capacitance, &out.bandEnergyShare);
+  solve(Medium::Dielectric, out.potential, out.capacitance, &out.bandEnergyShare);
   for (double& e : out.bandEnergyShare) e /= out.capacitance;
-  solve(true, out.vacuumPotential, out.vacuumCapacitance, nullptr);
+  solve(Medium::Vacuum, out.vacuumPotential, out.vacuumCapacitance, nullptr);
+  out.magneticCapacitance = out.vacuumCapacitance;
+  std::vector<double> magneticPotential;
+  const bool magnetic =
+      std::any_of(g.bands.begin(), g.bands.end(), [](const Band& b) { return b.mur != 1; });
+  if (magnetic) solve(Medium::Magnetic, magneticPotential, out.magneticCapacitance, nullptr);
 
+  std::vector<double> scale(static_cast<size_t>(nz - 1), 1.0);
+  if (magnetic) {
+    for (int j = 0; j + 1 < nz; ++j) scale[j] = 1 / g.bands[cellBand[j]].mur;
+  }
+  out.lossFactors =
+      SurfaceLossFactors(g, out.grid, nodes, magnetic ? magneticPotential : out.vacuumPotential,
+                         magnetic ? out.magneticCapacitance : out.vacuumCapacitance, scale);
   if (frequency > 0) {
-    // Surface charge of the vacuum field on each conductor face: the flux of the links leaving
-    // a held node, by direction; the current of a quasi-TEM line follows that charge.
-    std::vector<double> charge(nodes.size() * 4, 0.0), length(nodes.size() * 4, 0.0);
-    const std::vector<double>& phi = out.vacuumPotential;
-    for (const Link& link : links) {
-      const double flux = link.weight * kEpsilon0 * (phi[link.a] - phi[link.b]);
-      if (flux == 0) continue;
-      for (int end = 0; end < 2; ++end) {
-        const int n = end == 0 ? link.a : link.b;
-        const int other = end == 0 ? link.b : link.a;
-        if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
-        if (nodes[other].conductor == nodes[n].conductor) continue;
-        // Direction: 0 right, 1 left, 2 up, 3 down.
-        const int dir = link.vertical ? (other > n ? 2 : 3) : (other > n ? 0 : 1);
-        const size_t slot = static_cast<size_t>(n) * 4 + dir;
-        charge[slot] += end == 0 ? flux : -flux;
-        length[slot] += link.length * 1e-6;
-      }
+    for (size_t k = 0; k < out.lossFactors.size(); ++k) {
+      for (double factor : out.lossFactors[k]) out.surfaceResistance += rs[k] * factor;
     }
-    double sum = 0;
-    for (size_t n = 0; n < nodes.size(); ++n) {
-      if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
-      const double r = rs[nodes[n].conductor];
-      if (r == 0) continue;
-      for (int dir = 0; dir < 4; ++dir) {
-        const size_t slot = n * 4 + dir;
-        if (length[slot] > 0) sum += r * charge[slot] * charge[slot] / length[slot];
-      }
-    }
-    out.surfaceResistance = sum / (out.vacuumCapacitance * out.vacuumCapacitance);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // permittivities), solved with a sparse Cholesky factorisation.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "lines/line_geometry.h"
@@ -21,6 +22,10 @@ Grid MakeGrid(const LineGeometry& geometry, double density);
 // 0 V (odd mode of a pair).
 enum class Symmetry { Even, Odd };
 
+// Faces of a conductor by kind, for their roughness: top (facing +z), bottom, and the sides.
+enum Face { kTopFace = 0, kBottomFace = 1, kSideFaces = 2 };
+using FaceFactors = std::array<double, 3>;
+
 struct FieldSolution {
   Grid grid;
   // Node (i, j) at [j * x.size() + i]: the potential with the trace at 1 V and all grounds at 0.
@@ -36,6 +41,15 @@ struct FieldSolution {
   // squared, from the vacuum field, in ohms per metre (0 without a frequency).
   double surfaceResistance = 0;
   int unknowns = 0;
+  // Per entry of the loss table (LineGeometry::conductors in order, then the plane below and the
+  // plane above): ∮ρ² dl / Q² over its faces by kind, 1/m, Q the trace's charge. The current of
+  // a quasi-TEM line follows the surface charge of the magnetic problem (the vacuum field, or
+  // the 1/µr field when a band is magnetic), so R_skin = Σ Rs·factor. Frequency-free: one solve
+  // serves every frequency.
+  std::vector<FaceFactors> lossFactors;
+  // The capacitance of the half region with 1/µr in place of εr (F/m): L = 1/(c0²·this). Equal
+  // to vacuumCapacitance when no band is magnetic.
+  double magneticCapacitance = 0;
 };
 
 // Solves the half cross-section with and without the dielectrics. `frequency` sets the skin
