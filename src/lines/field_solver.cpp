@@ -23,6 +23,9 @@ constexpr double kInterfaceCell = 1.0 / 3;
 constexpr double kGrowth = 0.25;
 // Coordinates closer than this fraction of the region are one grid line.
 constexpr double kMerge = 1e-9;
+// How far from a sheet's edge its charge is fitted to the edge's form, against the line's
+// smallest feature.
+constexpr double kEdgeReach = 0.25;
 
 struct Key {
   double at = 0;
@@ -91,12 +94,25 @@ struct NodeKind {
 // on the stretch of surface beside it, half the cell's side long. Beyond a corner or a sheet's
 // edge that stretch is no surface: its flux belongs to the node's real faces and is shared
 // among them by length, so the corner's charge is neither lost nor spread over free space.
-std::vector<FaceFactors> SurfaceLossFactors(const LineGeometry& g, const Grid& grid,
-                                            const std::vector<NodeKind>& nodes,
-                                            const std::vector<double>& phi, double charge,
-                                            const std::vector<double>& scale) {
-  std::vector<FaceFactors> factors(g.conductors.size() + 2, FaceFactors{0, 0, 0});
-  if (!(charge > 0)) return factors;
+struct SurfaceLoss {
+  std::vector<FaceFactors> factors;
+  std::vector<FaceFactors> edgeFactors;
+  double edgeReach = 0;
+};
+
+// The grid line at t (one exists: conductor faces are keys of the grid).
+int FindLine(const std::vector<double>& lines, double t) {
+  const auto it = std::lower_bound(lines.begin(), lines.end(), t - kMerge * 10 * lines.back());
+  return static_cast<int>(it - lines.begin());
+}
+
+SurfaceLoss SurfaceLossFactors(const LineGeometry& g, const Grid& grid,
+                               const std::vector<NodeKind>& nodes, const std::vector<double>& phi,
+                               double charge_, const std::vector<double>& scale) {
+  SurfaceLoss out;
+  out.factors.assign(g.conductors.size() + 2, FaceFactors{0, 0, 0});
+  out.edgeFactors = out.factors;
+  if (!(charge_ > 0)) return out;
   const int nx = static_cast<int>(grid.x.size());
   const int nz = static_cast<int>(grid.z.size());
   // Per node and direction (0 right, 1 left, 2 up, 3 down).
@@ -131,23 +147,96 @@ std::vector<FaceFactors> SurfaceLossFactors(const LineGeometry& g, const Grid& g
       add(n11, n10, n01, 3, wv * (phi[n11] - phi[n10]), hx / 2);
     }
   }
-  constexpr Face kFaceOf[4] = {kSideFaces, kSideFaces, kTopFace, kBottomFace};
+  // Each slot's charge with its node's loose flux shared out by length.
   for (size_t n = 0; n < nodes.size(); ++n) {
     if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
     double total = 0;
     for (int dir = 0; dir < 4; ++dir) total += length[n * 4 + dir];
     if (!(total > 0)) continue;
-    for (int dir = 0; dir < 4; ++dir) {
-      const size_t slot = n * 4 + dir;
-      if (!(length[slot] > 0)) continue;
-      const double share = q[slot] + loose[n] * length[slot] / total;
-      factors[nodes[n].conductor][kFaceOf[dir]] += share * share / length[slot];
+    for (int dir = 0; dir < 4; ++dir) q[n * 4 + dir] += loose[n] * length[n * 4 + dir] / total;
+  }
+
+  // A sheet's edge: ρ ~ A/√r on each face, so ∫ρ² grows as ln(1/h) with the mesh. Within
+  // kEdgeReach·scale of the edge the face's charge is fitted to ρ = A/√r + B·√r (its integral,
+  // which the mesh gets right, at half the reach and the reach); the A²/r part is kept apart for
+  // the frequency model to cut off physically, the rest is integrated here.
+  const double reach = kEdgeReach * g.scale;
+  out.edgeReach = reach;
+  std::vector<bool> fitted(q.size(), false);
+  for (size_t k = 0; k < g.conductors.size(); ++k) {
+    const Conductor& c = g.conductors[k];
+    if (c.z1 > c.z0) continue;
+    const double tol = kMerge * 10 * g.xMax;
+    std::vector<double> edges;
+    if (c.x1 < g.xMax - tol) edges.push_back(c.x1);
+    if (c.x0 > tol) edges.push_back(c.x0);
+    for (int j = 0; j < nz; ++j) {
+      if (std::fabs(grid.z[j] - c.z0) > kMerge * 10 * (g.zTop - g.zBottom)) continue;
+      for (const int dir : {2, 3}) {
+        for (double edge : edges) {
+          // The face's nodes from the edge inwards, each with its stretch's far bound.
+          std::vector<size_t> slots;
+          std::vector<double> bounds;
+          double reached = 0;
+          for (int step = 0; step < nx && reached < reach; ++step) {
+            const int i =
+                edge == c.x1 ? FindLine(grid.x, edge) - step : FindLine(grid.x, edge) + step;
+            if (i < 0 || i >= nx) break;
+            const size_t n = static_cast<size_t>(j) * nx + i;
+            if (nodes[n].conductor != static_cast<int>(k)) break;
+            const size_t slot = n * 4 + dir;
+            reached += length[slot] * 1e6;
+            slots.push_back(slot);
+            bounds.push_back(reached);
+          }
+          if (reached < reach || slots.size() < 2) continue;
+          // The charge from the edge to r, interpolated in √r inside a node's stretch.
+          auto charge = [&](double r) {
+            double sum = 0, from = 0;
+            for (size_t s = 0; s < slots.size(); ++s) {
+              if (r <= bounds[s]) {
+                return sum + q[slots[s]] * (std::sqrt(r) - std::sqrt(from)) /
+                                 (std::sqrt(bounds[s]) - std::sqrt(from));
+              }
+              sum += q[slots[s]];
+              from = bounds[s];
+            }
+            return sum;
+          };
+          const double r1 = reach * 1e-6 / 2, r2 = reach * 1e-6;
+          const double c1 = charge(reach / 2), c2 = charge(reach);
+          // C(r) = 2A√r + (2/3)B·r^(3/2) at r1 and r2.
+          const double a11 = 2 * std::sqrt(r1), a12 = 2.0 / 3 * std::pow(r1, 1.5);
+          const double a21 = 2 * std::sqrt(r2), a22 = 2.0 / 3 * std::pow(r2, 1.5);
+          const double det = a11 * a22 - a12 * a21;
+          const double a = (c1 * a22 - a12 * c2) / det;
+          const double b = (a11 * c2 - a21 * c1) / det;
+          const Face face = dir == 2 ? kTopFace : kBottomFace;
+          out.edgeFactors[k][face] += a * a / (charge_ * charge_);
+          out.factors[k][face] += (2 * a * b * r2 + b * b * r2 * r2 / 2) / (charge_ * charge_);
+          // The stretch of the last node beyond the reach stays with the regular sum.
+          const size_t last = slots.back();
+          const double outside = q[last] - (c2 - (charge(bounds[slots.size() - 2])));
+          const double outsideLength = (bounds.back() - reach) * 1e-6;
+          if (outsideLength > 0)
+            out.factors[k][face] += outside * outside / outsideLength / (charge_ * charge_);
+          for (size_t slot : slots) fitted[slot] = true;
+        }
+      }
     }
   }
-  for (FaceFactors& f : factors) {
-    for (double& v : f) v /= charge * charge;
+
+  constexpr Face kFaceOf[4] = {kSideFaces, kSideFaces, kTopFace, kBottomFace};
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
+    for (int dir = 0; dir < 4; ++dir) {
+      const size_t slot = n * 4 + dir;
+      if (!(length[slot] > 0) || fitted[slot]) continue;
+      out.factors[nodes[n].conductor][kFaceOf[dir]] +=
+          q[slot] * q[slot] / length[slot] / (charge_ * charge_);
+    }
   }
-  return factors;
+  return out;
 }
 
 }  // namespace
@@ -362,9 +451,12 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
   if (magnetic) {
     for (int j = 0; j + 1 < nz; ++j) scale[j] = 1 / g.bands[cellBand[j]].mur;
   }
-  out.lossFactors =
+  SurfaceLoss loss =
       SurfaceLossFactors(g, out.grid, nodes, magnetic ? magneticPotential : out.vacuumPotential,
                          magnetic ? out.magneticCapacitance : out.vacuumCapacitance, scale);
+  out.lossFactors = std::move(loss.factors);
+  out.edgeFactors = std::move(loss.edgeFactors);
+  out.edgeReach = loss.edgeReach;
   if (frequency > 0) {
     for (size_t k = 0; k < out.lossFactors.size(); ++k) {
       for (double factor : out.lossFactors[k]) out.surfaceResistance += rs[k] * factor;

@@ -47,6 +47,11 @@ struct FieldSolution {
   // the 1/µr field when a band is magnetic), so R_skin = Σ Rs·factor. Frequency-free: one solve
   // serves every frequency.
   std::vector<FaceFactors> lossFactors;
+  // The edges of sheets: A²/Q² (1/m) of ρ ≈ A/√r near each edge, by face, whose ∫ρ² from a
+  // physical cut-off r_c to edgeReach (µm) is A²·ln(1 + edgeReach/r_c); lossFactors hold the
+  // rest of those faces.
+  std::vector<FaceFactors> edgeFactors;
+  double edgeReach = 0;
   // The capacitance of the half region with 1/µr in place of εr (F/m): L = 1/(c0²·this). Equal
   // to vacuumCapacitance when no band is magnetic.
   double magneticCapacitance = 0;

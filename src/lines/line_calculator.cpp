@@ -21,6 +21,8 @@ struct ModeSolve {
   std::vector<double> shares;
   std::vector<FaceFactors> lossFactors;  // per trace
   double cmu = 0;                        // of the 1/µr problem: L = 1/(c0²·cmu)
+  std::vector<FaceFactors> edgeFactors;  // per trace
+  double edgeReach = 0;
 };
 
 ModeSolve FromField(const FieldSolution& f, bool coupled) {
@@ -30,9 +32,13 @@ ModeSolve FromField(const FieldSolution& f, bool coupled) {
               f.surfaceResistance / factor,
               f.bandEnergyShare,
               f.lossFactors,
-              f.magneticCapacitance * factor};
-  for (FaceFactors& faces : m.lossFactors) {
-    for (double& v : faces) v /= factor;
+              f.magneticCapacitance * factor,
+              f.edgeFactors,
+              f.edgeReach};
+  for (auto* table : {&m.lossFactors, &m.edgeFactors}) {
+    for (FaceFactors& faces : *table) {
+      for (double& v : faces) v /= factor;
+    }
   }
   return m;
 }
@@ -50,6 +56,8 @@ ModeFigures Figures(const ModeSolve& m, const LineGeometry& g, double /*frequenc
   for (size_t k = 0; k < m.lossFactors.size(); ++k) {
     ConductorLoss c;
     c.factors = m.lossFactors[k];
+    if (k < m.edgeFactors.size()) c.edgeFactors = m.edgeFactors[k];
+    c.edgeReach = m.edgeReach;
     if (k < g.conductors.size()) {
       const Conductor& conductor = g.conductors[k];
       c.trace = conductor.role == Conductor::Role::Trace;
@@ -84,6 +92,17 @@ ModeSolve Extrapolated(const ModeSolve& coarse, const ModeSolve& fine) {
   m.c = fine.c + (fine.c - coarse.c) / (kLevelRatio * kLevelRatio - 1);
   m.c0 = fine.c0 + (fine.c0 - coarse.c0) / (kLevelRatio * kLevelRatio - 1);
   m.cmu = fine.cmu + (fine.cmu - coarse.cmu) / (kLevelRatio * kLevelRatio - 1);
+  // The surface charge's ρ² converges with the edge cells, which halve from level to level.
+  for (auto table : {&ModeSolve::lossFactors, &ModeSolve::edgeFactors}) {
+    const auto& f = fine.*table;
+    const auto& c = coarse.*table;
+    if (f.size() != c.size()) continue;
+    for (size_t k = 0; k < f.size(); ++k) {
+      for (size_t face = 0; face < f[k].size(); ++face) {
+        (m.*table)[k][face] = std::max(0.0, 2 * f[k][face] - c[k][face]);
+      }
+    }
+  }
   return m;
 }
 

@@ -15,6 +15,10 @@ constexpr double kMu0 = 1.25663706212e-6;
 constexpr double kNeperToDecibel = 8.685889638065037;
 // Below this σ/(ωε) a band's conduction current is a small loss on a quasi-TEM line.
 constexpr double kLowLossLimit = 0.1;
+// A sheet standing for a metal of thickness t loses what a trace of that thickness loses when its
+// edges' A²/r is cut off at this fraction of t: found with this solver against traces solved
+// with their thickness (t/h from 0.5 % to 2 %; it moves by under 10 %, the loss by under 1 %).
+constexpr double kEdgeCutOff = 0.004;
 // A band holding less of the field than this leaves the mode alone whatever it conducts.
 constexpr double kNoticeableShare = 0.01;
 
@@ -67,6 +71,10 @@ std::complex<double> InternalImpedanceRatio(double x) {
   return u * (1.0 + e) / (1.0 - e);
 }
 
+double EdgeCutOff(double thickness, double skinDepth) {
+  return kEdgeCutOff * (thickness > 0 ? thickness : skinDepth * 1e6);
+}
+
 std::complex<double> ConductorImpedance(const std::vector<ConductorLoss>& conductors,
                                         RoughnessModel model, double frequency) {
   std::complex<double> z = 0;
@@ -85,8 +93,10 @@ std::complex<double> ConductorImpedance(const std::vector<ConductorLoss>& conduc
     const double delta = SkinDepth(c.sigma, frequency);
     const double rs = 1 / (c.sigma * delta);
     double skin = 0;
+    const double edge = std::log1p(c.edgeReach / EdgeCutOff(c.thickness, delta));
     for (int face = 0; face < 3; ++face) {
-      skin += rs * RoughnessFactor(model, c.roughness[face] * 1e-6, delta) * c.factors[face];
+      skin += rs * RoughnessFactor(model, c.roughness[face] * 1e-6, delta) *
+              (c.factors[face] + c.edgeFactors[face] * edge);
     }
     if (c.trace) {
       // The DC floor: the trace's skin loss over its DC resistance drives the slab's transition.

@@ -41,7 +41,14 @@ struct ConductorLoss {
   // Ω/sq of a resistive metal (model::SheetResistance), whose loss is this, flat in frequency.
   double sheetResistance = 0;
   double dcResistance = 0;  // Ω/m of the trace: its sheet resistance over its width; 0: none
+  // A sheet's edges (see FieldSolution::edgeFactors): A²/Q² per face and the fit's reach, µm.
+  FaceFactors edgeFactors{};
+  double edgeReach = 0;
 };
+
+// The distance (µm) from a sheet's edge below which its edge current stops crowding: a fraction
+// of the metal's thickness, or of the skin depth for a metal of no thickness.
+double EdgeCutOff(double thickness, double skinDepth);
 
 // The series impedance per metre (R + jωL_int) the conductors add at a frequency.
 std::complex<double> ConductorImpedance(const std::vector<ConductorLoss>& conductors,
