@@ -36,6 +36,13 @@ std::string Sig(double value) {
   return model::FloatToGeneral(std::round(value * scale) / scale);
 }
 
+std::string FrequencyText(double f) {
+  if (f >= 1e9) return Sig(f / 1e9) + " GHz";
+  if (f >= 1e6) return Sig(f / 1e6) + " MHz";
+  if (f >= 1e3) return Sig(f / 1e3) + " kHz";
+  return Sig(f) + " Hz";
+}
+
 }  // namespace
 
 double SkinDepth(double sigma, double frequency) {
@@ -159,8 +166,8 @@ std::vector<std::string> LossyBandWarnings(const LineGeometry& g,
     warnings.push_back("dielectric \"" + band.name + "\" (" + Sig(band.sigma) + " S/m) holds " +
                        Sig(100 * bandEnergyShare[b]) +
                        " % of the field and conducts: σ/(ωε) = " + Sig(ratio) + " at " +
-                       Sig(lowestFrequency) + " Hz. Below about " + Sig(limit) +
-                       " Hz the line is no low-loss quasi-TEM line (a slow-wave mode on a "
+                       FrequencyText(lowestFrequency) + ". Below about " + FrequencyText(limit) +
+                       " the line is no low-loss quasi-TEM line (a slow-wave mode on a "
                        "conducting substrate); the figures there are not reliable.");
   }
   return warnings;
