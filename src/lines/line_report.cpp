@@ -11,7 +11,7 @@ namespace lines {
 const char* const kNotModelled =
     "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
     "the etch profile (traces are rectangles), metals between the trace and "
-    "its references.";
+    "its references, magnetic loss tangents.";
 
 namespace {
 
