@@ -55,7 +55,7 @@ std::vector<double> ParseFrequencies(const std::string& text, const std::string&
   const size_t colon = text.find(':');
   if (colon != std::string::npos) {
     const size_t second = text.find(':', colon + 1);
-    if (second == std::string::npos) {
+    if (second == std::string::npos || text.find(':', second + 1) != std::string::npos) {
       throw std::invalid_argument("--freq: a sweep is START:STOP:N, not \"" + text + "\"");
     }
     const double start = FrequencyValue(text.substr(0, colon));

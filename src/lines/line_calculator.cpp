@@ -197,6 +197,9 @@ static LineResult CalculateModes(const model::Tstak& stak, const LineRequest& re
 
 namespace {
 
+constexpr double kLowestFrequency = 1e-3;
+constexpr double kHighestFrequency = 1e15;
+
 // A metal of the stack-up by the name the geometry gives it: its layer name, else its own.
 const model::TMetal* MetalNamed(const model::Tstak& stak, const std::string& name) {
   for (const auto& m : stak.MetalList) {
@@ -243,6 +246,16 @@ void AddFrequencyFigures(const model::Tstak& stak, LineResult& r) {
   for (double f : request.frequencies) {
     if (!(f > 0) || !std::isfinite(f)) {
       throw LineError("a frequency of a sweep must be above 0 Hz, not " + model::FloatToGeneral(f));
+    }
+  }
+  // Beyond these the figures overflow long before they mean anything for a quasi-TEM line.
+  std::vector<double> all = request.frequencies;
+  if (request.frequency > 0) all.push_back(request.frequency);
+  for (double f : all) {
+    if (f < kLowestFrequency || f > kHighestFrequency) {
+      throw LineError("the frequency " + model::FloatToGeneral(f) + " Hz lies outside " +
+                      model::FloatToGeneral(kLowestFrequency) + " Hz to " +
+                      model::FloatToGeneral(kHighestFrequency) + " Hz");
     }
   }
   double lowest = request.frequency;

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e6:1e9:2.5"}, 2, "whole"},
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e6:1e9"}, 2, "START:STOP:N"},
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9,0"}, 2, "above 0 Hz"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e300"}, 1, "lies outside"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1:2:3:4"}, 2, "START:STOP:N"},
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--format", "csv"}, 2, "--format csv"},
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9", "--touchstone", "a.s2p"},
                  2,

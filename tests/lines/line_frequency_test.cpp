@@ -340,9 +340,16 @@ TEST(Sweep, APairsFourPortIsReciprocalAndPassive) {
                lines::LineError);
 }
 
-TEST(Sweep, AFrequencyOfASweepIsAboveZero) {
-  EXPECT_THROW(lines::CalculateLine(ExampleBoard(), Request("L1_TOP", 350, {1e9, 0})),
-               lines::LineError);
+// Above 0, and within a range where the figures stay finite.
+TEST(Sweep, FrequenciesOutsideTheirRangeAreRefused) {
+  for (double f : {0.0, -1.0, 1e-6, 1e300, HUGE_VAL}) {
+    EXPECT_THROW(lines::CalculateLine(ExampleBoard(), Request("L1_TOP", 350, {1e9, f})),
+                 lines::LineError)
+        << f;
+  }
+  lines::LineRequest request = Request("L1_TOP", 350);
+  request.frequency = 1e300;
+  EXPECT_THROW(lines::CalculateLine(ExampleBoard(), request), lines::LineError);
 }
 
 }  // namespace
