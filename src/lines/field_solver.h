@@ -37,8 +37,9 @@ struct FieldSolution {
   double vacuumCapacitance = 0;
   // Each band's share of the electric energy with the dielectrics, by LineGeometry::bands.
   std::vector<double> bandEnergyShare;
-  // ∮ Rs·ρ² dl over every conductor surface of the half region divided by the trace's charge
-  // squared, from the vacuum field, in ohms per metre (0 without a frequency).
+  // Σ SurfaceResistance·lossFactors at the solve's frequency, Ω/m (0 without one): the plain
+  // skin-effect figure. The line's R comes from the frequency model (line_frequency.h), which
+  // adds the DC floor, roughness and the sheets' edges.
   double surfaceResistance = 0;
   int unknowns = 0;
   // Per entry of the loss table (LineGeometry::conductors in order, then the plane below and the
@@ -57,8 +58,8 @@ struct FieldSolution {
   double magneticCapacitance = 0;
 };
 
-// Solves the half cross-section with and without the dielectrics. `frequency` sets the skin
-// depth of the conductor loss.
+// Solves the half cross-section with and without the dielectrics (and with 1/µr when a band is
+// magnetic). `frequency` only sets surfaceResistance; the loss factors are the same at any.
 FieldSolution SolveField(const LineGeometry& geometry, Symmetry symmetry, double density,
                          double frequency);
 
