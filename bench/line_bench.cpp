@@ -1,7 +1,8 @@
-// The line calculator on the 4-layer example board: a single microstrip, a coupled pair and a
-// width synthesis to an estimated 0.5 %, and atlc on the same cross-section at the pixel sizes
-// that bracket that accuracy. Counters give each result, its error estimate and its mesh.
-// usage: line_bench [--benchmark_filter=...]; atlc is looked for on the PATH.
+// The line calculator on the 4-layer example board: a single microstrip, a 201-point frequency
+// sweep of it, a coupled pair and a width synthesis to an estimated 0.5 %, and atlc on the same
+// cross-section at the pixel sizes that bracket that accuracy. Counters give each result, its error
+// estimate and its mesh. usage: line_bench [--benchmark_filter=...]; atlc is looked for on the
+// PATH.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +52,21 @@ void BM_SingleMicrostrip(benchmark::State& state) {
   Report(state, r);
 }
 BENCHMARK(BM_SingleMicrostrip)->ArgName("lid")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A 201-point sweep from 1 MHz to 40 GHz: the field is solved once, so against
+// BM_SingleMicrostrip/lid:0 the goal is at most 1.5 times its time.
+void BM_Sweep201(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  for (int i = 0; i < 201; ++i) request.frequencies.push_back(1e6 * std::pow(4e4, i / 200.0));
+  lines::LineResult r;
+  for (auto _ : state) {
+    r = lines::CalculateLine(Board(), request, {.target = kGoal});
+    benchmark::DoNotOptimize(std::as_const(r).single.sweep.back().totalLoss);
+  }
+  Report(state, r);
+  state.counters["loss_db_per_mm_40GHz"] = r.single.sweep.back().totalLoss;
+}
+BENCHMARK(BM_Sweep201)->Unit(benchmark::kMillisecond);
 
 void BM_CoupledPair(benchmark::State& state) {
   lines::LineRequest request = Microstrip(false);

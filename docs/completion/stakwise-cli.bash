@@ -15,7 +15,7 @@ _stakwise_cli_options() {
         render) echo '--mode --min --max --width --height --metal-loss --help' ;;
         check) echo '--strict --format --help' ;;
         diff) echo '--tol --help' ;;
-        line) echo '--metal --width --spacing --gap --above --below --freq --target --format --help' ;;
+        line) echo '--metal --width --spacing --gap --above --below --freq --sweep --roughness --roughness-model --target --format --length --touchstone --ref --touchstone-format --help' ;;
     esac
 }
 
@@ -24,7 +24,9 @@ _stakwise_cli_arity() {
     case $1 in
         --cell-size | --cells) echo 2 ;;
         --son-version | --mode | --min | --max | --width | --height | --metal-loss | --format | \
-            --tol | --metal | --spacing | --gap | --above | --below | --freq | --target) echo 1 ;;
+            --tol | --metal | --spacing | --gap | --above | --below | --freq | --target | --sweep | \
+            --roughness | --roughness-model | --length | --touchstone | --ref | \
+            --touchstone-format) echo 1 ;;
         *) echo 0 ;;
     esac
 }
@@ -128,7 +130,10 @@ _stakwise_cli() {
             --son-version) values='12 13' ;;
             --mode) values='fixed proportional semi' ;;
             --metal-loss) values='conductivity resistance' ;;
-            --format) values='text json' ;;
+            --format) values='text json' && [[ $command == line ]] && values='text json csv' ;;
+            --sweep) values='lin log' ;;
+            --roughness-model) values='hammerstad groiss' ;;
+            --touchstone-format) values='ri ma' ;;
             --above | --below) values='TOP GND none' ;;
             --metal) values=$(_stakwise_cli_metals "${positionals[0]:-}" "$tool") ;;
         esac

@@ -279,13 +279,40 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   line->add_option("--below", lineOptions.below,
                    "reference plane below: a level or none; default the nearest level holding "
                    "a metal, else the bottom face");
-  line->add_option("--freq", lineOptions.frequency, "frequency of the losses, Hz")
-      ->check(CLI::NonNegativeNumber);
+  line->add_option("--freq", lineOptions.frequencies,
+                   "frequencies of the losses, Hz: a value, a list F1,F2,... or a sweep "
+                   "START:STOP:N");
+  line->add_option("--sweep", lineOptions.sweep, "spacing of a START:STOP:N sweep")
+      ->check(CLI::IsMember({"lin", "log"}))
+      ->capture_default_str();
+  double lineRoughness = 0, lineLength = 0;
+  auto* roughnessOption =
+      line->add_option("--roughness", lineRoughness,
+                       "RMS roughness of every conductor face, um (default: each metal's own "
+                       "top and bottom roughness)")
+          ->check(CLI::NonNegativeNumber);
+  line->add_option("--roughness-model", lineOptions.roughnessModel,
+                   "the factor rough faces multiply the skin loss by")
+      ->check(CLI::IsMember({"hammerstad", "groiss"}))
+      ->capture_default_str();
+  auto* lengthOption = line->add_option("--length", lineLength, "line length for --touchstone, mm")
+                           ->check(CLI::PositiveNumber);
+  line->add_option("--touchstone", lineOptions.touchstone,
+                   "write the S-parameters of --length over the --freq points: a .s2p file "
+                   "(a pair: .s4p; ports 1, 2 near ends, 3, 4 far ends)");
+  line->add_option("--ref", lineOptions.reference, "reference impedance of every port, ohms")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  line->add_option("--touchstone-format", lineOptions.touchstoneFormat,
+                   "numbers of the Touchstone file: real and imaginary, or magnitude and angle")
+      ->check(CLI::IsMember({"ri", "ma"}))
+      ->capture_default_str();
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
           ->check(CLI::PositiveNumber);
-  line->add_option("--format", lineOptions.format, "output as a text table or JSON")
-      ->check(CLI::IsMember({"text", "json"}))
+  line->add_option("--format", lineOptions.format,
+                   "output as a text table, JSON, or CSV of the --freq points")
+      ->check(CLI::IsMember({"text", "json", "csv"}))
       ->capture_default_str();
 
   try {
@@ -359,6 +386,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (*spacingOption) lineOptions.spacing = lineSpacing;
       if (*gapOption) lineOptions.gap = lineGap;
       if (*targetOption) lineOptions.target = lineTarget;
+      if (*roughnessOption) lineOptions.roughness = lineRoughness;
+      if (*lengthOption) lineOptions.length = lineLength;
       const std::string problem = LineUsageProblem(lineOptions);
       if (!problem.empty()) throw UsageError(problem);
       ReadInput(input, in);

@@ -1,9 +1,13 @@
 #include "cli/cli_line.h"
 
 #include <cctype>
+#include <cmath>
+#include <stdexcept>
 
 #include "lines/line_calculator.h"
 #include "lines/line_report.h"
+#include "lines/touchstone.h"
+#include "model/text_file.h"
 
 namespace cli {
 
@@ -25,10 +29,101 @@ lines::Reference Reference(const model::Tstak& stak, const std::string& text) {
   return lines::ParseReference(stak, model::UpperStr(text) == "NONE" ? "none" : text);
 }
 
+// A number of the --freq text: all of it, finite.
+double FrequencyValue(const std::string& text) {
+  size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(value)) {
+    throw std::invalid_argument("--freq: \"" + text + "\" is no frequency in Hz");
+  }
+  return value;
+}
+
+// Beyond this many points a sweep is a typing error rather than a wish.
+constexpr long kMaxPoints = 100000;
+
 }  // namespace
+
+std::vector<double> ParseFrequencies(const std::string& text, const std::string& sweep) {
+  if (text.empty()) return {};
+  std::vector<double> out;
+  const size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    const size_t second = text.find(':', colon + 1);
+    if (second == std::string::npos || text.find(':', second + 1) != std::string::npos) {
+      throw std::invalid_argument("--freq: a sweep is START:STOP:N, not \"" + text + "\"");
+    }
+    const double start = FrequencyValue(text.substr(0, colon));
+    const double stop = FrequencyValue(text.substr(colon + 1, second - colon - 1));
+    const double count = FrequencyValue(text.substr(second + 1));
+    if (!(start > 0) || !(stop >= start)) {
+      throw std::invalid_argument(
+          "--freq: a sweep runs from a START above 0 Hz up to a STOP "
+          "not below it, not \"" +
+          text + "\"");
+    }
+    if (count != std::floor(count) || count < 1 || count > kMaxPoints) {
+      throw std::invalid_argument("--freq: a sweep's N is a whole number from 1 to " +
+                                  std::to_string(kMaxPoints) + ", not \"" +
+                                  text.substr(second + 1) + "\"");
+    }
+    const long n = static_cast<long>(count);
+    for (long i = 0; i < n; ++i) {
+      const double u = n == 1 ? 0 : static_cast<double>(i) / (n - 1);
+      out.push_back(sweep == "log" ? start * std::pow(stop / start, u)
+                                   : start + (stop - start) * u);
+    }
+    if (n > 1) out.back() = stop;
+    return out;
+  }
+  size_t from = 0;
+  while (true) {
+    const size_t comma = text.find(',', from);
+    out.push_back(FrequencyValue(text.substr(from, comma - from)));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  if (out.size() == 1) {
+    if (out[0] < 0) throw std::invalid_argument("--freq: a frequency is 0 Hz or above");
+    return out;
+  }
+  for (double f : out) {
+    if (!(f > 0)) {
+      throw std::invalid_argument("--freq: the frequencies of a list are above 0 Hz, not " +
+                                  model::FloatToGeneral(f));
+    }
+  }
+  return out;
+}
 
 std::string LineUsageProblem(const LineOptions& options) {
   if (!options.width && !options.target) return "line needs --width, or --target to find one";
+  std::vector<double> frequencies;
+  try {
+    frequencies = ParseFrequencies(options.frequencies, options.sweep);
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  const bool losses = !frequencies.empty() && frequencies.back() > 0;
+  if (options.format == "csv" && !losses) return "--format csv needs --freq above 0 Hz";
+  if (!options.touchstone.empty()) {
+    if (!losses) return "--touchstone needs --freq above 0 Hz";
+    if (!options.length) return "--touchstone needs --length, the line's length in mm";
+    const std::string ext = options.spacing ? ".s4p" : ".s2p";
+    const std::string& name = options.touchstone;
+    std::string lower = name.size() >= 4 ? model::UpperStr(name.substr(name.size() - 4)) : "";
+    if (lower != model::UpperStr(ext)) {
+      return "--touchstone: a " + std::string(options.spacing ? "pair" : "single trace") +
+             " is written as a " + ext + " file, not \"" + name + "\"";
+    }
+  } else if (options.length) {
+    return "--length applies only with --touchstone";
+  }
   for (const std::string* level : {&options.above, &options.below}) {
     if (!LooksLikeLevel(*level)) {
       return "\"" + *level + "\" is no level: levels are TOP, 0, 1, ..., GND or none";
@@ -45,7 +140,12 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   request.gap = options.gap;
   request.above = Reference(stak, options.above);
   request.below = Reference(stak, options.below);
-  request.frequency = options.frequency;
+  const std::vector<double> frequencies = ParseFrequencies(options.frequencies, options.sweep);
+  if (frequencies.size() == 1) request.frequency = frequencies.front();
+  if (!frequencies.empty() && frequencies.front() > 0) request.frequencies = frequencies;
+  request.roughness = options.roughness;
+  request.roughnessModel = options.roughnessModel == "groiss" ? lines::RoughnessModel::Groiss
+                                                              : lines::RoughnessModel::Hammerstad;
   std::optional<lines::SynthesisNote> note;
   lines::LineResult result;
   if (options.target) {
@@ -55,8 +155,19 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   } else {
     result = lines::CalculateLine(stak, request);
   }
-  out << (options.format == "json" ? lines::LineReportJson(result, note)
-                                   : lines::LineReportText(result, note));
+  if (!options.touchstone.empty()) {
+    model::WriteFileAtomically(options.touchstone,
+                               lines::TouchstoneText(result, *options.length, options.reference,
+                                                     options.touchstoneFormat == "ma"
+                                                         ? lines::TouchstoneFormat::MagnitudeAngle
+                                                         : lines::TouchstoneFormat::RealImaginary));
+  }
+  if (options.format == "csv") {
+    out << lines::LineSweepCsv(result);
+  } else {
+    out << (options.format == "json" ? lines::LineReportJson(result, note)
+                                     : lines::LineReportText(result, note));
+  }
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/stak.h"
 
@@ -17,10 +18,22 @@ struct LineOptions {
   std::optional<double> gap;
   std::string above;  // empty: the default reference; "none" or a level
   std::string below;
-  double frequency = 0;          // Hz
-  std::optional<double> target;  // Ω: Z0 of a single trace, Zdiff of a pair
-  std::string format = "text";   // or json
+  // Hz: one value, a comma list, or a sweep START:STOP:N (spaced by `sweep`, lin or log).
+  std::string frequencies;
+  std::string sweep = "lin";
+  std::optional<double> target;               // Ω: Z0 of a single trace, Zdiff of a pair
+  std::string format = "text";                // or json, csv
+  std::optional<double> roughness;            // µm RMS, every face
+  std::string roughnessModel = "hammerstad";  // or groiss
+  std::optional<double> length;               // mm, for the Touchstone file
+  std::string touchstone;                     // a .s2p (single trace) or .s4p (pair) to write
+  double reference = 50;                      // Ω of every Touchstone port
+  std::string touchstoneFormat = "ri";        // or ma
 };
+
+// The frequencies of the --freq text, Hz; throws std::invalid_argument naming what is wrong.
+// A single value may be 0 (no losses); the values of a list or a sweep are above 0.
+std::vector<double> ParseFrequencies(const std::string& text, const std::string& sweep);
 
 // What is wrong with the options before any file is read; empty when nothing is.
 std::string LineUsageProblem(const LineOptions& options);

@@ -23,6 +23,9 @@ constexpr double kInterfaceCell = 1.0 / 3;
 constexpr double kGrowth = 0.25;
 // Coordinates closer than this fraction of the region are one grid line.
 constexpr double kMerge = 1e-9;
+// How far from a sheet's edge its charge is fitted to the edge's form, against the line's
+// smallest feature.
+constexpr double kEdgeReach = 0.25;
 
 struct Key {
   double at = 0;
@@ -85,6 +88,156 @@ struct NodeKind {
   double value = 0;    // potential when held
   int conductor = -1;  // index into the loss table; -1: no conductor (the odd mode's wall)
 };
+
+// ∮ρ² dl / Q² of every conductor face by kind, from the potential of a solve whose cells have
+// the permittivity ε0·scale[row]. Each cell's half-link flux is the charge the field ends with
+// on the stretch of surface beside it, half the cell's side long. Beyond a corner or a sheet's
+// edge that stretch is no surface: its flux belongs to the node's real faces and is shared
+// among them by length, so the corner's charge is neither lost nor spread over free space.
+struct SurfaceLoss {
+  std::vector<FaceFactors> factors;
+  std::vector<FaceFactors> edgeFactors;
+  double edgeReach = 0;
+};
+
+// The grid line at t (one exists: conductor faces are keys of the grid).
+int FindLine(const std::vector<double>& lines, double t) {
+  const auto it = std::lower_bound(lines.begin(), lines.end(), t - kMerge * 10 * lines.back());
+  return static_cast<int>(it - lines.begin());
+}
+
+SurfaceLoss SurfaceLossFactors(const LineGeometry& g, const Grid& grid,
+                               const std::vector<NodeKind>& nodes, const std::vector<double>& phi,
+                               double charge_, const std::vector<double>& scale) {
+  SurfaceLoss out;
+  out.factors.assign(g.conductors.size() + 2, FaceFactors{0, 0, 0});
+  out.edgeFactors = out.factors;
+  if (!(charge_ > 0)) return out;
+  const int nx = static_cast<int>(grid.x.size());
+  const int nz = static_cast<int>(grid.z.size());
+  // Per node and direction (0 right, 1 left, 2 up, 3 down).
+  std::vector<double> q(nodes.size() * 4, 0.0), length(nodes.size() * 4, 0.0);
+  std::vector<double> loose(nodes.size(), 0.0);
+  auto add = [&](int n, int other, int partner, int dir, double flux, double stretch) {
+    const NodeKind& node = nodes[n];
+    if (node.conductor < 0 || node.unknown >= 0) return;
+    if (nodes[other].conductor == node.conductor) return;
+    if (nodes[partner].conductor == node.conductor && nodes[partner].unknown < 0) {
+      q[static_cast<size_t>(n) * 4 + dir] += flux;
+      length[static_cast<size_t>(n) * 4 + dir] += stretch * 1e-6;
+    } else {
+      loose[n] += flux;
+    }
+  };
+  for (int j = 0; j + 1 < nz; ++j) {
+    const double hz = grid.z[j + 1] - grid.z[j];
+    const double eps = kEpsilon0 * scale[j];
+    for (int i = 0; i + 1 < nx; ++i) {
+      const double hx = grid.x[i + 1] - grid.x[i];
+      const int n00 = j * nx + i, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
+      const double wh = eps * hz / 2 / hx;
+      const double wv = eps * hx / 2 / hz;
+      add(n00, n10, n01, 0, wh * (phi[n00] - phi[n10]), hz / 2);
+      add(n10, n00, n11, 1, wh * (phi[n10] - phi[n00]), hz / 2);
+      add(n01, n11, n00, 0, wh * (phi[n01] - phi[n11]), hz / 2);
+      add(n11, n01, n10, 1, wh * (phi[n11] - phi[n01]), hz / 2);
+      add(n00, n01, n10, 2, wv * (phi[n00] - phi[n01]), hx / 2);
+      add(n01, n00, n11, 3, wv * (phi[n01] - phi[n00]), hx / 2);
+      add(n10, n11, n00, 2, wv * (phi[n10] - phi[n11]), hx / 2);
+      add(n11, n10, n01, 3, wv * (phi[n11] - phi[n10]), hx / 2);
+    }
+  }
+  // Each slot's charge with its node's loose flux shared out by length.
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
+    double total = 0;
+    for (int dir = 0; dir < 4; ++dir) total += length[n * 4 + dir];
+    if (!(total > 0)) continue;
+    for (int dir = 0; dir < 4; ++dir) q[n * 4 + dir] += loose[n] * length[n * 4 + dir] / total;
+  }
+
+  // A sheet's edge: ρ ~ A/√r on each face, so ∫ρ² grows as ln(1/h) with the mesh. Within
+  // kEdgeReach·scale of the edge the face's charge is fitted to ρ = A/√r + B·√r (its integral,
+  // which the mesh gets right, at half the reach and the reach); the A²/r part is kept apart for
+  // the frequency model to cut off physically, the rest is integrated here.
+  const double reach = kEdgeReach * g.scale;
+  out.edgeReach = reach;
+  std::vector<bool> fitted(q.size(), false);
+  for (size_t k = 0; k < g.conductors.size(); ++k) {
+    const Conductor& c = g.conductors[k];
+    if (c.z1 > c.z0) continue;
+    const double tol = kMerge * 10 * g.xMax;
+    std::vector<double> edges;
+    if (c.x1 < g.xMax - tol) edges.push_back(c.x1);
+    if (c.x0 > tol) edges.push_back(c.x0);
+    for (int j = 0; j < nz; ++j) {
+      if (std::fabs(grid.z[j] - c.z0) > kMerge * 10 * (g.zTop - g.zBottom)) continue;
+      for (const int dir : {2, 3}) {
+        for (double edge : edges) {
+          // The face's nodes from the edge inwards, each with its stretch's far bound.
+          std::vector<size_t> slots;
+          std::vector<double> bounds;
+          double reached = 0;
+          for (int step = 0; step < nx && reached < reach; ++step) {
+            const int i =
+                edge == c.x1 ? FindLine(grid.x, edge) - step : FindLine(grid.x, edge) + step;
+            if (i < 0 || i >= nx) break;
+            const size_t n = static_cast<size_t>(j) * nx + i;
+            if (nodes[n].conductor != static_cast<int>(k)) break;
+            const size_t slot = n * 4 + dir;
+            reached += length[slot] * 1e6;
+            slots.push_back(slot);
+            bounds.push_back(reached);
+          }
+          if (reached < reach || slots.size() < 2) continue;
+          // The charge from the edge to r, interpolated in √r inside a node's stretch.
+          auto charge = [&](double r) {
+            double sum = 0, from = 0;
+            for (size_t s = 0; s < slots.size(); ++s) {
+              if (r <= bounds[s]) {
+                return sum + q[slots[s]] * (std::sqrt(r) - std::sqrt(from)) /
+                                 (std::sqrt(bounds[s]) - std::sqrt(from));
+              }
+              sum += q[slots[s]];
+              from = bounds[s];
+            }
+            return sum;
+          };
+          const double r1 = reach * 1e-6 / 2, r2 = reach * 1e-6;
+          const double c1 = charge(reach / 2), c2 = charge(reach);
+          // C(r) = 2A√r + (2/3)B·r^(3/2) at r1 and r2.
+          const double a11 = 2 * std::sqrt(r1), a12 = 2.0 / 3 * std::pow(r1, 1.5);
+          const double a21 = 2 * std::sqrt(r2), a22 = 2.0 / 3 * std::pow(r2, 1.5);
+          const double det = a11 * a22 - a12 * a21;
+          const double a = (c1 * a22 - a12 * c2) / det;
+          const double b = (a11 * c2 - a21 * c1) / det;
+          const Face face = dir == 2 ? kTopFace : kBottomFace;
+          out.edgeFactors[k][face] += a * a / (charge_ * charge_);
+          out.factors[k][face] += (2 * a * b * r2 + b * b * r2 * r2 / 2) / (charge_ * charge_);
+          // The stretch of the last node beyond the reach stays with the regular sum.
+          const size_t last = slots.back();
+          const double outside = q[last] - (c2 - (charge(bounds[slots.size() - 2])));
+          const double outsideLength = (bounds.back() - reach) * 1e-6;
+          if (outsideLength > 0)
+            out.factors[k][face] += outside * outside / outsideLength / (charge_ * charge_);
+          for (size_t slot : slots) fitted[slot] = true;
+        }
+      }
+    }
+  }
+
+  constexpr Face kFaceOf[4] = {kSideFaces, kSideFaces, kTopFace, kBottomFace};
+  for (size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
+    for (int dir = 0; dir < 4; ++dir) {
+      const size_t slot = n * 4 + dir;
+      if (!(length[slot] > 0) || fitted[slot]) continue;
+      out.factors[nodes[n].conductor][kFaceOf[dir]] +=
+          q[slot] * q[slot] / length[slot] / (charge_ * charge_);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -218,13 +371,24 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
 
   Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt;
   bool analysed = false;
-  auto solve = [&](bool vacuum, std::vector<double>& phi, double& capacitance,
+  // The media of the solves: the dielectrics (εr), vacuum, and the magnetic problem (1/µr).
+  enum class Medium { Dielectric, Vacuum, Magnetic };
+  auto solve = [&](Medium medium, std::vector<double>& phi, double& capacitance,
                    std::vector<double>* bandEnergy) {
     std::vector<Eigen::Triplet<double>> triplets;
     triplets.reserve(static_cast<size_t>(unknowns) * 5);
     Eigen::VectorXd rhs = Eigen::VectorXd::Zero(unknowns);
     auto eps = [&](const Link& link) {
-      return vacuum ? kEpsilon0 : kEpsilon0 * g.bands[cellBand[link.cell]].erel;
+      const Band& band = g.bands[cellBand[link.cell]];
+      switch (medium) {
+        case Medium::Dielectric:
+          return kEpsilon0 * band.erel;
+        case Medium::Magnetic:
+          return kEpsilon0 / band.mur;
+        case Medium::Vacuum:
+          break;
+      }
+      return kEpsilon0;
     };
     for (const Link& link : links) {
       const NodeKind& a = nodes[link.a];
@@ -252,7 +416,7 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
     // Scaled to order one: the factorisation's pivot test is absolute.
     matrix /= kEpsilon0;
     rhs /= kEpsilon0;
-    // Both solves share one pattern: its ordering is found once.
+    // All solves share one pattern: its ordering is found once.
     if (!analysed) {
       ldlt.analyzePattern(matrix);
       analysed = true;
@@ -274,41 +438,29 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
     }
   };
 
-  solve(false, out.potential, out.capacitance, &out.bandEnergyShare);
+  solve(Medium::Dielectric, out.potential, out.capacitance, &out.bandEnergyShare);
   for (double& e : out.bandEnergyShare) e /= out.capacitance;
-  solve(true, out.vacuumPotential, out.vacuumCapacitance, nullptr);
+  solve(Medium::Vacuum, out.vacuumPotential, out.vacuumCapacitance, nullptr);
+  out.magneticCapacitance = out.vacuumCapacitance;
+  std::vector<double> magneticPotential;
+  const bool magnetic =
+      std::any_of(g.bands.begin(), g.bands.end(), [](const Band& b) { return b.mur != 1; });
+  if (magnetic) solve(Medium::Magnetic, magneticPotential, out.magneticCapacitance, nullptr);
 
+  std::vector<double> scale(static_cast<size_t>(nz - 1), 1.0);
+  if (magnetic) {
+    for (int j = 0; j + 1 < nz; ++j) scale[j] = 1 / g.bands[cellBand[j]].mur;
+  }
+  SurfaceLoss loss =
+      SurfaceLossFactors(g, out.grid, nodes, magnetic ? magneticPotential : out.vacuumPotential,
+                         magnetic ? out.magneticCapacitance : out.vacuumCapacitance, scale);
+  out.lossFactors = std::move(loss.factors);
+  out.edgeFactors = std::move(loss.edgeFactors);
+  out.edgeReach = loss.edgeReach;
   if (frequency > 0) {
-    // Surface charge of the vacuum field on each conductor face: the flux of the links leaving
-    // a held node, by direction; the current of a quasi-TEM line follows that charge.
-    std::vector<double> charge(nodes.size() * 4, 0.0), length(nodes.size() * 4, 0.0);
-    const std::vector<double>& phi = out.vacuumPotential;
-    for (const Link& link : links) {
-      const double flux = link.weight * kEpsilon0 * (phi[link.a] - phi[link.b]);
-      if (flux == 0) continue;
-      for (int end = 0; end < 2; ++end) {
-        const int n = end == 0 ? link.a : link.b;
-        const int other = end == 0 ? link.b : link.a;
-        if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
-        if (nodes[other].conductor == nodes[n].conductor) continue;
-        // Direction: 0 right, 1 left, 2 up, 3 down.
-        const int dir = link.vertical ? (other > n ? 2 : 3) : (other > n ? 0 : 1);
-        const size_t slot = static_cast<size_t>(n) * 4 + dir;
-        charge[slot] += end == 0 ? flux : -flux;
-        length[slot] += link.length * 1e-6;
-      }
+    for (size_t k = 0; k < out.lossFactors.size(); ++k) {
+      for (double factor : out.lossFactors[k]) out.surfaceResistance += rs[k] * factor;
     }
-    double sum = 0;
-    for (size_t n = 0; n < nodes.size(); ++n) {
-      if (nodes[n].conductor < 0 || nodes[n].unknown >= 0) continue;
-      const double r = rs[nodes[n].conductor];
-      if (r == 0) continue;
-      for (int dir = 0; dir < 4; ++dir) {
-        const size_t slot = n * 4 + dir;
-        if (length[slot] > 0) sum += r * charge[slot] * charge[slot] / length[slot];
-      }
-    }
-    out.surfaceResistance = sum / (out.vacuumCapacitance * out.vacuumCapacitance);
   }
   return out;
 }

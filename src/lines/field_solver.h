@@ -3,6 +3,7 @@
 // permittivities), solved with a sparse Cholesky factorisation.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "lines/line_geometry.h"
@@ -21,6 +22,10 @@ Grid MakeGrid(const LineGeometry& geometry, double density);
 // 0 V (odd mode of a pair).
 enum class Symmetry { Even, Odd };
 
+// Faces of a conductor by kind, for their roughness: top (facing +z), bottom, and the sides.
+enum Face { kTopFace = 0, kBottomFace = 1, kSideFaces = 2 };
+using FaceFactors = std::array<double, 3>;
+
 struct FieldSolution {
   Grid grid;
   // Node (i, j) at [j * x.size() + i]: the potential with the trace at 1 V and all grounds at 0.
@@ -32,14 +37,29 @@ struct FieldSolution {
   double vacuumCapacitance = 0;
   // Each band's share of the electric energy with the dielectrics, by LineGeometry::bands.
   std::vector<double> bandEnergyShare;
-  // ∮ Rs·ρ² dl over every conductor surface of the half region divided by the trace's charge
-  // squared, from the vacuum field, in ohms per metre (0 without a frequency).
+  // Σ SurfaceResistance·lossFactors at the solve's frequency, Ω/m (0 without one): the plain
+  // skin-effect figure. The line's R comes from the frequency model (line_frequency.h), which
+  // adds the DC floor, roughness and the sheets' edges.
   double surfaceResistance = 0;
   int unknowns = 0;
+  // Per entry of the loss table (LineGeometry::conductors in order, then the plane below and the
+  // plane above): ∮ρ² dl / Q² over its faces by kind, 1/m, Q the trace's charge. The current of
+  // a quasi-TEM line follows the surface charge of the magnetic problem (the vacuum field, or
+  // the 1/µr field when a band is magnetic), so R_skin = Σ Rs·factor. Frequency-free: one solve
+  // serves every frequency.
+  std::vector<FaceFactors> lossFactors;
+  // The edges of sheets: A²/Q² (1/m) of ρ ≈ A/√r near each edge, by face, whose ∫ρ² from a
+  // physical cut-off r_c to edgeReach (µm) is A²·ln(1 + edgeReach/r_c); lossFactors hold the
+  // rest of those faces.
+  std::vector<FaceFactors> edgeFactors;
+  double edgeReach = 0;
+  // The capacitance of the half region with 1/µr in place of εr (F/m): L = 1/(c0²·this). Equal
+  // to vacuumCapacitance when no band is magnetic.
+  double magneticCapacitance = 0;
 };
 
-// Solves the half cross-section with and without the dielectrics. `frequency` sets the skin
-// depth of the conductor loss.
+// Solves the half cross-section with and without the dielectrics (and with 1/µr when a band is
+// magnetic). `frequency` only sets surfaceResistance; the loss factors are the same at any.
 FieldSolution SolveField(const LineGeometry& geometry, Symmetry symmetry, double density,
                          double frequency);
 

@@ -9,8 +9,6 @@ namespace lines {
 namespace {
 
 constexpr double kC0 = 299792458.0;
-constexpr double kEpsilon0 = 8.8541878128e-12;
-constexpr double kNeperToDecibel = 8.685889638065037;
 // Mesh densities of successive levels: spacings shrink by this factor.
 constexpr double kLevelRatio = std::numbers::sqrt2;
 
@@ -21,33 +19,70 @@ struct ModeSolve {
   double c0 = 0;
   double resistance = 0;  // Ω/m per trace
   std::vector<double> shares;
+  std::vector<FaceFactors> lossFactors;  // per trace
+  double cmu = 0;                        // of the 1/µr problem: L = 1/(c0²·cmu)
+  std::vector<FaceFactors> edgeFactors;  // per trace
+  double edgeReach = 0;
 };
 
 ModeSolve FromField(const FieldSolution& f, bool coupled) {
   const double factor = coupled ? 1 : 2;
-  return {f.capacitance * factor, f.vacuumCapacitance * factor, f.surfaceResistance / factor,
-          f.bandEnergyShare};
+  ModeSolve m{f.capacitance * factor,
+              f.vacuumCapacitance * factor,
+              f.surfaceResistance / factor,
+              f.bandEnergyShare,
+              f.lossFactors,
+              f.magneticCapacitance * factor,
+              f.edgeFactors,
+              f.edgeReach};
+  for (auto* table : {&m.lossFactors, &m.edgeFactors}) {
+    for (FaceFactors& faces : *table) {
+      for (double& v : faces) v /= factor;
+    }
+  }
+  return m;
 }
 
-ModeFigures Figures(const ModeSolve& m, const LineGeometry& g, double frequency) {
+ModeFigures Figures(const ModeSolve& m, const LineGeometry& g, double /*frequency*/) {
   ModeFigures out;
   out.capacitance = m.c;
   out.vacuumCapacitance = m.c0;
-  out.z0 = 1 / (kC0 * std::sqrt(m.c * m.c0));
+  out.inductance = 1 / (kC0 * kC0 * m.cmu);
+  out.z0 = std::sqrt(out.inductance / m.c);
   out.eeff = m.c / m.c0;
-  out.delay = std::sqrt(out.eeff) / kC0 * 1e9;
-  out.inductance = 1 / (kC0 * kC0 * m.c0);
-  if (frequency > 0) {
-    const double omega = 2 * std::numbers::pi * frequency;
-    double tanEff = 0;
-    for (size_t b = 0; b < g.bands.size(); ++b) {
-      const Band& band = g.bands[b];
-      tanEff += m.shares[b] * (band.tane + band.sigma / (omega * kEpsilon0 * band.erel));
+  out.delay = std::sqrt(out.inductance * m.c) * 1e9;
+  out.bandEnergyShare = m.shares;
+  // The loss table: the conductors of the geometry, then the planes below and above.
+  for (size_t k = 0; k < m.lossFactors.size(); ++k) {
+    ConductorLoss c;
+    c.factors = m.lossFactors[k];
+    if (k < m.edgeFactors.size()) c.edgeFactors = m.edgeFactors[k];
+    c.edgeReach = m.edgeReach;
+    if (k < g.conductors.size()) {
+      const Conductor& conductor = g.conductors[k];
+      c.trace = conductor.role == Conductor::Role::Trace;
+      c.name = c.trace ? "trace" : "coplanar grounds";
+      c.sigma = conductor.sigma;
+      c.thickness = conductor.thickness;
+      c.sheetResistance = conductor.sheetResistance;
+      if (c.trace) {
+        // Per trace: a single trace's conductor is its right half.
+        const double width = (conductor.x1 - conductor.x0) * (g.coupled ? 1 : 2);
+        double sheet = conductor.sheetResistance;
+        if (!(sheet > 0) && conductor.thickness > 0 && !model::ReachesInfLimit(conductor.sigma) &&
+            conductor.sigma > 0) {
+          sheet = 1e6 / (conductor.sigma * conductor.thickness);
+        }
+        c.dcResistance = sheet > 0 && std::isfinite(sheet) ? sheet / (width * 1e-6) : 0;
+      }
+    } else {
+      const Plane& plane = k == g.conductors.size() ? g.below : g.above;
+      if (!plane.present) continue;
+      c.name = k == g.conductors.size() ? "plane below" : "plane above";
+      c.sigma = plane.sigma;
+      c.thickness = plane.thickness;
     }
-    const double alphaD = omega / 2 * std::sqrt(out.eeff) / kC0 * tanEff;
-    const double alphaC = m.resistance / (2 * out.z0);
-    out.dielectricLoss = alphaD * kNeperToDecibel / 1000;
-    out.conductorLoss = alphaC * kNeperToDecibel / 1000;
+    out.conductors.push_back(c);
   }
   return out;
 }
@@ -56,11 +91,23 @@ ModeSolve Extrapolated(const ModeSolve& coarse, const ModeSolve& fine) {
   ModeSolve m = fine;
   m.c = fine.c + (fine.c - coarse.c) / (kLevelRatio * kLevelRatio - 1);
   m.c0 = fine.c0 + (fine.c0 - coarse.c0) / (kLevelRatio * kLevelRatio - 1);
+  m.cmu = fine.cmu + (fine.cmu - coarse.cmu) / (kLevelRatio * kLevelRatio - 1);
+  // The surface charge's ρ² converges with the edge cells, which halve from level to level.
+  for (auto table : {&ModeSolve::lossFactors, &ModeSolve::edgeFactors}) {
+    const auto& f = fine.*table;
+    const auto& c = coarse.*table;
+    if (f.size() != c.size()) continue;
+    for (size_t k = 0; k < f.size(); ++k) {
+      for (size_t face = 0; face < f[k].size(); ++face) {
+        (m.*table)[k][face] = std::max(0.0, 2 * f[k][face] - c[k][face]);
+      }
+    }
+  }
   return m;
 }
 
 double Impedance(const ModeSolve& m) {
-  return 1 / (kC0 * std::sqrt(m.c * m.c0));
+  return 1 / (kC0 * std::sqrt(m.c * m.cmu));
 }
 
 // A mode on three mesh levels d/√2, d and √2·d: the figures are extrapolated from the two finer
@@ -110,7 +157,9 @@ ModeFigures Figures(const ModeRun& run, const LineGeometry& g, double frequency)
 
 }  // namespace
 
-LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, Accuracy accuracy) {
+// The modes of a line from its field solves; the frequency figures come after.
+static LineResult CalculateModes(const model::Tstak& stak, const LineRequest& request,
+                                 Accuracy accuracy) {
   LineResult r;
   r.request = request;
   r.geometry = BuildLineGeometry(stak, request);
@@ -144,6 +193,109 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
   // L = (c0² C0)⁻¹; the even and odd modes diagonalise the symmetric pair.
   r.l = matrix(r.even.inductance, r.odd.inductance);
   return r;
+}
+
+namespace {
+
+constexpr double kLowestFrequency = 1e-3;
+constexpr double kHighestFrequency = 1e15;
+
+// A metal of the stack-up by the name the geometry gives it: its layer name, else its own.
+const model::TMetal* MetalNamed(const model::Tstak& stak, const std::string& name) {
+  for (const auto& m : stak.MetalList) {
+    if (m->LayerName == name) return m.get();
+  }
+  for (const auto& m : stak.MetalList) {
+    if (m->MetalName == name) return m.get();
+  }
+  return nullptr;
+}
+
+// Each conductor's roughness per face kind: a trace's (and its coplanar grounds') top face
+// takes the metal's topRough, its bottom face botRough, its sides the mean of the two; a plane
+// the value of its face toward the trace. The request's roughness overrides them all.
+void SetSurfaces(const model::Tstak& stak, const LineRequest& request, const LineGeometry& g,
+                 ModeFigures& mode) {
+  for (ConductorLoss& c : mode.conductors) {
+    const bool below = c.name == "plane below";
+    const bool above = c.name == "plane above";
+    const model::TMetal* metal = MetalNamed(stak, below   ? g.below.metal
+                                                  : above ? g.above.metal
+                                                          : g.metal);
+    if (request.roughness) {
+      c.roughness = {*request.roughness, *request.roughness, *request.roughness};
+    } else if (metal && (below || above)) {
+      const double face = below ? metal->topRough : metal->botRough;
+      c.roughness = {face, face, face};
+    } else if (metal) {
+      c.roughness = {metal->topRough, metal->botRough, (metal->topRough + metal->botRough) / 2};
+    }
+    for (double& r : c.roughness) r = std::isfinite(r) && r > 0 ? r : 0;
+    if ((below || above) && metal && model::IsResistiveMetal(*metal)) {
+      c.sheetResistance = model::SheetResistance(*metal);
+    }
+  }
+}
+
+ModeLossInput LossInput(const ModeFigures& mode) {
+  return {mode.capacitance, mode.inductance, mode.bandEnergyShare, mode.conductors};
+}
+
+void AddFrequencyFigures(const model::Tstak& stak, LineResult& r) {
+  const LineRequest& request = r.request;
+  for (double f : request.frequencies) {
+    if (!(f > 0) || !std::isfinite(f)) {
+      throw LineError("a frequency of a sweep must be above 0 Hz, not " + model::FloatToGeneral(f));
+    }
+  }
+  // Beyond these the figures overflow long before they mean anything for a quasi-TEM line.
+  std::vector<double> all = request.frequencies;
+  if (request.frequency > 0) all.push_back(request.frequency);
+  for (double f : all) {
+    if (f < kLowestFrequency || f > kHighestFrequency) {
+      throw LineError("the frequency " + model::FloatToGeneral(f) + " Hz lies outside " +
+                      model::FloatToGeneral(kLowestFrequency) + " Hz to " +
+                      model::FloatToGeneral(kHighestFrequency) + " Hz");
+    }
+  }
+  double lowest = request.frequency;
+  for (double f : request.frequencies) lowest = lowest > 0 ? std::min(lowest, f) : f;
+  std::vector<ModeFigures*> modes;
+  if (r.coupled()) {
+    modes = {&r.even, &r.odd};
+  } else {
+    modes = {&r.single};
+  }
+  for (ModeFigures* mode : modes) {
+    SetSurfaces(stak, request, r.geometry, *mode);
+    const ModeLossInput input = LossInput(*mode);
+    if (request.frequency > 0) {
+      const FrequencyPoint p =
+          FrequencyFigures(input, r.geometry, request.roughnessModel, request.frequency);
+      mode->conductorLoss = p.conductorLoss;
+      mode->dielectricLoss = p.dielectricLoss;
+    }
+    mode->sweep.clear();
+    for (double f : request.frequencies) {
+      mode->sweep.push_back(FrequencyFigures(input, r.geometry, request.roughnessModel, f));
+    }
+  }
+  const ModeFigures& field = r.coupled() ? r.even : r.single;
+  r.warnings = LossyBandWarnings(r.geometry, field.bandEnergyShare, lowest);
+}
+
+}  // namespace
+
+LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, Accuracy accuracy) {
+  LineResult r = CalculateModes(stak, request, accuracy);
+  AddFrequencyFigures(stak, r);
+  return r;
+}
+
+FrequencyPoint ModeAtFrequency(const LineResult& result, const ModeFigures& mode,
+                               double frequency) {
+  return FrequencyFigures(LossInput(mode), result.geometry, result.request.roughnessModel,
+                          frequency);
 }
 
 FieldSolution ResultField(const LineResult& result) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "lines/field_solver.h"
+#include "lines/line_frequency.h"
 #include "lines/line_geometry.h"
 
 namespace lines {
@@ -24,6 +25,11 @@ struct ModeFigures {
   double conductorLoss = 0;      // dB/mm at the request's frequency
   double relativeError = 0;      // estimated relative error of z0
   double meshDensity = 0;        // of the finest mesh the figures came from (see Accuracy)
+  // The conductors' loss factors and surfaces, and the bands' shares of the electric energy:
+  // what the figures at any frequency come from.
+  std::vector<ConductorLoss> conductors;
+  std::vector<double> bandEnergyShare;
+  std::vector<FrequencyPoint> sweep;  // at request.frequencies
 };
 
 struct LineResult {
@@ -40,6 +46,8 @@ struct LineResult {
   std::array<std::array<double, 2>, 2> l{};
   double relativeError = 0;  // the largest estimated relative error of the impedances
   int unknowns = 0;          // of the finer mesh, per solve
+  // Where the figures are not to be trusted, in words (a conducting substrate, ...).
+  std::vector<std::string> warnings;
 
   bool coupled() const { return geometry.coupled; }
   // Z0 of a single trace, Zdiff of a pair.
@@ -59,6 +67,9 @@ struct Accuracy {
 
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,
                          Accuracy accuracy = {});
+
+// The figures of every mode at one frequency (Hz), from the result's one solve.
+FrequencyPoint ModeAtFrequency(const LineResult& result, const ModeFigures& mode, double frequency);
 
 // The field of a result's line on the finest mesh its figures came from, for pictures: a single
 // trace at 1 V, a pair driven differentially (the odd mode: +1 V right of the centre line, -1 V

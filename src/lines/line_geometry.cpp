@@ -148,6 +148,9 @@ void CheckDielectrics(const Tstak& stak) {
     if (!std::isfinite(d.sigma) || d.sigma < 0) {
       throw LineError(name + " has conductivity " + Number(d.sigma) + ", below 0");
     }
+    if (!std::isfinite(d.mrel) || d.mrel <= 0) {
+      throw LineError(name + " has permeability " + Number(d.mrel) + ": it must be above 0");
+    }
   }
 }
 
@@ -247,7 +250,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
     const model::TDielectric& d = *stak.DielectricList[i];
     const double z0 = std::max(pz.dielectrics[i].zmin, g.zBottom);
     const double z1 = std::min(pz.dielectrics[i].zmax, g.zTop);
-    if (z1 - z0 > kSameZ) g.bands.push_back({z0, z1, d.erel, d.tane, d.sigma, d.name});
+    if (z1 - z0 > kSameZ) g.bands.push_back({z0, z1, d.erel, d.tane, d.sigma, d.name, d.mrel});
   }
   if (g.zTop > stackTop) {
     g.bands.push_back({stackTop, g.zTop, 1, 0, 0, "air above the stack-up"});

@@ -33,6 +33,9 @@ struct Reference {
 // for a text that names no level of the stack-up.
 Reference ParseReference(const model::Tstak& stak, const std::string& text);
 
+// The factor a rough surface multiplies the skin-effect loss by.
+enum class RoughnessModel { Hammerstad, Groiss };
+
 struct LineRequest {
   std::string metal;              // the trace's metal, by name
   double width = 0;               // W
@@ -41,6 +44,11 @@ struct LineRequest {
   Reference above;
   Reference below;
   double frequency = 0;  // Hz; losses are computed when positive
+  // Frequencies of a sweep (Hz, above 0): the figures of each, from the one field solve.
+  std::vector<double> frequencies;
+  // RMS roughness (µm) of every conductor face; unset: each metal's topRough and botRough.
+  std::optional<double> roughness;
+  RoughnessModel roughnessModel = RoughnessModel::Hammerstad;
 };
 
 // One dielectric band of the solved region, bottom up.
@@ -51,6 +59,7 @@ struct Band {
   double tane = 0;
   double sigma = 0;
   std::string name;
+  double mur = 1;  // relative permeability
 };
 
 // A conductor of the half cross-section x >= 0 (the line is symmetric about x = 0).

@@ -10,8 +10,8 @@ namespace lines {
 
 const char* const kNotModelled =
     "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
-    "surface roughness, the etch profile (traces are rectangles), metals between the trace and "
-    "its references.";
+    "the etch profile (traces are rectangles), metals between the trace and "
+    "its references, magnetic loss tangents.";
 
 namespace {
 
@@ -147,6 +147,83 @@ std::string JsonPlane(const Plane& p) {
          ", \"z_um\": " + Json(p.z) + "}";
 }
 
+// The sweep's modes with their names.
+std::vector<std::pair<const char*, const ModeFigures*>> SweepModes(const LineResult& r) {
+  if (r.coupled()) return {{"even", &r.even}, {"odd", &r.odd}};
+  return {{"single", &r.single}};
+}
+
+// Roughness of the conductors as the losses used it, or that none was.
+std::string RoughnessText(const LineResult& r) {
+  const ModeFigures& m = r.coupled() ? r.even : r.single;
+  std::string parts;
+  for (const ConductorLoss& c : m.conductors) {
+    if (c.roughness == FaceFactors{0, 0, 0}) continue;
+    if (!parts.empty()) parts += "; ";
+    if (c.trace || c.name == "coplanar grounds") {
+      parts += c.name + " top " + Sig(c.roughness[kTopFace]) + ", bottom " +
+               Sig(c.roughness[kBottomFace]) + ", sides " + Sig(c.roughness[kSideFaces]) + " µm";
+    } else {
+      parts += c.name + " " + Sig(c.roughness[kTopFace]) + " µm";
+    }
+  }
+  if (parts.empty()) return "Roughness: none (smooth metals)";
+  const std::string name =
+      r.request.roughnessModel == RoughnessModel::Groiss ? "Groiss" : "Hammerstad–Jensen";
+  return "Roughness (RMS, " + name + " factor): " + parts;
+}
+
+struct SweepColumn {
+  const char* key;   // JSON and CSV
+  const char* head;  // text table
+  double scale;      // of the text table
+  double (*get)(const FrequencyPoint&);
+};
+
+const std::vector<SweepColumn>& SweepColumns() {
+  static const std::vector<SweepColumn> columns = {
+      {"r_ohm_per_m", "R [Ω/m]", 1, [](const FrequencyPoint& p) { return p.resistance; }},
+      {"l_h_per_m", "L [nH/m]", 1e9, [](const FrequencyPoint& p) { return p.inductance; }},
+      {"g_s_per_m", "G [S/m]", 1, [](const FrequencyPoint& p) { return p.conductance; }},
+      {"c_f_per_m", "C [pF/m]", 1e12, [](const FrequencyPoint& p) { return p.capacitance; }},
+      {"z0_re_ohm", "Re Z0 [Ω]", 1, [](const FrequencyPoint& p) { return p.z0.real(); }},
+      {"z0_im_ohm", "Im Z0 [Ω]", 1, [](const FrequencyPoint& p) { return p.z0.imag(); }},
+      {"eeff", "εeff", 1, [](const FrequencyPoint& p) { return p.eeff; }},
+      {"loss_conductor_db_per_mm", "cond. [dB/mm]", 1,
+       [](const FrequencyPoint& p) { return p.conductorLoss; }},
+      {"loss_dielectric_db_per_mm", "diel. [dB/mm]", 1,
+       [](const FrequencyPoint& p) { return p.dielectricLoss; }},
+      {"loss_total_db_per_mm", "total [dB/mm]", 1,
+       [](const FrequencyPoint& p) { return p.totalLoss; }},
+  };
+  return columns;
+}
+
+void PrintSweep(std::ostringstream& out, const LineResult& r) {
+  for (const auto& [name, mode] : SweepModes(r)) {
+    if (mode->sweep.empty()) continue;
+    out << '\n'
+        << (r.coupled() ? std::string(name) + " mode" : std::string("Line")) << " by frequency:\n";
+    std::vector<Row> rows;
+    Row head{"f [Hz]", {}, ""};
+    for (const SweepColumn& c : SweepColumns()) head.values.push_back(c.head);
+    rows.push_back(head);
+    for (const FrequencyPoint& p : mode->sweep) {
+      Row row{Sig(p.frequency, 6), {}, ""};
+      for (const SweepColumn& c : SweepColumns()) row.values.push_back(Sig(c.get(p) * c.scale, 4));
+      rows.push_back(row);
+    }
+    PrintRows(out, rows);
+  }
+}
+
+std::string JsonArray(const std::vector<FrequencyPoint>& points,
+                      double (*get)(const FrequencyPoint&)) {
+  std::string out = "[";
+  for (size_t i = 0; i < points.size(); ++i) out += (i ? ", " : "") + Json(get(points[i]));
+  return out + "]";
+}
+
 }  // namespace
 
 std::string LineReportText(const LineResult& r, const std::optional<SynthesisNote>& synthesis) {
@@ -176,7 +253,22 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
                                  {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
     PrintRows(out, matrices);
   }
+  if (f > 0 || !r.request.frequencies.empty()) {
+    const ModeFigures& m = r.coupled() ? r.even : r.single;
+    for (const ConductorLoss& c : m.conductors) {
+      if (c.trace && c.dcResistance > 0) {
+        out << "\nDC resistance of the trace: " << Sig(c.dcResistance) << " Ω/m"
+            << (c.sheetResistance > 0
+                    ? " (resistive metal, " + Sig(c.sheetResistance) + " Ω/sq, flat in frequency)"
+                    : "")
+            << '\n';
+      }
+    }
+    out << RoughnessText(r) << '\n';
+  }
+  PrintSweep(out, r);
   out << '\n';
+  for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
   out << "Estimated error of the impedances: " << Percent(r.relativeError) << " (" << r.unknowns
       << " unknowns on the finest mesh)\n";
   out << kNotModelled << '\n';
@@ -213,10 +305,64 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
     out << "  \"synthesis\": {\"target_ohm\": " << Json(synthesis->target)
         << ", \"evaluations\": " << synthesis->evaluations << "},\n";
   }
+  if (f > 0 || !r.request.frequencies.empty()) {
+    out << "  \"roughness_model\": \"" << RoughnessModelName(r.request.roughnessModel) << "\",\n";
+    out << "  \"conductors\": [";
+    const ModeFigures& m = r.coupled() ? r.even : r.single;
+    for (size_t i = 0; i < m.conductors.size(); ++i) {
+      const ConductorLoss& c = m.conductors[i];
+      out << (i ? ", " : "") << "{\"name\": " << JsonString(c.name)
+          << ", \"roughness_um\": {\"top\": " << Json(c.roughness[kTopFace])
+          << ", \"bottom\": " << Json(c.roughness[kBottomFace])
+          << ", \"sides\": " << Json(c.roughness[kSideFaces]) << "}"
+          << (c.trace ? ", \"dc_resistance_ohm_per_m\": " + Json(c.dcResistance) : "") << "}";
+    }
+    out << "],\n";
+  }
+  if (!r.request.frequencies.empty()) {
+    out << "  \"sweep\": {\"frequency_hz\": [";
+    for (size_t i = 0; i < r.request.frequencies.size(); ++i) {
+      out << (i ? ", " : "") << Json(r.request.frequencies[i]);
+    }
+    out << "]";
+    for (const auto& [name, mode] : SweepModes(r)) {
+      out << ",\n    \"" << name << "\": {";
+      bool first = true;
+      for (const SweepColumn& c : SweepColumns()) {
+        out << (first ? "" : ", ") << "\"" << c.key << "\": " << JsonArray(mode->sweep, c.get);
+        first = false;
+      }
+      out << "}";
+    }
+    out << "},\n";
+  }
+  out << "  \"warnings\": [";
+  for (size_t i = 0; i < r.warnings.size(); ++i)
+    out << (i ? ", " : "") << JsonString(r.warnings[i]);
+  out << "],\n";
   out << "  \"relative_error\": " << Json(r.relativeError) << ",\n";
   out << "  \"unknowns\": " << r.unknowns << ",\n";
   out << "  \"not_modelled\": " << JsonString(kNotModelled) << "\n";
   out << "}\n";
+  return out.str();
+}
+
+}  // namespace lines
+
+namespace lines {
+
+std::string LineSweepCsv(const LineResult& r) {
+  std::ostringstream out;
+  out << "mode,frequency_hz";
+  for (const SweepColumn& c : SweepColumns()) out << ',' << c.key;
+  out << '\n';
+  for (const auto& [name, mode] : SweepModes(r)) {
+    for (const FrequencyPoint& p : mode->sweep) {
+      out << name << ',' << Json(p.frequency);
+      for (const SweepColumn& c : SweepColumns()) out << ',' << Json(c.get(p));
+      out << '\n';
+    }
+  }
   return out.str();
 }
 

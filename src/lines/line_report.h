@@ -27,4 +27,8 @@ std::string LineReportText(const LineResult& result,
 std::string LineReportJson(const LineResult& result,
                            const std::optional<SynthesisNote>& synthesis = std::nullopt);
 
+// The figures of every frequency of the request as CSV: a header line, then one line per mode
+// and frequency (mode "single", or "even" and "odd" for a pair), numbers in SI units.
+std::string LineSweepCsv(const LineResult& result);
+
 }  // namespace lines

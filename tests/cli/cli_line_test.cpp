@@ -1,14 +1,18 @@
 // The line command: the report, JSON, synthesis and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "run_cli.h"
+#include "test_support.h"
 
 namespace {
 
 const std::string kExample = STAKWISE_EXAMPLES "/rf_board_4layer.stak";
+const std::string kChip = STAKWISE_EXAMPLES "/ic_backend_6metal.stak";
 
 // The number after "key": in a JSON text (the first occurrence).
 double JsonNumber(const std::string& json, const std::string& key) {
@@ -94,7 +98,135 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--below", "9"},
                  1,
                  "level 9 has no dielectric"},
-        ExitCase{{"--metal", "L1_TOP", "--target", "2000"}, 1, "cannot be reached"}));
+        ExitCase{{"--metal", "L1_TOP", "--target", "2000"}, 1, "cannot be reached"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1GHz"},
+                 2,
+                 "\"1GHz\" is no frequency"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9:1e6:3"}, 2, "STOP"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e6:1e9:2.5"}, 2, "whole"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e6:1e9"}, 2, "START:STOP:N"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9,0"}, 2, "above 0 Hz"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e300"}, 1, "lies outside"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1:2:3:4"}, 2, "START:STOP:N"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--format", "csv"}, 2, "--format csv"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9", "--touchstone", "a.s2p"},
+                 2,
+                 "--length"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9", "--length", "5",
+                  "--touchstone", "a.s4p"},
+                 2,
+                 "a single trace is written as a .s2p file"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "1e9", "--length", "5"},
+                 2,
+                 "--length applies only with --touchstone"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--roughness-model", "smooth"},
+                 2,
+                 "--roughness-model"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--sweep", "exp"}, 2, "--sweep"}));
+
+// Values between the commas of a list, a linear or a logarithmic sweep.
+TEST(CliLine, FrequencyListsAndSweeps) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<double>>> cases = {
+      {{"--freq", "1e9"}, {1e9}},
+      {{"--freq", "1e9,5e8"}, {1e9, 5e8}},
+      {{"--freq", "1e9:3e9:3"}, {1e9, 2e9, 3e9}},
+      {{"--freq", "1e6:1e9:4", "--sweep", "log"}, {1e6, 1e7, 1e8, 1e9}},
+  };
+  for (const auto& [options, expected] : cases) {
+    std::vector<std::string> args = {"line",    kExample, "--metal",  "L1_TOP",
+                                     "--width", "350",    "--format", "csv"};
+    args.insert(args.end(), options.begin(), options.end());
+    Result r = RunCli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "mode,frequency_hz,r_ohm_per_m,l_h_per_m,g_s_per_m,c_f_per_m,z0_re_ohm,z0_im_ohm,"
+              "eeff,loss_conductor_db_per_mm,loss_dielectric_db_per_mm,loss_total_db_per_mm");
+    for (double f : expected) {
+      ASSERT_TRUE(std::getline(lines, line)) << r.out;
+      EXPECT_TRUE(line.starts_with("single,")) << line;
+      EXPECT_NEAR(std::atof(line.c_str() + 7) / f, 1, 1e-12) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 11) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << r.out;
+  }
+}
+
+TEST(CliLine, ASweepAsTextAndJsonPerMode) {
+  Result text = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "200", "--spacing", "200",
+                        "--freq", "1e9:1e10:3"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* part :
+       {"\neven mode by frequency:\n", "\nodd mode by frequency:\n", "  f [Hz]  ", "Re Z0 [Ω]",
+        "total [dB/mm]", "  10000000000  ", "Roughness: none (smooth metals)\n"}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  }
+  Result json = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "200", "--spacing", "200",
+                        "--freq", "1e9:1e10:3", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"sweep\": {\"frequency_hz\": [1000000000, 5500000000, 10000000000]"),
+            std::string::npos)
+      << json.out;
+  for (const char* mode : {"\"even\": {\"r_ohm_per_m\": [", "\"odd\": {\"r_ohm_per_m\": ["}) {
+    const size_t at = json.out.find(mode);
+    ASSERT_NE(at, std::string::npos) << mode;
+    const std::string array = json.out.substr(at, json.out.find(']', at) - at);
+    EXPECT_EQ(std::count(array.begin(), array.end(), ','), 2) << array;
+  }
+  EXPECT_NE(json.out.find("\"warnings\": []"), std::string::npos);
+}
+
+TEST(CliLine, TheReportSaysWhichRoughnessAndWhatResistance) {
+  Result rough = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "350", "--freq", "1e9",
+                         "--roughness", "1.5", "--roughness-model", "groiss"});
+  ASSERT_EQ(rough.status, 0) << rough.err;
+  EXPECT_NE(rough.out.find("Roughness (RMS, Groiss factor): trace top 1.5, bottom 1.5, sides 1.5 "
+                           "µm; plane below 1.5 µm\n"),
+            std::string::npos)
+      << rough.out;
+  // The NiP film: 25 Ω/sq over 200 µm.
+  Result film = RunCli({"line", kExample, "--metal", "L1_RES", "--width", "200", "--freq", "1e9"});
+  ASSERT_EQ(film.status, 0) << film.err;
+  EXPECT_NE(film.out.find("DC resistance of the trace: 125000 Ω/m (resistive metal, 25 Ω/sq, flat "
+                          "in frequency)\n"),
+            std::string::npos)
+      << film.out;
+}
+
+TEST(CliLine, AConductingSubstrateIsWarnedOf) {
+  for (const char* format : {"text", "json"}) {
+    Result r = RunCli({"line", kChip, "--metal", "TM", "--width", "10", "--below", "GND", "--freq",
+                       "1e9", "--format", format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(format) == "text"
+                             ? "Warning: dielectric \"Si_substrate_10_S/m\" (10 S/m) holds "
+                             : "\"warnings\": [\"dielectric \\\"Si_substrate_10_S/m\\\" (10 S/m)"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(CliLine, WritesTheTouchstoneFileOfALength) {
+  test_support::TempDir dir;
+  const std::string path = dir.file("line.s2p");
+  Result r =
+      RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "350", "--freq", "1e9:2e9:2",
+              "--length", "25", "--touchstone", path, "--ref", "75", "--touchstone-format", "ma"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = test_support::ReadBytes(path);
+  EXPECT_TRUE(text.starts_with("! S-parameters of 25 mm of L1_TOP, W = 350 um")) << text;
+  EXPECT_NE(text.find("\n# Hz S MA R 75\n1000000000 "), std::string::npos) << text;
+  EXPECT_NE(text.find("\n2000000000 "), std::string::npos) << text;
+  // A pair is a 4-port: four lines per frequency.
+  const std::string pair = dir.file("pair.S4P");
+  r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "200", "--spacing", "200", "--freq",
+              "1e9", "--length", "25", "--touchstone", pair});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string four = test_support::ReadBytes(pair);
+  EXPECT_EQ(std::count(four.begin(), four.end(), '\n'), 6) << four;
+}
 
 TEST(CliLine, AFileNoReaderTakesIsWrongUsage) {
   Result r = RunCli({"line", "board.txt", "--metal", "L1_TOP", "--width", "100"});
