@@ -119,6 +119,9 @@ void WriteStak(const model::Tstak& stak, const WriteOptions& options, WriteResul
 
 void WriteSonProject(const model::Tstak& stak, const WriteOptions& options, WriteResult& result) {
   result.message = WriteSon(stak, result.lines, options.sonVersion, options.cells);
+  if (const std::string lost = SonNotCarried(stak); !lost.empty()) {
+    result.message += (result.message.empty() ? "" : "\r\n") + lost;
+  }
   NoteUncleanNames(stak, result);
   result.encoding = kSonFileEncoding;
 }

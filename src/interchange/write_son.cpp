@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "model/stak_names.h"
 
@@ -189,6 +190,28 @@ std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int vers
   lines.append("END GEO");
   if (leftOut.empty()) return {};
   return std::string(version == 12 ? kSon12LeftOutNote : kSon13LeftOutNote) + leftOut;
+}
+
+std::string SonNotCarried(const model::Tstak& stak) {
+  bool names = false, levels = false;
+  auto look = [&](const auto& list) {
+    for (const auto& entry : list) {
+      names = names || !entry->LayerName.empty();
+      levels = levels || !entry->SonLevel.empty();
+    }
+  };
+  look(stak.MetalList);
+  look(stak.ViaList);
+  std::vector<std::string> lost;
+  if (names) lost.push_back("the layer names");
+  // An export holds no polygons, and only polygons put a metal type on a level.
+  if (levels) lost.push_back("the levels of metals and vias");
+  if (stak.ExistGDSMappings()) lost.push_back("the GDSII layer numbers");
+  if (stak.ExistDXFMappings()) lost.push_back("the DXF layer names");
+  if (lost.empty()) return {};
+  std::string text = "Not carried by the Sonnet project:";
+  for (size_t k = 0; k < lost.size(); ++k) text += (k ? ", " : " ") + lost[k];
+  return text;
 }
 
 std::string GetMappingLayer(std::string_view mapping) {

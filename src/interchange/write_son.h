@@ -26,6 +26,10 @@ inline constexpr std::string_view kSon12LeftOutNote =
 inline constexpr std::string_view kSon13LeftOutNote =
     "Not written to the Sonnet 13.52 project, since that version has no line for them: ";
 
+// What a project written from the stack-up does not keep although the stack-up has it:
+// "Not carried by the Sonnet project: the layer names, ..."; empty when nothing is lost.
+std::string SonNotCarried(const model::Tstak& stak);
+
 // Version 12 writes a 12.52 project, any other version a 13.52 project. Returns the note for
 // the user naming every metal and via left out (with its type), or "" when all are written.
 std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,

@@ -653,6 +653,26 @@ void TMainForm::UpdateActions() {
   if (ProblemCount->text() != ProblemsPanel->CountText()) {
     ProblemCount->setText(ProblemsPanel->CountText());
   }
+  UpdateTitle();
+}
+
+QString TMainForm::FrameTitle() const {
+  const TStakForm* doc = MdiArea->subWindowList().isEmpty() ? nullptr : GetActiveDocument();
+  if (!doc) return QStringLiteral("Stakwise");
+  return QFileInfo(doc->FileName()).fileName() + QStringLiteral(" — Stakwise");
+}
+
+void TMainForm::UpdateTitle() {
+  const QString title = FrameTitle();
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A maximized document window writes its own title into the frame's: ours comes back.
+  if (event->type() == QEvent::WindowTitleChange && windowTitle() != FrameTitle()) {
+    QTimer::singleShot(0, this, &TMainForm::UpdateTitle);
+  }
 }
 
 }  // namespace ui

@@ -104,10 +104,14 @@ class TMainForm : public QMainWindow, public FrameMenus {
   void UpdateEditMenu();
   // Enabling rules, run whenever the interface is idle.
   void UpdateActions();
+  // "file.stak — Stakwise" for the document in front, maximized or not; "Stakwise" alone.
+  QString FrameTitle() const;
+  void UpdateTitle();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

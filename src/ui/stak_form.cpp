@@ -271,9 +271,14 @@ void TStakForm::SyncTitle() {
     const QString title = QString(name).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) +
                           QStringLiteral("[*]");
     if (windowTitle() != title) setWindowTitle(title);
-    if (PreviewForm) PreviewForm->setWindowTitle(name + QStringLiteral(" - stackup preview"));
+    // The cross-section carries the same "*" as its table.
+    const QString preview = title + QStringLiteral(" - stackup preview");
+    if (PreviewForm && PreviewForm->windowTitle() != preview) PreviewForm->setWindowTitle(preview);
   }
   if (isWindowModified() != document.Changed()) setWindowModified(document.Changed());
+  if (PreviewForm && PreviewForm->isWindowModified() != document.Changed()) {
+    PreviewForm->setWindowModified(document.Changed());
+  }
 }
 
 void TStakForm::ShowStatus(const QString& text) {

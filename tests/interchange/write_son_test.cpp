@@ -325,6 +325,28 @@ TEST(WriteSon, LeftOutEntriesAreNamedAndNoLineIsShifted) {
   }
 }
 
+TEST(WriteSon, TheExportNamesWhatTheProjectDoesNotCarry) {
+  Tstak stak;
+  stak.ParseStakString("DIEL 10 4 1 0 0 0 \"d\"");
+  stak.ParseStakString("DIEL 10 4 1 0 0 0 \"e\"");
+  stak.ParseStakString("MATERIAL \"Cu\" 0 0 0 0 1 \"Normal\" 58000000 5 0 2");
+  EXPECT_EQ(interchange::SonNotCarried(stak), "");
+  stak.MetalList[0]->LayerName = "TOP";
+  EXPECT_EQ(interchange::SonNotCarried(stak), "Not carried by the Sonnet project: the layer names");
+  stak.MetalList[0]->SonLevel = "0";
+  stak.MetalList[0]->GDSLayer = "1";
+  stak.MetalList[0]->DXFLayer = "TOP COPPER";
+  EXPECT_EQ(interchange::SonNotCarried(stak),
+            "Not carried by the Sonnet project: the layer names, the levels of metals and vias, "
+            "the GDSII layer numbers, the DXF layer names");
+  // Through the export, after what it left out.
+  interchange::WriteOptions options;
+  options.sonVersion = 13;
+  interchange::WriteResult result;
+  interchange::BuildOutput(interchange::FormatById("son"), stak, options, result);
+  EXPECT_EQ(result.message, interchange::SonNotCarried(stak));
+}
+
 TEST(WriteSon, BoxLineFromTheCellSettings) {
   struct Case {
     interchange::SonCellSettings cells;

@@ -108,7 +108,7 @@ TEST_F(EditorTest, NewNamesCountEveryChildWindow) {
   ASSERT_EQ(docs.size(), 2);
   EXPECT_EQ(docs[0]->FileName(), "unnamed1.stak");
   EXPECT_EQ(docs[1]->FileName(), "unnamed3.stak");
-  EXPECT_EQ(docs[1]->PreviewForm->windowTitle(), "unnamed3.stak - stackup preview");
+  EXPECT_EQ(docs[1]->PreviewForm->windowTitle(), "unnamed3.stak[*] - stackup preview");
   // The cross-section window, created last, is the active child.
   EXPECT_EQ(frame->MdiArea->activeSubWindow(), docs[1]->PreviewForm);
 }
@@ -273,9 +273,12 @@ TEST_F(EditorTest, ExportDispatchesOnTheFilterEntry) {
   EXPECT_EQ(prompts.opened,
             QStringList({QUrl::fromLocalFile(files.filePath("summary.html")).toString()}));
   EXPECT_TRUE(prompts.Texts("error").isEmpty()) << prompts.Texts("error").join("\n").toStdString();
-  // The XML writer names what it left out.
-  ASSERT_EQ(prompts.Texts("information").size(), 1);
-  EXPECT_TRUE(prompts.Texts("information")[0].contains("Lossless (not on a level)"));
+  // Both Sonnet exports and the XML writer name what they leave out.
+  const QStringList told = prompts.Texts("information");
+  ASSERT_EQ(told.size(), 3);
+  EXPECT_TRUE(told[0].contains("Not carried by the Sonnet project: the layer names"));
+  EXPECT_TRUE(told[1].contains("Not carried by the Sonnet project: the layer names"));
+  EXPECT_TRUE(told[2].contains("Lossless (not on a level)"));
   EXPECT_TRUE(doc->ImportMemo->toPlainText().contains("z(input(1, 0), zstart: 1110, height: 35"));
 
   // Cancel exports nothing; no mapping: the error and no file.

@@ -191,7 +191,7 @@ TEST_F(EditorTest, SaveAsKeepsTheEncodingAndUnnamedDocumentsAskForAName) {
   EXPECT_TRUE(doc->SaveStakFile());
   EXPECT_FALSE(doc->document.Changed());
   EXPECT_EQ(doc->FileName(), path);
-  EXPECT_EQ(doc->PreviewForm->windowTitle(), path + " - stackup preview");
+  EXPECT_EQ(doc->PreviewForm->windowTitle(), path + "[*] - stackup preview");
   // The code page cannot hold the name: written as UTF-8 with a mark, read back exactly.
   EXPECT_EQ(test_support::ReadBytes(path.toStdString()),
             "\xEF\xBB\xBF"

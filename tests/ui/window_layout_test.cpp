@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTest>
 
 #include "editor_test_support.h"
 #include "scene_qt/scene_painter.h"
@@ -135,6 +136,34 @@ TEST_F(EditorTest, TheOpenDialogStartsInTheActiveDocumentsFolder) {
   }
   EXPECT_EQ(folders, QStringList({QString(), files.filePath("boards"), files.filePath("boards"),
                                   QString()}));
+}
+
+// The frame names the document in front by its file name, maximized or not, and the
+// cross-section's title carries its document's "*".
+TEST_F(EditorTest, TheFrameTitleNamesTheDocumentInFront) {
+  Start();
+  EXPECT_EQ(frame->windowTitle(), "Stakwise");
+  const QString board = files.filePath("board.stak");
+  QFile::copy(kExample, board);
+  TStakForm* doc = frame->OpenDocument(board);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("board.stak — Stakwise"));
+  doc->showMaximized();
+  QTest::qWait(50);
+  EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("board.stak — Stakwise"));
+  doc->showNormal();
+  QTest::qWait(50);
+  EXPECT_EQ(frame->windowTitle(), QString::fromUtf8("board.stak — Stakwise"));
+
+  EXPECT_FALSE(doc->PreviewForm->isWindowModified());
+  editor_test::AddLines(doc, {"DIEL 1 1 1 0 0 0 \"more\""});
+  QApplication::processEvents();
+  EXPECT_TRUE(doc->PreviewForm->isWindowModified());
+  EXPECT_TRUE(doc->PreviewForm->windowTitle().contains(QStringLiteral("[*]")));
+  doc->document.MarkSaved();
+  doc->close();
+  QApplication::processEvents();
+  EXPECT_EQ(frame->windowTitle(), "Stakwise");
 }
 
 // The frame's title as the window system shows it names the program once. Needs a real X
