@@ -63,17 +63,22 @@ model::EditResult TStakForm::ApplyEdit(const std::string& step,
 }
 
 void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step) {
+  model::EditResult result;
   if (auto edited = App().MetalDialog->Edit(metal, Stak())) {
-    ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
+    result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
   RefreshAll();
+  // The new row is the one selected, as after any step.
+  if (result.changed) ShowStepEntry(result.entry);
 }
 
 void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
+  model::EditResult result;
   if (auto edited = App().ViaDialog->Edit(via, Stak())) {
-    ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
+    result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
   RefreshAll();
+  if (result.changed) ShowStepEntry(result.entry);
 }
 
 void TStakForm::AddMetal() {
@@ -136,11 +141,14 @@ void TStakForm::Delete1Execute() {
 
 void TStakForm::InsertDielectricAt(int position, const std::string& step,
                                    const model::TDielectric& start) {
+  model::EditResult result;
   if (auto edited = App().DielectricDialog->Edit(start)) {
     // A position past the end is refused and the new layer dropped.
-    ApplyEdit(step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
+    result = ApplyEdit(
+        step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
   }
   RefreshAll();
+  if (result.changed) ShowStepEntry(result.entry);
 }
 
 void TStakForm::AddDielectricAbove() {

@@ -498,18 +498,32 @@ TEST_F(EditorTest, NewAndClonedEntriesTakeAColourNoOtherEntryHas) {
                         "VIA V 0 0 0 0 0 37 \"Cu\" TOP 0 \"Normal\" INF 1 0 2 \"Default\""});
   prompts.onDialog = Accept;
   doc->PageControl1->setCurrentWidget(doc->MetalsSheet);
+  // Each new entry's row is the one selected afterwards.
+  auto selected = [](QTableWidget* grid) {
+    QList<int> rows;
+    for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows << index.row();
+    return rows;
+  };
   doc->Add1->trigger();
   ASSERT_EQ(doc->Stak().MetalCount(), 3);
   EXPECT_EQ(doc->Stak().MetalList.back()->color, 5);
+  EXPECT_EQ(selected(doc->MetalGrid), QList<int>{2});
   doc->SetCurrentRow(doc->MetalGrid, 1);
   doc->AddClone->trigger();
   ASSERT_EQ(doc->Stak().MetalCount(), 4);
   EXPECT_EQ(doc->Stak().MetalList.back()->color, 6);  // 4 and 5 are taken
+  EXPECT_EQ(selected(doc->MetalGrid), QList<int>{3});
   doc->PageControl1->setCurrentWidget(doc->ViasSheet);
   doc->SetCurrentRow(doc->ViaGrid, 1);
   doc->AddClone->trigger();
   ASSERT_EQ(doc->Stak().ViaCount(), 2);
   EXPECT_EQ(doc->Stak().ViaList.back()->color, 38);
+  EXPECT_EQ(selected(doc->ViaGrid), QList<int>{1});
+  doc->PageControl1->setCurrentWidget(doc->DielectricsSheet);
+  doc->SetCurrentRow(doc->DielectricGrid, 1);
+  doc->AddDielectricBelow1->trigger();
+  ASSERT_EQ(doc->Stak().DielectricCount(), 2);
+  EXPECT_EQ(selected(doc->DielectricGrid), QList<int>{1});
 }
 
 TEST_F(EditorTest, MergeMovesViaEndsOnInnerLevelsAndNamesTheVias) {
