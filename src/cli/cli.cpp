@@ -284,6 +284,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
           ->check(CLI::PositiveNumber);
+  line->add_flag("--as-sheet", lineOptions.asSheet,
+                 "solve every metal as a zero-thickness sheet (default: with its thickness)");
   line->add_option("--format", lineOptions.format, "output as a text table or JSON")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();

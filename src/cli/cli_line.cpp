@@ -46,6 +46,7 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   request.above = Reference(stak, options.above);
   request.below = Reference(stak, options.below);
   request.frequency = options.frequency;
+  request.asSheet = options.asSheet;
   std::optional<lines::SynthesisNote> note;
   lines::LineResult result;
   if (options.target) {

@@ -20,6 +20,7 @@ struct LineOptions {
   double frequency = 0;          // Hz
   std::optional<double> target;  // Ω: Z0 of a single trace, Zdiff of a pair
   std::string format = "text";   // or json
+  bool asSheet = false;          // every metal as a zero-thickness sheet
 };
 
 // What is wrong with the options before any file is read; empty when nothing is.

@@ -47,8 +47,10 @@ void CheckLevelExists(const Tstak& stak, int level, const std::string& what) {
   }
 }
 
-double MetalGrowth(const model::TMetal& metal) {
-  return model::IsThickMetal(metal) && metal.thickness > 0 ? metal.thickness : 0;
+// How far a metal reaches up from its level: its thickness, whatever its model type says of how
+// another tool meshes it; nothing when the whole cross-section is asked for as sheets.
+double MetalGrowth(const model::TMetal& metal, bool asSheet) {
+  return !asSheet && metal.thickness > 0 ? metal.thickness : 0;
 }
 
 // The first metal of the list on the face at z, if any.
@@ -62,7 +64,7 @@ const model::TMetal* MetalAtZ(const Tstak& stak, const model::PhysicalZ& pz, dou
   return nullptr;
 }
 
-Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool below) {
+Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool below, bool asSheet) {
   Plane plane;
   plane.present = true;
   plane.level = level;
@@ -75,14 +77,14 @@ Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool bel
     plane.sigma = metal->sigma;
     plane.thickness = metal->thickness;
     // A thick metal grows up from its level: a plane below the trace reaches up by its thickness.
-    if (below) plane.z = z + MetalGrowth(*metal);
+    if (below) plane.z = z + MetalGrowth(*metal, asSheet);
   }
   return plane;
 }
 
 // Level numbers of the faces holding a metal, nearest first on one side of the trace.
 std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& pz, double traceZ0,
-                                     double traceZ1, bool above) {
+                                     double traceZ1, bool above, bool asSheet) {
   std::optional<int> best;
   double bestZ = 0;
   for (const auto& metal : stak.MetalList) {
@@ -91,7 +93,7 @@ std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& 
     auto z = pz.LevelZ(level);
     if (!z) continue;
     const bool onSide = above ? *z >= traceZ1 + kSameZ && *z > traceZ0 + kSameZ
-                              : *z + MetalGrowth(*metal) < traceZ0 - kSameZ;
+                              : *z + MetalGrowth(*metal, asSheet) < traceZ0 - kSameZ;
     if (!onSide) continue;
     if (!best || (above ? *z < bestZ : *z > bestZ)) {
       best = level;
@@ -102,21 +104,21 @@ std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& 
 }
 
 Plane ChoosePlane(const Tstak& stak, const model::PhysicalZ& pz, const Reference& ref,
-                  double traceZ0, double traceZ1, bool below) {
+                  double traceZ0, double traceZ1, bool below, bool asSheet) {
   if (ref.kind == Reference::Kind::None) return {};
   if (ref.kind == Reference::Kind::Default) {
-    if (auto level = NearestMetalLevel(stak, pz, traceZ0, traceZ1, !below)) {
-      return PlaneAt(stak, pz, *level, below);
+    if (auto level = NearestMetalLevel(stak, pz, traceZ0, traceZ1, !below, asSheet)) {
+      return PlaneAt(stak, pz, *level, below, asSheet);
     }
     // Nothing below holds a metal: the bottom face is the ground, unless the trace lies on it.
-    if (below && traceZ0 > kSameZ) return PlaneAt(stak, pz, stak.DielectricCount(), true);
+    if (below && traceZ0 > kSameZ) return PlaneAt(stak, pz, stak.DielectricCount(), true, asSheet);
     return {};
   }
   CheckLevelExists(stak, ref.level, std::string("reference level"));
   const std::string name = "reference level " + LevelName(stak, ref.level);
   const double z = *pz.LevelZ(ref.level);
   if (std::fabs(z - traceZ0) < kSameZ) throw LineError(name + " is the trace's own level");
-  Plane plane = PlaneAt(stak, pz, ref.level, below);
+  Plane plane = PlaneAt(stak, pz, ref.level, below, asSheet);
   if (below) {
     if (z > traceZ0) throw LineError(name + " is not below the trace");
     if (plane.z >= traceZ0 - kSameZ) {
@@ -211,9 +213,11 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   g.traceLevelName = LevelName(stak, level);
   g.coupled = request.spacing.has_value();
   g.traceZ0 = *pz.LevelZ(level);
-  g.traceZ1 = g.traceZ0 + MetalGrowth(*metal);
-  g.below = ChoosePlane(stak, pz, request.below, g.traceZ0, g.traceZ1, true);
-  g.above = ChoosePlane(stak, pz, request.above, g.traceZ0, g.traceZ1, false);
+  g.asSheet = request.asSheet;
+  g.metalThickness = metal->thickness;
+  g.traceZ1 = g.traceZ0 + MetalGrowth(*metal, request.asSheet);
+  g.below = ChoosePlane(stak, pz, request.below, g.traceZ0, g.traceZ1, true, request.asSheet);
+  g.above = ChoosePlane(stak, pz, request.above, g.traceZ0, g.traceZ1, false, request.asSheet);
   if (!g.below.present && !g.above.present && !request.gap) {
     throw LineError("the trace has no reference: no plane above or below and no coplanar ground");
   }

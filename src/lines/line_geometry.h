@@ -41,6 +41,9 @@ struct LineRequest {
   Reference above;
   Reference below;
   double frequency = 0;  // Hz; losses are computed when positive
+  // Every metal as a zero-thickness sheet on its level (the trace and the planes); otherwise a
+  // metal of thickness t fills the band from its level up to t above it.
+  bool asSheet = false;
 };
 
 // One dielectric band of the solved region, bottom up.
@@ -95,6 +98,8 @@ struct LineGeometry {
   double scale = 0;  // the smallest feature that sets the finest cells
   bool addedAirAbove = false;
   bool addedAirBelow = false;
+  bool asSheet = false;       // solved as sheets on request (see LineRequest::asSheet)
+  double metalThickness = 0;  // the trace metal's thickness in the stack-up, µm
 };
 
 // The cross-section for a request; throws LineError naming what is wrong (an unknown metal, a

@@ -65,6 +65,8 @@ std::string LineText(const LineResult& r) {
   if (r.request.gap) text += ", coplanar grounds at G = " + Sig(*r.request.gap, 5) + " µm";
   if (g.traceZ1 > g.traceZ0) {
     text += ", " + Sig(g.traceZ1 - g.traceZ0, 4) + " µm thick";
+  } else if (g.asSheet && g.metalThickness > 0) {
+    text += ", " + Sig(g.metalThickness, 4) + " µm metal solved as a sheet (all metals as sheets)";
   } else {
     text += ", a sheet";
   }
@@ -195,6 +197,8 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
   out << "  \"spacing_um\": " << (r.request.spacing ? Json(*r.request.spacing) : "null") << ",\n";
   out << "  \"gap_um\": " << (r.request.gap ? Json(*r.request.gap) : "null") << ",\n";
   out << "  \"thickness_um\": " << Json(g.traceZ1 - g.traceZ0) << ",\n";
+  out << "  \"metal_thickness_um\": " << Json(g.metalThickness) << ",\n";
+  out << "  \"as_sheet\": " << (g.asSheet ? "true" : "false") << ",\n";
   out << "  \"above\": " << JsonPlane(g.above) << ",\n";
   out << "  \"below\": " << JsonPlane(g.below) << ",\n";
   out << "  \"frequency_hz\": " << (f > 0 ? Json(f) : "null") << ",\n";

@@ -22,7 +22,7 @@ TEST(CliLine, PrintsTheFiguresTheErrorAndWhatIsNotModelled) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
        {"L1_TOP on level 0, W = 350 µm, 35 µm thick\n",
-        "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 910 µm)\n",
+        "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 927.5 µm)\n",
         "  Z0  ", "  εeff  ", "ps/mm\n", "nH/m\n", "pF/m\n", "loss, dielectric", "dB/mm at 1 GHz\n",
         "Estimated error of the impedances: ", "Not modelled: dispersion"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
@@ -38,7 +38,7 @@ TEST(CliLine, FindsTheWidthForATargetAsJson) {
   EXPECT_LT(JsonNumber(r.out, "width_um"), 450);
   EXPECT_NE(r.out.find("\"synthesis\": {\"target_ohm\": 50, \"evaluations\": "), std::string::npos);
   EXPECT_NE(r.out.find("\"above\": null"), std::string::npos);
-  EXPECT_NE(r.out.find("\"below\": {\"level\": \"1\", \"metal\": \"L2_GND\", \"z_um\": 910}"),
+  EXPECT_NE(r.out.find("\"below\": {\"level\": \"1\", \"metal\": \"L2_GND\", \"z_um\": 927.5}"),
             std::string::npos)
       << r.out;
   EXPECT_TRUE(r.out.starts_with("{\n") && r.out.ends_with("}\n"));
@@ -58,6 +58,27 @@ TEST(CliLine, APairGivesBothModesAndItsDifferentialImpedance) {
   EXPECT_NE(text.out.find("  Zdiff  "), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Above: none (open: air above the stack-up)\n"), std::string::npos)
       << text.out;
+}
+
+// The thickness solved is told; --as-sheet solves every metal as a sheet and says so.
+TEST(CliLine, TellsTheThicknessSolvedAndTheSheetView) {
+  Result thick =
+      RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "150", "--format", "json"});
+  ASSERT_EQ(thick.status, 0) << thick.err;
+  EXPECT_EQ(JsonNumber(thick.out, "thickness_um"), 17.5);
+  EXPECT_NE(thick.out.find("\"as_sheet\": false"), std::string::npos) << thick.out;
+  Result sheet = RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "150", "--as-sheet"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("L3_PWR on level 2, W = 150 µm, 17.5 µm metal solved as a sheet"),
+            std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("Below: level GND (L4_BOT, z = 0 µm)"), std::string::npos) << sheet.out;
+  Result sheetJson = RunCli(
+      {"line", kExample, "--metal", "L3_PWR", "--width", "150", "--as-sheet", "--format", "json"});
+  EXPECT_EQ(JsonNumber(sheetJson.out, "thickness_um"), 0);
+  EXPECT_EQ(JsonNumber(sheetJson.out, "metal_thickness_um"), 17.5);
+  EXPECT_NE(sheetJson.out.find("\"as_sheet\": true"), std::string::npos);
+  EXPECT_GT(JsonNumber(sheetJson.out, "z_ohm"), JsonNumber(thick.out, "z_ohm"));
 }
 
 struct ExitCase {

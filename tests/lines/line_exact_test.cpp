@@ -120,6 +120,7 @@ TEST(WideParallelPlate, LossesOfOneDielectric) {
   request.metal = "T";
   request.width = width;
   request.frequency = f;
+  request.asSheet = true;  // the plate formulas are for sheets
   const lines::LineResult r = lines::CalculateLine(stak, request);
   const double omega = 2 * std::numbers::pi * f;
   const double tanEff = tand + sigma / (omega * 8.8541878128e-12 * er);
@@ -163,6 +164,7 @@ TEST(WideParallelPlate, AResistiveTraceLosesByItsSheetResistance) {
     request.metal = "T";
     request.width = 4000;
     request.frequency = frequency;
+    request.asSheet = true;
     return lines::CalculateLine(stak, request).single.conductorLoss;
   };
   const std::string byRdc = "METAL T 0 10 0 0 0 2 \"NiCr\" 0 \"Resistor\" 0 0 0 2 \"Default\"";

@@ -110,10 +110,11 @@ TEST(LineGeometry, DefaultReferencesAreTheNearestMetalLevels) {
     const char* below;
     double belowZ;
   };
-  // L1_TOP sits on 945 µm over L2_GND (a sheet, 745); L3_PWR sees L2_GND above and the bottom
-  // copper below, which grows up 35 µm; L4_BOT on the bottom face has only L3_PWR above.
-  for (const Case& c :
-       {Case{"L1_TOP", "", "1", 910}, Case{"L3_PWR", "1", "GND", 35}, Case{"L4_BOT", "2", "", 0}}) {
+  // L1_TOP sits on 1110 µm over L2_GND, whose 17.5 µm copper grows up from 910; L3_PWR sees
+  // L2_GND above and the bottom copper below, which grows up 35 µm; L4_BOT on the bottom face
+  // has only L3_PWR above.
+  for (const Case& c : {Case{"L1_TOP", "", "1", 927.5}, Case{"L3_PWR", "1", "GND", 35},
+                        Case{"L4_BOT", "2", "", 0}}) {
     lines::LineRequest request;
     request.metal = c.metal;
     request.width = 100;
@@ -140,6 +141,64 @@ TEST(LineGeometry, DefaultReferencesAreTheNearestMetalLevels) {
   EXPECT_EQ(g.bands[0].name, "Prepreg_2116");
   EXPECT_EQ(g.bands[1].name, "Air");
   EXPECT_DOUBLE_EQ(g.bands[0].z0, g.below.z);
+}
+
+// Copper is solved with its thickness whatever its model type says; only thickness 0 is a sheet,
+// and the sheet view on request makes every metal one.
+TEST(LineGeometry, EveryMetalIsSolvedWithItsThickness) {
+  struct Case {
+    const char* type;
+    double thickness;
+    bool asSheet;
+    double traceTop;  // z1 - z0 of the trace
+    double planeTop;  // the plane below's face
+  };
+  for (const Case& c :
+       {Case{"Normal", 17.5, false, 17.5, 10}, Case{"ThickMetalModel", 17.5, false, 17.5, 10},
+        Case{"Normal", 0, false, 0, 0}, Case{"Normal", 17.5, true, 0, 0},
+        Case{"ThickMetalModel", 17.5, true, 0, 0}}) {
+    const std::string t = model::FloatToGeneral(c.thickness);
+    const model::Tstak stak =
+        StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+                 std::string("METAL T 0 0 0 0 0 2 \"Cu\" 0 \"") + c.type + "\" INF " + t +
+                     " 0 2 \"Default\"",
+                 std::string("METAL P 0 0 0 0 0 3 \"Cu\" GND \"") + c.type + "\" INF " +
+                     (c.thickness > 0 ? "10" : "0") + " 0 2 \"Default\""});
+    lines::LineRequest request;
+    request.metal = "T";
+    request.width = 100;
+    request.asSheet = c.asSheet;
+    const lines::LineGeometry g = lines::BuildLineGeometry(stak, request);
+    EXPECT_DOUBLE_EQ(g.traceZ1 - g.traceZ0, c.traceTop) << c.type << " " << c.asSheet;
+    EXPECT_DOUBLE_EQ(g.conductors[0].z1 - g.conductors[0].z0, c.traceTop);
+    EXPECT_DOUBLE_EQ(g.below.z, c.planeTop) << c.type << " " << c.asSheet;
+    EXPECT_EQ(g.asSheet, c.asSheet);
+    EXPECT_DOUBLE_EQ(g.metalThickness, c.thickness);
+  }
+}
+
+// A 17.5 µm stripline trace reads several per cent below its sheet view; the sheet view is the
+// zero-thickness metal's answer.
+TEST(LineFigures, ThickCopperLowersTheImpedanceAndTheSheetViewIsTheSheet) {
+  auto stripline = [](const char* thickness) {
+    return StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+                    "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 17.5 0 2 \"Default\"",
+                    std::string("METAL T 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF ") + thickness +
+                        " 0 2 \"Default\"",
+                    "METAL P_BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  };
+  lines::LineRequest request;
+  request.metal = "T";
+  request.width = 100;
+  const double thick = lines::CalculateLine(stripline("17.5"), request).single.z0;
+  request.asSheet = true;
+  const double sheetView = lines::CalculateLine(stripline("17.5"), request).single.z0;
+  request.asSheet = false;
+  const double sheet = lines::CalculateLine(stripline("0"), request).single.z0;
+  EXPECT_LT(thick, 0.95 * sheet);
+  EXPECT_NEAR(sheetView / sheet, 1, 1e-9);
+  const double exact = StriplineZ(std::tanh(std::numbers::pi * 100 / (2 * 200)), 4);
+  EXPECT_NEAR(sheet / exact, 1, 0.005);
 }
 
 TEST(LineGeometry, MetalNamedByItsLayerOrByAnUnambiguousMaterial) {
@@ -182,7 +241,7 @@ TEST(LineFigures, FollowTheGeometry) {
   EXPECT_GT(lines::CalculateLine(board, far).single.z0, base);
 
   std::vector<std::string> sheet = kBoard;
-  sheet[3] = "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" 58000000 35 0 2 \"Default\"";
+  sheet[3] = "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" 58000000 0 0 2 \"Default\"";
   EXPECT_GT(lines::CalculateLine(StackOf(sheet), Request(150)).single.z0, base);
 
   std::vector<std::string> masked = kBoard;
