@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -82,6 +83,27 @@ interchange::SonCellSettings CellSettings(const SonOptions& options) {
   take(options.cellSize, "--cell-size", settings.CellSizeX, settings.CellSizeY);
   take(options.cells, "--cells", settings.NumCellsX, settings.NumCellsY);
   return settings;
+}
+
+// A size or figure on the command line: a finite number above 0 (or at 0 and above when
+// `zeroAllowed`), told in words rather than as a range of doubles.
+CLI::Validator FiniteNumber(bool zeroAllowed) {
+  return CLI::Validator(
+      [zeroAllowed](std::string& text) -> std::string {
+        const std::string rule = zeroAllowed ? "a number of 0 or more" : "a number above 0";
+        size_t used = 0;
+        double value = 0;
+        try {
+          value = std::stod(text, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != text.size()) return "\"" + text + "\" is not " + rule;
+        if (!std::isfinite(value)) return "\"" + text + "\" is not finite: it must be " + rule;
+        if (zeroAllowed ? value < 0 : !(value > 0)) return text + " is not " + rule;
+        return {};
+      },
+      zeroAllowed ? "NUMBER >= 0" : "NUMBER > 0");
 }
 
 void PrintMessage(const std::string& message, std::ostream& err) {
@@ -267,12 +289,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* widthOption = line->add_option("--width", lineWidth,
                                        "trace width W, um (with --target: "
                                        "where the search starts)")
-                          ->check(CLI::PositiveNumber);
+                          ->check(FiniteNumber(false));
   auto* spacingOption =
       line->add_option("--spacing", lineSpacing, "edge-to-edge spacing S of a coupled pair, um")
-          ->check(CLI::PositiveNumber);
+          ->check(FiniteNumber(false));
   auto* gapOption = line->add_option("--gap", lineGap, "coplanar grounds at gap G, um")
-                        ->check(CLI::PositiveNumber);
+                        ->check(FiniteNumber(false));
   line->add_option("--above", lineOptions.above,
                    "reference plane above: a level (TOP, 0, 1, ..., GND) or none; default the "
                    "nearest level holding a metal");
@@ -280,10 +302,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                    "reference plane below: a level or none; default the nearest level holding "
                    "a metal, else the bottom face");
   line->add_option("--freq", lineOptions.frequency, "frequency of the losses, Hz")
-      ->check(CLI::NonNegativeNumber);
+      ->check(FiniteNumber(true));
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
-          ->check(CLI::PositiveNumber);
+          ->check(FiniteNumber(false));
   line->add_flag("--as-sheet", lineOptions.asSheet,
                  "solve every metal as a zero-thickness sheet (default: with its thickness)");
   line->add_option("--format", lineOptions.format, "output as a text table or JSON")

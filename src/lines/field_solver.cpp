@@ -134,6 +134,10 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
                          double frequency) {
   FieldSolution out;
   out.grid = MakeGrid(g, density);
+  if (NodeCount(out.grid) > kMaxGridNodes) {
+    throw LineError("the mesh would have " + std::to_string(NodeCount(out.grid)) +
+                    " nodes, above the ceiling of " + std::to_string(kMaxGridNodes));
+  }
   const std::vector<double>& xs = out.grid.x;
   const std::vector<double>& zs = out.grid.z;
   const int nx = static_cast<int>(xs.size());

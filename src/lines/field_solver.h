@@ -17,6 +17,13 @@ struct Grid {
 };
 Grid MakeGrid(const LineGeometry& geometry, double density);
 
+// The most grid nodes one solve takes (its memory grows with them): a finer mesh is not made,
+// and a cross-section that needs more at its coarsest mesh is refused.
+inline constexpr size_t kMaxGridNodes = 250000;
+inline size_t NodeCount(const Grid& grid) {
+  return grid.x.size() * grid.z.size();
+}
+
 // The symmetry line x = 0: a magnetic wall (even mode, and a single trace) or an electric wall at
 // 0 V (odd mode of a pair).
 enum class Symmetry { Even, Odd };

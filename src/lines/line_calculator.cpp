@@ -74,14 +74,30 @@ struct ModeRun {
   int unknowns = 0;    // of the finest mesh
 };
 
+void CheckCancel(const Accuracy& a) {
+  if (a.cancel && a.cancel->load(std::memory_order_relaxed)) throw SolveCancelled();
+}
+
+FieldSolution Solve(const LineGeometry& g, Symmetry symmetry, double density, double frequency,
+                    const Accuracy& a) {
+  CheckCancel(a);
+  return SolveField(g, symmetry, density, frequency);
+}
+
 ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, const Accuracy& a,
                 bool refine) {
   ModeRun run;
   double d = a.density;
-  FieldSolution coarsest = SolveField(g, symmetry, d / kLevelRatio, 0);
-  FieldSolution coarse = SolveField(g, symmetry, d, 0);
+  const size_t needed = NodeCount(MakeGrid(g, kLevelRatio * d));
+  if (needed > kMaxGridNodes) {
+    throw LineError("the cross-section needs " + std::to_string(needed) +
+                    " mesh nodes at the coarsest accuracy, above the ceiling of " +
+                    std::to_string(kMaxGridNodes) + ": its sizes are too far apart");
+  }
+  FieldSolution coarsest = Solve(g, symmetry, d / kLevelRatio, 0, a);
+  FieldSolution coarse = Solve(g, symmetry, d, 0, a);
   while (true) {
-    FieldSolution fine = SolveField(g, symmetry, kLevelRatio * d, frequency);
+    FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a);
     const ModeSolve m0 = FromField(coarsest, g.coupled);
     const ModeSolve m1 = FromField(coarse, g.coupled);
     const ModeSolve m2 = FromField(fine, g.coupled);
@@ -95,6 +111,7 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
     run.density = d;
     run.unknowns = fine.unknowns;
     if (!refine || run.relativeError <= a.target || kLevelRatio * d > a.maxDensity) return run;
+    if (NodeCount(MakeGrid(g, 2 * d)) > kMaxGridNodes) return run;
     d *= kLevelRatio;
     coarsest = std::move(coarse);
     coarse = std::move(fine);
@@ -106,6 +123,24 @@ ModeFigures Figures(const ModeRun& run, const LineGeometry& g, double frequency)
   figures.relativeError = run.relativeError;
   figures.meshDensity = kLevelRatio * run.density;
   return figures;
+}
+
+// A figure that is not a finite number is never handed on as a result.
+void CheckFinite(const LineResult& r) {
+  std::vector<const ModeFigures*> modes;
+  if (r.coupled()) {
+    modes = {&r.even, &r.odd};
+  } else {
+    modes = {&r.single};
+  }
+  for (const ModeFigures* m : modes) {
+    for (double v : {m->z0, m->eeff, m->delay, m->inductance, m->capacitance, m->dielectricLoss,
+                     m->conductorLoss, m->relativeError}) {
+      if (!std::isfinite(v)) {
+        throw LineError("the field solve gave no finite figures for this cross-section");
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -124,6 +159,7 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
     r.c = {{{r.single.capacitance, 0}, {0, 0}}};
     r.c0 = {{{r.single.vacuumCapacitance, 0}, {0, 0}}};
     r.l = {{{r.single.inductance, 0}, {0, 0}}};
+    CheckFinite(r);
     return r;
   }
   const ModeRun even = RunMode(g, Symmetry::Even, f, accuracy, true);
@@ -143,6 +179,7 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
   r.c0 = matrix(r.even.vacuumCapacitance, r.odd.vacuumCapacitance);
   // L = (c0² C0)⁻¹; the even and odd modes diagonalise the symmetric pair.
   r.l = matrix(r.even.inductance, r.odd.inductance);
+  CheckFinite(r);
   return r;
 }
 
@@ -182,6 +219,7 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     fixed.maxDensity = fixed.density;
   }
   auto impedance = [&](double w) {
+    CheckCancel(accuracy);
     request.width = w;
     const LineGeometry geometry = BuildLineGeometry(stak, request);
     ++out.evaluations;

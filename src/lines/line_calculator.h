@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -51,10 +53,20 @@ struct LineResult {
 // falls with the square of the spacing), and their distance to the extrapolation from the two
 // coarser ones is the error estimate. While the estimate is above `target`, the levels move
 // one finer, up to d = `maxDensity`.
+// Refinement also stops before a mesh would exceed kMaxGridNodes.
 struct Accuracy {
   double density = 0.5;
   double target = 0.002;
   double maxDensity = 4;
+  // Set to true from another thread to stop the calculation before its next field solve: it
+  // then throws SolveCancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// A calculation stopped through Accuracy::cancel; not a fault of the request.
+class SolveCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the line calculation was cancelled"; }
 };
 
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,

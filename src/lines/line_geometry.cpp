@@ -53,15 +53,18 @@ double MetalGrowth(const model::TMetal& metal, bool asSheet) {
   return !asSheet && metal.thickness > 0 ? metal.thickness : 0;
 }
 
-// The first metal of the list on the face at z, if any.
+// The metal that makes the face at z a plane: the thickest there (it reaches highest), the
+// first of the list among equals; none when no metal lies on it.
 const model::TMetal* MetalAtZ(const Tstak& stak, const model::PhysicalZ& pz, double z) {
+  const model::TMetal* best = nullptr;
   for (const auto& metal : stak.MetalList) {
     const int level = stak.LayerStringToNumber(metal->SonLevel);
     if (metal->SonLevel.empty() || level == -2) continue;
     auto lz = pz.LevelZ(level);
-    if (lz && std::fabs(*lz - z) < kSameZ) return metal.get();
+    if (!lz || std::fabs(*lz - z) >= kSameZ) continue;
+    if (!best || metal->thickness > best->thickness) best = metal.get();
   }
-  return nullptr;
+  return best;
 }
 
 Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool below, bool asSheet) {
@@ -82,32 +85,81 @@ Plane PlaneAt(const Tstak& stak, const model::PhysicalZ& pz, int level, bool bel
   return plane;
 }
 
-// Level numbers of the faces holding a metal, nearest first on one side of the trace.
-std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& pz, double traceZ0,
-                                     double traceZ1, bool above, bool asSheet) {
+std::string Shown(const model::TMetal& metal) {
+  return "\"" + (metal.LayerName.empty() ? metal.MetalName : metal.LayerName) + "\"";
+}
+
+// The trace a plane is chosen for.
+struct TraceAt {
+  const model::TMetal* metal = nullptr;
+  int level = 0;
+  double z0 = 0;
+  double z1 = 0;
+};
+
+// The level of the nearest face holding a metal on one side of the trace. Copper that meets
+// the trace (a plane grown up into it, a face the thick trace reaches, a metal on the trace's
+// own face across a dielectric of no thickness) is refused, naming both: solving around it
+// would give a line that cannot be built, or a domain of no height.
+std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& pz,
+                                     const TraceAt& trace, bool above, bool asSheet) {
   std::optional<int> best;
   double bestZ = 0;
+  const model::TMetal* bestMetal = nullptr;
+  const std::string traceName =
+      "the trace " + Shown(*trace.metal) + " on level " + LevelName(stak, trace.level);
   for (const auto& metal : stak.MetalList) {
     const int level = stak.LayerStringToNumber(metal->SonLevel);
-    if (metal->SonLevel.empty() || level == -2) continue;
+    if (metal->SonLevel.empty() || level == -2 || level == trace.level) continue;
     auto z = pz.LevelZ(level);
     if (!z) continue;
-    const bool onSide = above ? *z >= traceZ1 + kSameZ && *z > traceZ0 + kSameZ
-                              : *z + MetalGrowth(*metal, asSheet) < traceZ0 - kSameZ;
+    if (std::fabs(*z - trace.z0) < kSameZ) {
+      throw LineError("the metal " + Shown(*metal) + " on level " + LevelName(stak, level) +
+                      " lies on the face of " + traceName +
+                      ": the dielectrics between the two levels are 0 µm thick");
+    }
+    const bool onSide = above ? *z > trace.z0 : *z < trace.z0;
     if (!onSide) continue;
     if (!best || (above ? *z < bestZ : *z > bestZ)) {
       best = level;
       bestZ = *z;
+      bestMetal = metal.get();
+    }
+  }
+  if (!best) return best;
+  if (above && bestZ <= trace.z1 + kSameZ) {
+    throw LineError(traceName + " (" + Number(trace.z1 - trace.z0) +
+                    " µm thick) reaches the metal " + Shown(*bestMetal) + " on level " +
+                    LevelName(stak, *best) + ", " + Number(bestZ - trace.z0) +
+                    " µm above the trace's level: overlapping copper");
+  }
+  if (!above) {
+    // Every metal on that face, the thickest decides.
+    for (const auto& metal : stak.MetalList) {
+      const int level = stak.LayerStringToNumber(metal->SonLevel);
+      if (metal->SonLevel.empty() || level == -2) continue;
+      auto z = pz.LevelZ(level);
+      if (!z || std::fabs(*z - bestZ) >= kSameZ) continue;
+      const double reach = *z + MetalGrowth(*metal, asSheet);
+      if (reach >= trace.z0 - kSameZ) {
+        throw LineError("the metal " + Shown(*metal) + " on level " + LevelName(stak, level) +
+                        " (" + Number(metal->thickness) + " µm thick) grows into " + traceName +
+                        ", " + Number(trace.z0 - *z) +
+                        " µm above it: overlapping copper; thin the metal or thicken the "
+                        "dielectric between them");
+      }
     }
   }
   return best;
 }
 
 Plane ChoosePlane(const Tstak& stak, const model::PhysicalZ& pz, const Reference& ref,
-                  double traceZ0, double traceZ1, bool below, bool asSheet) {
+                  const TraceAt& trace, bool below, bool asSheet) {
+  const double traceZ0 = trace.z0;
+  const double traceZ1 = trace.z1;
   if (ref.kind == Reference::Kind::None) return {};
   if (ref.kind == Reference::Kind::Default) {
-    if (auto level = NearestMetalLevel(stak, pz, traceZ0, traceZ1, !below, asSheet)) {
+    if (auto level = NearestMetalLevel(stak, pz, trace, !below, asSheet)) {
       return PlaneAt(stak, pz, *level, below, asSheet);
     }
     // Nothing below holds a metal: the bottom face is the ground, unless the trace lies on it.
@@ -117,17 +169,27 @@ Plane ChoosePlane(const Tstak& stak, const model::PhysicalZ& pz, const Reference
   CheckLevelExists(stak, ref.level, std::string("reference level"));
   const std::string name = "reference level " + LevelName(stak, ref.level);
   const double z = *pz.LevelZ(ref.level);
-  if (std::fabs(z - traceZ0) < kSameZ) throw LineError(name + " is the trace's own level");
+  if (std::fabs(z - traceZ0) < kSameZ) {
+    throw LineError(ref.level == trace.level
+                        ? name + " is the trace's own level"
+                        : name +
+                              " lies on the trace's face: the dielectrics between it and the "
+                              "trace's level " +
+                              LevelName(stak, trace.level) + " are 0 µm thick");
+  }
   Plane plane = PlaneAt(stak, pz, ref.level, below, asSheet);
   if (below) {
     if (z > traceZ0) throw LineError(name + " is not below the trace");
     if (plane.z >= traceZ0 - kSameZ) {
-      throw LineError("the metal \"" + plane.metal + "\" on " + name + " grows into the trace");
+      throw LineError("the metal \"" + plane.metal + "\" on " + name + " grows into the trace " +
+                      Shown(*trace.metal) + ": overlapping copper");
     }
   } else {
     if (z < traceZ0) throw LineError(name + " is not above the trace");
     if (z <= traceZ1 + kSameZ) {
-      throw LineError("the trace (" + Number(traceZ1 - traceZ0) + " µm thick) reaches " + name);
+      throw LineError("the trace " + Shown(*trace.metal) + " (" + Number(traceZ1 - traceZ0) +
+                      " µm thick) reaches " + name +
+                      (plane.metal.empty() ? std::string() : " (\"" + plane.metal + "\")"));
     }
   }
   return plane;
@@ -173,6 +235,17 @@ const model::TMetal* FindMetal(const Tstak& stak, const std::string& name) {
   return found.front();
 }
 
+// The largest cross-section solved, µm, and the largest ratio of two of its sizes.
+constexpr double kMaxDomain = 1e6;
+constexpr double kMaxSizeRatio = 1e5;
+
+void CheckSize(const char* what, double value) {
+  if (value > kMaxDomain) {
+    throw LineError(std::string("the ") + what + " " + Number(value) +
+                    " µm is beyond 1 m: not a cross-section the calculator solves");
+  }
+}
+
 void CheckLength(const char* what, double value) {
   if (!std::isfinite(value) || value <= 0) {
     throw LineError(std::string("the ") + what + " must be above 0, not " + Number(value));
@@ -207,6 +280,17 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
     throw LineError("metal \"" + metal->MetalName + "\" has thickness " + Number(metal->thickness));
   }
 
+  CheckSize("width", request.width);
+  if (request.spacing) CheckSize("spacing", *request.spacing);
+  if (request.gap) CheckSize("gap", *request.gap);
+  CheckSize("metal thickness", metal->thickness);
+  double stackHeight = 0;
+  for (const auto& d : stak.DielectricList) stackHeight += d->thickness;
+  if (!(stackHeight <= kMaxDomain)) {
+    throw LineError("the stack-up is " + Number(stackHeight / 1e6) +
+                    " m high: a cross-section beyond 1 m is not solved");
+  }
+
   const model::PhysicalZ pz = model::ComputePhysicalZ(stak);
   LineGeometry g;
   g.metal = metal->LayerName.empty() ? metal->MetalName : metal->LayerName;
@@ -216,8 +300,9 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   g.asSheet = request.asSheet;
   g.metalThickness = metal->thickness;
   g.traceZ1 = g.traceZ0 + MetalGrowth(*metal, request.asSheet);
-  g.below = ChoosePlane(stak, pz, request.below, g.traceZ0, g.traceZ1, true, request.asSheet);
-  g.above = ChoosePlane(stak, pz, request.above, g.traceZ0, g.traceZ1, false, request.asSheet);
+  const TraceAt at{metal, level, g.traceZ0, g.traceZ1};
+  g.below = ChoosePlane(stak, pz, request.below, at, true, request.asSheet);
+  g.above = ChoosePlane(stak, pz, request.above, at, false, request.asSheet);
   if (!g.below.present && !g.above.present && !request.gap) {
     throw LineError("the trace has no reference: no plane above or below and no coplanar ground");
   }
@@ -229,6 +314,24 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   if (g.below.present) nearest = std::min(nearest, g.traceZ0 - g.below.z);
   if (g.above.present) nearest = std::min(nearest, g.above.z - g.traceZ1);
   if (request.gap) nearest = std::min(nearest, *request.gap);
+  // Sizes far apart in scale give a mesh no ceiling can hold and figures no one can check.
+  if (std::isfinite(nearest)) {
+    const std::string against =
+        std::string(g.below.present || g.above.present ? "the height to the nearest reference"
+                                                       : "the gap") +
+        " (" + Number(nearest) + " µm)";
+    auto checkRatio = [&](const char* what, double value) {
+      if (value > kMaxSizeRatio * nearest || value * kMaxSizeRatio < nearest) {
+        throw LineError(std::string("the ") + what + " " + Number(value) +
+                        " µm is more than 100000 times " +
+                        (value > nearest ? "larger" : "smaller") + " than " + against +
+                        ": not a cross-section the calculator solves");
+      }
+    };
+    checkRatio("width", request.width);
+    if (request.spacing) checkRatio("spacing", *request.spacing);
+    if (request.gap) checkRatio("gap", *request.gap);
+  }
   double scale = std::min(nearest, xOuter - x0);
   if (g.coupled) scale = std::min(scale, x0);
   if (g.traceZ1 > g.traceZ0) scale = std::min(scale, g.traceZ1 - g.traceZ0);
@@ -243,6 +346,12 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   g.zBottom = g.below.present ? g.below.z : std::min(0.0, g.traceZ0 - reach);
   g.zTop = g.above.present ? g.above.z : std::max(stackTop, g.traceZ1 + reach);
 
+  if (!(g.xMax <= kMaxDomain / 2 && g.zTop - g.zBottom <= kMaxDomain)) {
+    throw LineError("the cross-section this line needs is " +
+                    Number(std::max(2 * g.xMax, g.zTop - g.zBottom) / 1e6) +
+                    " m across: beyond 1 m, it is not solved (the field reaches out about 40 "
+                    "times the trace's size when a side is open)");
+  }
   if (g.zBottom < 0) {
     g.bands.push_back({g.zBottom, 0, 1, 0, 0, "air below the stack-up"});
     g.addedAirBelow = true;

@@ -115,7 +115,51 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--below", "9"},
                  1,
                  "level 9 has no dielectric"},
-        ExitCase{{"--metal", "L1_TOP", "--target", "2000"}, 1, "cannot be reached"}));
+        ExitCase{{"--metal", "L1_TOP", "--target", "2000"}, 1, "cannot be reached"},
+        // Sizes that are no numbers above 0 are wrong usage, told in words.
+        ExitCase{{"--metal", "L1_TOP", "--width", "nan"}, 2, "--width: \"nan\" is not finite"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "inf"}, 2, "--width: \"inf\" is not finite"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "0"}, 2, "--width: 0 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "-1"}, 2, "--width: -1 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "12x"}, 2, "\"12x\" is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--gap", "nan"}, 2, "--gap: \"nan\""},
+        ExitCase{{"--metal", "L1_TOP", "--target", "0"}, 2, "--target: 0 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "-1"},
+                 2,
+                 "--freq: -1 is not a number of 0 or more"},
+        // Absurd sizes are refused before any solve.
+        ExitCase{
+            {"--metal", "L1_TOP", "--width", "1e9"}, 1, "the width 1000000000 µm is beyond 1 m"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "1e5"}, 1, "beyond 1 m, it is not solved"}));
+
+// Range messages never spell out the largest double.
+TEST(CliLine, RangeMessagesAreWords) {
+  for (const char* width : {"0", "-1", "nan", "inf"}) {
+    Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", width});
+    EXPECT_EQ(r.status, 2) << width;
+    EXPECT_EQ(r.err.find("179769"), std::string::npos) << r.err;
+  }
+}
+
+// Overlapping copper and a stack-up of absurd height are refused naming what is wrong; no INF
+// or NaN is printed.
+TEST(CliLine, RefusesCopperThatMeetsTheTraceAndAbsurdStacks) {
+  const std::string data = STAKWISE_TEST_DATA "/lines/";
+  Result plane =
+      RunCli({"line", data + "plane_through_trace.stak", "--metal", "TOPCU", "--width", "100"});
+  EXPECT_EQ(plane.status, 1);
+  EXPECT_NE(plane.err.find("\"PLANE\" on level GND (35 µm thick) grows into the trace \"TOPCU\""),
+            std::string::npos)
+      << plane.err;
+  Result huge = RunCli({"line", data + "huge_dielectric.stak", "--metal", "T", "--width", "100"});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("beyond 1 m"), std::string::npos) << huge.err;
+  for (const Result* r : {&plane, &huge}) {
+    EXPECT_EQ(r->out, "");
+    EXPECT_EQ(r->err.find("INF"), std::string::npos);
+    EXPECT_EQ(r->err.find("NAN"), std::string::npos);
+  }
+}
 
 TEST(CliLine, AFileNoReaderTakesIsWrongUsage) {
   Result r = RunCli({"line", "board.txt", "--metal", "L1_TOP", "--width", "100"});

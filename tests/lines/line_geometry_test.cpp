@@ -2,7 +2,11 @@
 // width synthesis.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <type_traits>
 
 #include "line_stacks.h"
 #include "lines/line_calculator.h"
@@ -73,7 +77,67 @@ INSTANTIATE_TEST_SUITE_P(
                   {"DIEL 20 3 1 0 0 0 \"Mask\"", "DIEL 100 4 1 0 0 0 \"Core\"",
                    "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\""},
                   [](auto& r) { r.above = lines::Reference::AtLevel(-1); },
-                  "the trace (35 µm thick) reaches reference level TOP"},
+                  "the trace \"TR\" (35 µm thick) reaches reference level TOP"},
+        // A 35 µm plane under 20 µm of dielectric grows through the trace's level.
+        ErrorCase{"PlaneGrownThroughTheTrace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 20 3.5 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 3 \"Cu\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\"",
+                   "METAL PLANE 0 0 0 0 0 3 \"Cu\" GND \"ThickMetalModel\" INF 35 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"PLANE\" on level GND (35 µm thick) grows into the trace \"TR\" on "
+                  "level 0, 20 µm above it: overlapping copper"},
+        ErrorCase{"PlaneGrownUpToTheTrace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 20 3.5 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 3 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL PLANE 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 20 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"PLANE\" on level GND (20 µm thick) grows into the trace \"TR\""},
+        // The default lid is not dropped when the trace reaches it.
+        ErrorCase{"TraceReachesTheLid",
+                  {"DIEL 20 1 1 0 0 0 \"Gap\"", "DIEL 100 4 1 0 0 0 \"Core\"",
+                   "METAL LID 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL TR 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 35 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the trace \"TR\" on level 0 (35 µm thick) reaches the metal \"LID\" on level "
+                  "TOP, 20 µm above the trace's level"},
+        ErrorCase{"PlaneOnTheTracesFace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 0 4 1 0 0 0 \"Core\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"P\" on level GND lies on the face of the trace \"TR\" on level 0: "
+                  "the dielectrics between the two levels are 0 µm thick"},
+        ErrorCase{"ReferenceOnTheTracesFace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 0 4 1 0 0 0 \"Core\"",
+                   "DIEL 100 4 1 0 0 0 \"Core2\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) { r.below = lines::Reference::AtLevel(1); },
+                  "reference level 1 lies on the trace's face"},
+        ErrorCase{"WidthFarBeyondTheHeight",
+                  {},
+                  [](auto& r) { r.width = 1e9; },
+                  "the width 1000000000 µm is beyond 1 m"},
+        ErrorCase{"WidthTooManyHeights",
+                  {"DIEL 100 1 1 0 0 0 \"Air\"", "DIEL 1 4 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) { r.width = 2e5; },
+                  "the width 200000 µm is more than 100000 times larger than the height to the "
+                  "nearest reference (1 µm)"},
+        ErrorCase{"WidthTooFewHeights",
+                  {},
+                  [](auto& r) { r.width = 1e-4; },
+                  "the width 0.0001 µm is more than 100000 times smaller"},
+        ErrorCase{"OpenDomainBeyondOneMetre",
+                  {},
+                  [](auto& r) { r.width = 1e5; },
+                  "m across: beyond 1 m, it is not solved"},
+        ErrorCase{"StackUpBeyondOneMetre",
+                  {"DIEL 1e308 1 1 0 0 0 \"Air\"", "DIEL 100 4 1 0 0 0 \"Core\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the stack-up is 1E302 m high"},
         ErrorCase{"LevelWithoutDielectric",
                   With(kBoard, "METAL FAR 0 0 0 0 0 1 \"Cu\" 7 \"Normal\" INF 0 0 2 \"Default\""),
                   [](auto& r) { r.metal = "FAR"; }, "level 7 has no dielectric"},
@@ -201,6 +265,18 @@ TEST(LineFigures, ThickCopperLowersTheImpedanceAndTheSheetViewIsTheSheet) {
   EXPECT_NEAR(sheet / exact, 1, 0.005);
 }
 
+// A zero-thickness dielectric between two metal levels elsewhere leaves the reference alone.
+TEST(LineGeometry, AZeroThicknessDielectricAwayFromTheTraceIsNoObstacle) {
+  const model::Tstak stak = StackOf(
+      {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 100 4 1 0 0 0 \"Core\"", "DIEL 0 4 1 0 0 0 \"Glue\"",
+       "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+       "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  const lines::LineGeometry g = lines::BuildLineGeometry(stak, Request(100));
+  ASSERT_TRUE(g.below.present);
+  EXPECT_EQ(g.below.metal, "P");
+  EXPECT_DOUBLE_EQ(g.traceZ0 - g.below.z, 100);
+}
+
 TEST(LineGeometry, MetalNamedByItsLayerOrByAnUnambiguousMaterial) {
   const model::Tstak stak = ExampleBoard();
   lines::LineRequest request;
@@ -274,6 +350,50 @@ TEST(LineFigures, ThePictureFieldIsSolvedOnTheFinestMeshOfTheFigures) {
     EXPECT_EQ(field.unknowns, r->unknowns);
     EXPECT_EQ(field.potential.size(), field.grid.x.size() * field.grid.z.size());
   }
+}
+
+// The mesh never grows past its ceiling: refinement stops there, and a cross-section that needs
+// more at its coarsest accuracy is refused.
+TEST(LineFigures, TheMeshStopsAtItsCeiling) {
+  const model::Tstak board = StackOf(kBoard);
+  const lines::LineResult r =
+      lines::CalculateLine(board, Request(150), {.target = 1e-12, .maxDensity = 1e6});
+  EXPECT_LE(static_cast<size_t>(r.unknowns), lines::kMaxGridNodes);
+  EXPECT_GT(static_cast<size_t>(r.unknowns), lines::kMaxGridNodes / 4);
+  try {
+    lines::CalculateLine(board, Request(150), {.density = 100, .maxDensity = 1e6});
+    FAIL();
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find("above the ceiling of 250000"), std::string::npos)
+        << e.what();
+  }
+}
+
+// A calculation stops at its next field solve once its cancel flag is set, from another thread.
+TEST(LineFigures, ACalculationIsCancelledFromAnotherThread) {
+  static_assert(!std::is_base_of_v<lines::LineError, lines::SolveCancelled>);
+  const model::Tstak board = StackOf(kBoard);
+  std::atomic<bool> cancel{false};
+  const lines::Accuracy endless{.target = 1e-12, .maxDensity = 1e6, .cancel = &cancel};
+  std::atomic<int> outcome{0};  // 1: cancelled, 2: finished, 3: another error
+  std::thread worker([&] {
+    try {
+      lines::CalculateLine(board, Request(150), endless);
+      outcome = 2;
+    } catch (const lines::SolveCancelled&) {
+      outcome = 1;
+    } catch (...) {
+      outcome = 3;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  cancel = true;
+  worker.join();
+  EXPECT_EQ(outcome.load(), 1);
+  // Already set: the synthesis stops before its first solve.
+  lines::LineRequest request = Request(0);
+  EXPECT_THROW(lines::SynthesizeWidth(board, request, 50, endless), lines::SolveCancelled);
+  EXPECT_THROW(lines::CalculateLine(board, Request(150), endless), lines::SolveCancelled);
 }
 
 struct SynthesisCase {
