@@ -53,8 +53,8 @@ double MetalGrowth(const model::TMetal& metal, bool asSheet) {
   return !asSheet && metal.thickness > 0 ? metal.thickness : 0;
 }
 
-// The metal that makes the face at z a plane: the thickest there (it reaches highest), the
-// first of the list among equals; none when no metal lies on it.
+// The metal that makes the face at z a plane: a conductor before a resistive film, the thickest
+// there (it reaches highest), the first of the list among equals; none when no metal lies on it.
 const model::TMetal* MetalAtZ(const Tstak& stak, const model::PhysicalZ& pz, double z) {
   const model::TMetal* best = nullptr;
   for (const auto& metal : stak.MetalList) {
@@ -62,7 +62,11 @@ const model::TMetal* MetalAtZ(const Tstak& stak, const model::PhysicalZ& pz, dou
     if (metal->SonLevel.empty() || level == -2) continue;
     auto lz = pz.LevelZ(level);
     if (!lz || std::fabs(*lz - z) >= kSameZ) continue;
-    if (!best || metal->thickness > best->thickness) best = metal.get();
+    const bool resistive = model::IsResistiveMetal(*metal);
+    if (!best || (model::IsResistiveMetal(*best) && !resistive) ||
+        (resistive == model::IsResistiveMetal(*best) && metal->thickness > best->thickness)) {
+      best = metal.get();
+    }
   }
   return best;
 }
@@ -97,7 +101,8 @@ struct TraceAt {
   double z1 = 0;
 };
 
-// The level of the nearest face holding a metal on one side of the trace. Copper that meets
+// The level of the nearest face holding a metal other than a resistive film on one side of the
+// trace. Copper that meets
 // the trace (a plane grown up into it, a face the thick trace reaches, a metal on the trace's
 // own face across a dielectric of no thickness) is refused, naming both: solving around it
 // would give a line that cannot be built, or a domain of no height.
@@ -111,6 +116,8 @@ std::optional<int> NearestMetalLevel(const Tstak& stak, const model::PhysicalZ& 
   for (const auto& metal : stak.MetalList) {
     const int level = stak.LayerStringToNumber(metal->SonLevel);
     if (metal->SonLevel.empty() || level == -2 || level == trace.level) continue;
+    // A resistive film (a resistor layer, a silicide) carries no return current: no reference.
+    if (model::IsResistiveMetal(*metal)) continue;
     auto z = pz.LevelZ(level);
     if (!z) continue;
     if (std::fabs(*z - trace.z0) < kSameZ) {

@@ -277,6 +277,22 @@ TEST(LineGeometry, AZeroThicknessDielectricAwayFromTheTraceIsNoObstacle) {
   EXPECT_DOUBLE_EQ(g.traceZ0 - g.below.z, 100);
 }
 
+// A level holding only a resistive film is no default reference: M1 of the chip example looks
+// past the silicide to the backside metal; asked for by level, the film is the plane.
+TEST(LineGeometry, AResistiveOnlyLevelIsNoDefaultReference) {
+  const model::Tstak chip = ExampleStack("ic_backend_6metal.stak");
+  lines::LineRequest request;
+  request.metal = "M1";
+  request.width = 2;
+  const lines::LineGeometry g = lines::BuildLineGeometry(chip, request);
+  ASSERT_TRUE(g.below.present);
+  EXPECT_EQ(g.below.levelName, "GND");
+  EXPECT_EQ(g.below.metal, "BACKSIDE");
+  EXPECT_EQ(g.above.metal, "M2");
+  request.below = lines::ParseReference(chip, "8");
+  EXPECT_EQ(lines::BuildLineGeometry(chip, request).below.metal, "POLY");
+}
+
 TEST(LineGeometry, MetalNamedByItsLayerOrByAnUnambiguousMaterial) {
   const model::Tstak stak = ExampleBoard();
   lines::LineRequest request;

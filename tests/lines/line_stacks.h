@@ -18,16 +18,21 @@ inline model::Tstak StackOf(const std::vector<std::string>& lines) {
   return stak;
 }
 
-// The 4-layer board of the examples folder.
-inline model::Tstak ExampleBoard() {
+// A stack-up of the examples folder.
+inline model::Tstak ExampleStack(const std::string& name) {
   model::Tstak stak;
-  std::ifstream in(STAKWISE_EXAMPLES "/rf_board_4layer.stak", std::ios::binary);
+  std::ifstream in(STAKWISE_EXAMPLES "/" + name, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     stak.ParseStakString(line);
   }
   stak.SetDependencies();
   return stak;
+}
+
+// The 4-layer board of the examples folder.
+inline model::Tstak ExampleBoard() {
+  return ExampleStack("rf_board_4layer.stak");
 }
 
 // A centred stripline: two layers of permittivity er, each b/2 thick, planes on both outer faces
