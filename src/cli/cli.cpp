@@ -306,6 +306,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
           ->check(FiniteNumber(false));
+  double lineEtchFactor = 0, lineTopWidth = 0;
+  auto* etchOption =
+      line->add_option("--etch-factor", lineEtchFactor,
+                       "etched trapezoid: thickness over the narrowing of one side (default: a "
+                       "rectangle)")
+          ->check(FiniteNumber(false));
+  auto* topWidthOption =
+      line->add_option("--top-width", lineTopWidth, "etched trapezoid: the top face's width, um")
+          ->check(FiniteNumber(false));
   line->add_flag("--as-sheet", lineOptions.asSheet,
                  "solve every metal as a zero-thickness sheet (default: with its thickness)");
   line->add_option("--format", lineOptions.format, "output as a text table or JSON")
@@ -383,6 +392,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (*spacingOption) lineOptions.spacing = lineSpacing;
       if (*gapOption) lineOptions.gap = lineGap;
       if (*targetOption) lineOptions.target = lineTarget;
+      if (*etchOption) lineOptions.etchFactor = lineEtchFactor;
+      if (*topWidthOption) lineOptions.topWidth = lineTopWidth;
       const std::string problem = LineUsageProblem(lineOptions);
       if (!problem.empty()) throw UsageError(problem);
       ReadInput(input, in);

@@ -29,6 +29,13 @@ lines::Reference Reference(const model::Tstak& stak, const std::string& text) {
 
 std::string LineUsageProblem(const LineOptions& options) {
   if (!options.width && !options.target) return "line needs --width, or --target to find one";
+  if (options.etchFactor && options.topWidth) {
+    return "give --etch-factor or --top-width, not both";
+  }
+  if (options.topWidth && options.target) {
+    return "--target keeps the etch factor as the width changes: give --etch-factor, not "
+           "--top-width";
+  }
   for (const std::string* level : {&options.above, &options.below}) {
     if (!LooksLikeLevel(*level)) {
       return "\"" + *level + "\" is no level: levels are TOP, 0, 1, ..., GND or none";
@@ -47,6 +54,8 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   request.below = Reference(stak, options.below);
   request.frequency = options.frequency;
   request.asSheet = options.asSheet;
+  request.etchFactor = options.etchFactor;
+  request.topWidth = options.topWidth;
   std::optional<lines::SynthesisNote> note;
   lines::LineResult result;
   if (options.target) {

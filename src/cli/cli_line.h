@@ -21,6 +21,8 @@ struct LineOptions {
   std::optional<double> target;  // Ω: Z0 of a single trace, Zdiff of a pair
   std::string format = "text";   // or json
   bool asSheet = false;          // every metal as a zero-thickness sheet
+  std::optional<double> etchFactor;
+  std::optional<double> topWidth;  // µm
 };
 
 // What is wrong with the options before any file is read; empty when nothing is.

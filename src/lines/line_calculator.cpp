@@ -84,6 +84,11 @@ FieldSolution Solve(const LineGeometry& g, Symmetry symmetry, double density, do
   return SolveField(g, symmetry, density, frequency);
 }
 
+// How far a sequence of level-to-level changes may stray from halving and still count as
+// converging like the square of the spacing.
+constexpr double kHalvingLow = 0.35;
+constexpr double kHalvingHigh = 0.65;
+
 ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, const Accuracy& a,
                 bool refine) {
   ModeRun run;
@@ -94,25 +99,42 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
                     " mesh nodes at the coarsest accuracy, above the ceiling of " +
                     std::to_string(kMaxGridNodes) + ": its sizes are too far apart");
   }
+  // Four levels: the coarsest only tells whether the changes between levels halve as they
+  // should; while they do not (a mesh still too coarse for its corners), the whole last change
+  // is counted as error.
+  FieldSolution lowest = Solve(g, symmetry, d / 2, 0, a);
   FieldSolution coarsest = Solve(g, symmetry, d / kLevelRatio, 0, a);
   FieldSolution coarse = Solve(g, symmetry, d, 0, a);
   while (true) {
     FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a);
+    const ModeSolve mL = FromField(lowest, g.coupled);
     const ModeSolve m0 = FromField(coarsest, g.coupled);
     const ModeSolve m1 = FromField(coarse, g.coupled);
     const ModeSolve m2 = FromField(fine, g.coupled);
     run.value = Extrapolated(m1, m2);
     const double z = Impedance(run.value);
-    // The distance of the two extrapolations, but never less than a quarter of the correction
-    // the finer one made: coarse levels can agree by chance.
-    run.relativeError =
-        std::max(std::fabs(z - Impedance(Extrapolated(m0, m1))), std::fabs(z - Impedance(m2)) / 4) /
-        z;
+    const double e0 = Impedance(m0) - Impedance(mL);
+    const double e1 = Impedance(m1) - Impedance(m0);
+    const double e2 = Impedance(m2) - Impedance(m1);
+    auto halving = [](double before, double after) {
+      const double q = after / before;
+      return before != 0 && q >= kHalvingLow && q <= kHalvingHigh;
+    };
+    const bool asymptotic = halving(e0, e1) && halving(e1, e2);
+    // The distance of the two extrapolations, but never less than half the last change (the
+    // whole of it before the changes halve): coarse levels can agree by chance, and the first
+    // levels of a sloped or thick trace can seem to halve before they do. The truncated domain
+    // adds its bound.
+    run.relativeError = std::max(std::fabs(z - Impedance(Extrapolated(m0, m1))),
+                                 std::fabs(e2) / (asymptotic ? 2 : 1)) /
+                            z +
+                        g.truncationError;
     run.density = d;
     run.unknowns = fine.unknowns;
     if (!refine || run.relativeError <= a.target || kLevelRatio * d > a.maxDensity) return run;
     if (NodeCount(MakeGrid(g, 2 * d)) > kMaxGridNodes) return run;
     d *= kLevelRatio;
+    lowest = std::move(coarsest);
     coarsest = std::move(coarse);
     coarse = std::move(fine);
   }
@@ -193,6 +215,11 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
                                 Accuracy accuracy) {
   if (!(target > 0) || !std::isfinite(target)) {
     throw LineError("the target impedance must be above 0, not " + model::FloatToGeneral(target));
+  }
+  if (request.topWidth) {
+    throw LineError(
+        "a width synthesis keeps the etch factor as the width changes: give the "
+        "etch factor, not the top width");
   }
   // The geometry of a unit width gives the distances the width range is measured against.
   LineRequest probe = request;

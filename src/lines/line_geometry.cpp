@@ -15,8 +15,9 @@ using model::Tstak;
 constexpr double kSameZ = 1e-9;
 // How far open sides reach, in the larger of the trace's half extent and its distance to the
 // nearest plane: the field of a line over a plane falls off like a dipole's, so the energy left
-// outside is of the order of the inverse square of this factor.
-constexpr double kOpenReach = 40;
+// outside is of the order of the inverse square of this factor (measured: 0.05 % at 40). The
+// graded mesh makes the far cells large, so a long reach costs a few lines only.
+constexpr double kOpenReach = 160;
 // Between two planes the field dies off exponentially sideways: a few plate spacings suffice.
 constexpr double kShieldedReach = 6;
 
@@ -314,6 +315,33 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
     throw LineError("the trace has no reference: no plane above or below and no coplanar ground");
   }
 
+  // The etch profile: how much narrower the top face is on each side.
+  double inset = 0;
+  if (request.etchFactor && request.topWidth) {
+    throw LineError("give the etch factor or the top width, not both");
+  }
+  if (request.etchFactor) {
+    const double f = *request.etchFactor;
+    if (!std::isfinite(f) || f <= 0) {
+      throw LineError("the etch factor must be a number above 0, not " + Number(f));
+    }
+    inset = (g.traceZ1 - g.traceZ0) / f;
+  } else if (request.topWidth) {
+    const double top = *request.topWidth;
+    if (!std::isfinite(top) || top <= 0 || top > request.width) {
+      throw LineError("the top width must be above 0 and at most the width " +
+                      Number(request.width) + " µm, not " + Number(top));
+    }
+    if (g.traceZ1 > g.traceZ0) inset = (request.width - top) / 2;
+  }
+  if (request.etchFactor && inset * 2 >= request.width) {
+    throw LineError("the etch factor " + Number(*request.etchFactor) + " leaves no top face on a " +
+                    Number(request.width) + " µm wide, " + Number(g.traceZ1 - g.traceZ0) +
+                    " µm thick trace: it narrows each side by " + Number(inset) + " µm");
+  }
+  g.etched = inset > 0;
+  g.topWidth = request.width - 2 * inset;
+
   const double x0 = g.coupled ? *request.spacing / 2 : 0;
   const double xOuter = x0 + (g.coupled ? request.width : request.width / 2);
   const double xGround = request.gap ? xOuter + *request.gap : xOuter;
@@ -342,6 +370,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   double scale = std::min(nearest, xOuter - x0);
   if (g.coupled) scale = std::min(scale, x0);
   if (g.traceZ1 > g.traceZ0) scale = std::min(scale, g.traceZ1 - g.traceZ0);
+  if (g.etched) scale = std::min(scale, g.coupled ? g.topWidth : g.topWidth / 2);
   g.scale = scale;
 
   const double stackTop = pz.levelZ.front();
@@ -353,12 +382,12 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   g.zBottom = g.below.present ? g.below.z : std::min(0.0, g.traceZ0 - reach);
   g.zTop = g.above.present ? g.above.z : std::max(stackTop, g.traceZ1 + reach);
 
-  if (!(g.xMax <= kMaxDomain / 2 && g.zTop - g.zBottom <= kMaxDomain)) {
-    throw LineError("the cross-section this line needs is " +
-                    Number(std::max(2 * g.xMax, g.zTop - g.zBottom) / 1e6) +
-                    " m across: beyond 1 m, it is not solved (the field reaches out about 40 "
-                    "times the trace's size when a side is open)");
+  if (!(2 * xGround <= kMaxDomain)) {
+    throw LineError("the line is " + Number(2 * xGround / 1e6) +
+                    " m across: a cross-section beyond 1 m is not solved");
   }
+  // The energy an open side leaves outside the domain, relative: a dipole's tail.
+  g.truncationError = open ? 1 / (kOpenReach * kOpenReach) : 0;
   if (g.zBottom < 0) {
     g.bands.push_back({g.zBottom, 0, 1, 0, 0, "air below the stack-up"});
     g.addedAirBelow = true;
@@ -382,6 +411,8 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   trace.z1 = g.traceZ1;
   trace.sigma = metal->sigma;
   trace.thickness = metal->thickness;
+  trace.topInsetLeft = g.coupled ? inset : 0;  // a single trace's left side is the symmetry line
+  trace.topInsetRight = inset;
   if (model::IsResistiveMetal(*metal)) trace.sheetResistance = model::SheetResistance(*metal);
   g.conductors.push_back(trace);
   if (request.gap) {
@@ -389,6 +420,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
     ground.role = Conductor::Role::Ground;
     ground.x0 = xGround;
     ground.x1 = g.xMax;
+    ground.topInsetLeft = ground.topInsetRight = 0;
     g.conductors.push_back(ground);
   }
   return g;

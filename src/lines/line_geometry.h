@@ -44,6 +44,11 @@ struct LineRequest {
   // Every metal as a zero-thickness sheet on its level (the trace and the planes); otherwise a
   // metal of thickness t fills the band from its level up to t above it.
   bool asSheet = false;
+  // The etch profile of the trace (of each trace of a pair): a trapezoid whose face on the level
+  // is W wide and whose top is narrower. At most one of the two is set; neither: a rectangle.
+  // The etch factor F = t / ((W - Wtop) / 2), t the metal's thickness.
+  std::optional<double> etchFactor;
+  std::optional<double> topWidth;  // Wtop, µm
 };
 
 // One dielectric band of the solved region, bottom up.
@@ -69,6 +74,10 @@ struct Conductor {
   // Ω/sq of a resistive metal (see model::IsResistiveMetal), whose loss is this rather than
   // the skin effect; 0 for any other metal.
   double sheetResistance = 0;
+  // An etched trace's top face spans [x0 + topInsetLeft, x1 - topInsetRight] at z1; its sides
+  // run straight from the bottom corners to the top ones.
+  double topInsetLeft = 0;
+  double topInsetRight = 0;
 };
 
 // A reference plane as a boundary of the solved region.
@@ -100,6 +109,12 @@ struct LineGeometry {
   bool addedAirBelow = false;
   bool asSheet = false;       // solved as sheets on request (see LineRequest::asSheet)
   double metalThickness = 0;  // the trace metal's thickness in the stack-up, µm
+  // The trace's top width: the width for a rectangle or a sheet, less for an etched trace.
+  double topWidth = 0;
+  bool etched = false;
+  // A bound on the relative error of the impedance that the side walls and open faces of the
+  // truncated domain leave.
+  double truncationError = 0;
 };
 
 // The cross-section for a request; throws LineError naming what is wrong (an unknown metal, a

@@ -10,8 +10,7 @@ namespace lines {
 
 const char* const kNotModelled =
     "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
-    "surface roughness, the etch profile (traces are rectangles), metals between the trace and "
-    "its references.";
+    "surface roughness, metals between the trace and its references.";
 
 namespace {
 
@@ -69,6 +68,13 @@ std::string LineText(const LineResult& r) {
     text += ", " + Sig(g.metalThickness, 4) + " µm metal solved as a sheet (all metals as sheets)";
   } else {
     text += ", a sheet";
+  }
+  if (g.etched) {
+    const double t = g.traceZ1 - g.traceZ0;
+    text += ", etched: top width " + Sig(g.topWidth, 5) + " µm (etch factor " +
+            Sig(2 * t / (r.request.width - g.topWidth), 4) + ")";
+  } else if (g.traceZ1 > g.traceZ0) {
+    text += ", rectangular";
   }
   return text;
 }
@@ -199,6 +205,15 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
   out << "  \"thickness_um\": " << Json(g.traceZ1 - g.traceZ0) << ",\n";
   out << "  \"metal_thickness_um\": " << Json(g.metalThickness) << ",\n";
   out << "  \"as_sheet\": " << (g.asSheet ? "true" : "false") << ",\n";
+  out << "  \"profile\": \""
+      << (g.etched                ? "trapezoid"
+          : g.traceZ1 > g.traceZ0 ? "rectangle"
+                                  : "sheet")
+      << "\",\n";
+  out << "  \"top_width_um\": " << Json(g.topWidth) << ",\n";
+  out << "  \"etch_factor\": "
+      << (g.etched ? Json(2 * (g.traceZ1 - g.traceZ0) / (r.request.width - g.topWidth)) : "null")
+      << ",\n";
   out << "  \"above\": " << JsonPlane(g.above) << ",\n";
   out << "  \"below\": " << JsonPlane(g.below) << ",\n";
   out << "  \"frequency_hz\": " << (f > 0 ? Json(f) : "null") << ",\n";

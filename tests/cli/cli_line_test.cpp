@@ -21,7 +21,7 @@ TEST(CliLine, PrintsTheFiguresTheErrorAndWhatIsNotModelled) {
   Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "350", "--freq", "1e9"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
-       {"L1_TOP on level 0, W = 350 µm, 35 µm thick\n",
+       {"L1_TOP on level 0, W = 350 µm, 35 µm thick, rectangular\n",
         "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 927.5 µm)\n",
         "  Z0  ", "  εeff  ", "ps/mm\n", "nH/m\n", "pF/m\n", "loss, dielectric", "dB/mm at 1 GHz\n",
         "Estimated error of the impedances: ", "Not modelled: dispersion"}) {
@@ -81,6 +81,26 @@ TEST(CliLine, TellsTheThicknessSolvedAndTheSheetView) {
   EXPECT_GT(JsonNumber(sheetJson.out, "z_ohm"), JsonNumber(thick.out, "z_ohm"));
 }
 
+// An etch profile by its factor or its top width, told in the report.
+TEST(CliLine, SolvesAnEtchedTrapezoid) {
+  Result byFactor = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300",
+                            "--etch-factor", "2", "--format", "json"});
+  ASSERT_EQ(byFactor.status, 0) << byFactor.err;
+  EXPECT_NE(byFactor.out.find("\"profile\": \"trapezoid\""), std::string::npos) << byFactor.out;
+  EXPECT_EQ(JsonNumber(byFactor.out, "top_width_um"), 265);
+  EXPECT_EQ(JsonNumber(byFactor.out, "etch_factor"), 2);
+  Result byTop =
+      RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300", "--top-width", "265"});
+  ASSERT_EQ(byTop.status, 0) << byTop.err;
+  EXPECT_NE(byTop.out.find("35 µm thick, etched: top width 265 µm (etch factor 2)\n"),
+            std::string::npos)
+      << byTop.out;
+  Result rectangle =
+      RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300", "--format", "json"});
+  EXPECT_NE(rectangle.out.find("\"profile\": \"rectangle\""), std::string::npos);
+  EXPECT_LT(JsonNumber(rectangle.out, "z_ohm"), JsonNumber(byFactor.out, "z_ohm"));
+}
+
 struct ExitCase {
   std::vector<std::string> args;  // after "line FILE"
   int status;
@@ -127,10 +147,21 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "-1"},
                  2,
                  "--freq: -1 is not a number of 0 or more"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--etch-factor", "2", "--top-width", "90"},
+                 2,
+                 "give --etch-factor or --top-width, not both"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--top-width", "120"},
+                 1,
+                 "the top width must be above 0 and at most the width 100 µm, not 120"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "50", "--etch-factor", "1"},
+                 1,
+                 "the etch factor 1 leaves no top face"},
         // Absurd sizes are refused before any solve.
         ExitCase{
             {"--metal", "L1_TOP", "--width", "1e9"}, 1, "the width 1000000000 µm is beyond 1 m"},
-        ExitCase{{"--metal", "L1_TOP", "--width", "1e5"}, 1, "beyond 1 m, it is not solved"}));
+        ExitCase{{"--metal", "L1_TOP", "--width", "3e5", "--spacing", "5e5"},
+                 1,
+                 "the line is 1.1 m across"}));
 
 // Range messages never spell out the largest double.
 TEST(CliLine, RangeMessagesAreWords) {

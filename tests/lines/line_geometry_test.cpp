@@ -129,10 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](auto& r) { r.width = 1e-4; },
                   "the width 0.0001 µm is more than 100000 times smaller"},
-        ErrorCase{"OpenDomainBeyondOneMetre",
+        ErrorCase{"LineBeyondOneMetre",
                   {},
-                  [](auto& r) { r.width = 1e5; },
-                  "m across: beyond 1 m, it is not solved"},
+                  [](auto& r) {
+                    r.width = 3e5;
+                    r.spacing = 5e5;
+                  },
+                  "the line is 1.1 m across: a cross-section beyond 1 m is not solved"},
         ErrorCase{"StackUpBeyondOneMetre",
                   {"DIEL 1e308 1 1 0 0 0 \"Air\"", "DIEL 100 4 1 0 0 0 \"Core\"",
                    "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
