@@ -11,6 +11,8 @@ namespace {
 constexpr double kC0 = 299792458.0;
 constexpr double kEpsilon0 = 8.8541878128e-12;
 constexpr double kNeperToDecibel = 8.685889638065037;
+// How close a synthesis must come to its target, relative.
+constexpr double kSynthesisTolerance = 0.001;
 // Mesh densities of successive levels: spacings shrink by this factor.
 constexpr double kLevelRatio = std::numbers::sqrt2;
 
@@ -221,30 +223,41 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
         "a width synthesis keeps the etch factor as the width changes: give the "
         "etch factor, not the top width");
   }
-  // The geometry of a unit width gives the distances the width range is measured against.
+  // A rectangle of unit width gives the distances the width range is measured against.
   LineRequest probe = request;
   probe.width = request.width > 0 ? request.width : 1;
+  probe.etchFactor.reset();
   const LineGeometry g = BuildLineGeometry(stak, probe);
   double reach = HUGE_VAL;
   if (g.below.present) reach = std::min(reach, g.traceZ0 - g.below.z);
   if (g.above.present) reach = std::min(reach, g.above.z - g.traceZ1);
   if (request.gap) reach = std::min(reach, *request.gap);
   if (!std::isfinite(reach)) reach = 1;
-  const double wMin = reach / 100;
+  double wMin = reach / 100;
   const double wMax = reach * 30;
+  // An etched trace needs a top face.
+  if (request.etchFactor) {
+    wMin = std::max(wMin, 2.2 * (g.traceZ1 - g.traceZ0) / *request.etchFactor);
+  }
+  if (!(wMin < wMax)) {
+    throw LineError("no width up to " + model::FloatToGeneral(wMax) +
+                    " µm leaves a top face at the etch factor " +
+                    model::FloatToGeneral(*request.etchFactor));
+  }
+  const std::string range = " between W = " + model::FloatToGeneral(wMin) +
+                            " µm and W = " + model::FloatToGeneral(wMax) + " µm";
 
-  const double startWidth = request.width;
   SynthesisResult out;
-  // The mesh levels are settled once, at the start width (or the middle of the range), so that
-  // every width of the search is measured alike and the result is the one the search found.
-  Accuracy fixed = accuracy;
-  {
-    request.width = request.width > 0 ? request.width : std::sqrt(wMin * wMax);
+  auto settle = [&](double w) {
+    request.width = w;
     const LineGeometry geometry = BuildLineGeometry(stak, request);
     const Symmetry mode = geometry.coupled ? Symmetry::Odd : Symmetry::Even;
+    Accuracy fixed = accuracy;
     fixed.density = RunMode(geometry, mode, 0, accuracy, true).density;
     fixed.maxDensity = fixed.density;
-  }
+    return fixed;
+  };
+  Accuracy fixed;
   auto impedance = [&](double w) {
     CheckCancel(accuracy);
     request.width = w;
@@ -254,60 +267,42 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     const double z = Impedance(RunMode(geometry, mode, 0, fixed, false).value);
     return geometry.coupled ? 2 * z : z;
   };
-  // Z falls as W grows: search log W against log Z, where the curve is nearly straight.
+  // Z falls as W grows: search log W against log Z, where the curve is nearly straight. The
+  // search runs to a tight bracket, so that where it starts does not move the width found.
   auto miss = [&](double w) { return std::log(impedance(w) / target); };
-  const double tolerance = std::log1p(0.0008);
-  double a = std::log(wMin), b = std::log(wMax);
-  double fa, fb;
-  const double start = startWidth > 0 ? std::clamp(startWidth, wMin, wMax) : 0;
-  if (start > 0) {
+  const double tolerance = 1e-7;
+  const double lowest = std::log(wMin), highest = std::log(wMax);
+  auto search = [&](double start, double firstStep) {
     // Bracket around the start, widening by factors of two.
     double lo = std::log(start), flo = miss(start);
-    if (std::fabs(flo) <= tolerance) {
-      a = b = lo;
-      fa = fb = flo;
-    } else {
-      double step = std::log(2.0);
-      double hi = lo + (flo > 0 ? step : -step);
-      double fhi = miss(std::exp(hi));
-      while (flo * fhi > 0 && hi > a && hi < b) {
-        lo = hi;
-        flo = fhi;
-        step *= 2;
-        hi = std::clamp(lo + (flo > 0 ? step : -step), a, b);
-        fhi = miss(std::exp(hi));
-      }
-      if (flo * fhi > 0) {
-        const double zEnd = target * std::exp(fhi);
-        throw LineError("the target " + model::FloatToGeneral(target) +
-                        " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) +
-                        " µm and W = " + model::FloatToGeneral(wMax) + " µm (" +
-                        model::FloatToGeneral(zEnd) + " Ω at the end of the range)");
-      }
-      a = std::min(lo, hi);
-      b = std::max(lo, hi);
-      fa = a == lo ? flo : fhi;
-      fb = a == lo ? fhi : flo;
+    if (flo == 0) return start;
+    double step = firstStep;
+    double hi = std::clamp(lo + (flo > 0 ? step : -step), lowest, highest);
+    double fhi = miss(std::exp(hi));
+    while (flo * fhi > 0 && hi > lowest && hi < highest) {
+      lo = hi;
+      flo = fhi;
+      step *= 2;
+      hi = std::clamp(lo + (flo > 0 ? step : -step), lowest, highest);
+      fhi = miss(std::exp(hi));
     }
-  } else {
-    fa = miss(wMin);
-    fb = miss(wMax);
-    if (fa * fb > 0) {
-      throw LineError("the target " + model::FloatToGeneral(target) +
-                      " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) + " µm (" +
-                      model::FloatToGeneral(target * std::exp(fa)) +
-                      " Ω) and W = " + model::FloatToGeneral(wMax) + " µm (" +
-                      model::FloatToGeneral(target * std::exp(fb)) + " Ω)");
+    if (flo * fhi > 0) {
+      throw LineError("the target " + model::FloatToGeneral(target) + " Ω cannot be reached" +
+                      range + " (" + model::FloatToGeneral(target * std::exp(fhi)) +
+                      " Ω at the end of the range)");
     }
-  }
-  // Regula falsi with the Illinois step keeps the bracket and converges superlinearly.
-  double w = std::exp(a);
-  if (a != b) {
-    for (int iteration = 0; iteration < 60; ++iteration) {
+    double a = std::min(lo, hi), b = std::max(lo, hi);
+    double fa = a == lo ? flo : fhi, fb = a == lo ? fhi : flo;
+    // Regula falsi with the Illinois step keeps the bracket and converges superlinearly.
+    double best = std::fabs(fa) < std::fabs(fb) ? a : b;
+    double bestMiss = std::min(std::fabs(fa), std::fabs(fb));
+    for (int iteration = 0; iteration < 60 && bestMiss > tolerance && b - a > 1e-10; ++iteration) {
       const double c = b - fb * (b - a) / (fb - fa);
       const double fc = miss(std::exp(c));
-      w = std::exp(c);
-      if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-9) break;
+      if (std::fabs(fc) < bestMiss) {
+        best = c;
+        bestMiss = std::fabs(fc);
+      }
       if (fc * fb < 0) {
         a = b;
         fa = fb;
@@ -316,10 +311,33 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
       }
       b = c;
       fb = fc;
+      if (a > b) {
+        std::swap(a, b);
+        std::swap(fa, fb);
+      }
     }
+    return std::exp(best);
+  };
+  // The mesh levels are settled at the middle of the range, then again at the width that gave,
+  // and every width of a search is measured alike: the result is the one the search found,
+  // whatever width it started from.
+  const double middle = std::sqrt(wMin * wMax);
+  fixed = settle(middle);
+  const double startWidth = request.width > 0 ? std::clamp(request.width, wMin, wMax) : middle;
+  double w = search(startWidth, std::log(2.0));
+  const Accuracy atFirst = settle(w);
+  if (atFirst.density != fixed.density) {
+    fixed = atFirst;
+    w = search(w, std::log(1.01));
   }
   request.width = w;
   out.line = CalculateLine(stak, request, fixed);
+  const double missed = out.line.Impedance() / target - 1;
+  if (!(std::fabs(missed) <= kSynthesisTolerance)) {
+    throw LineError("the width search did not reach " + model::FloatToGeneral(target) +
+                    " Ω within 0.1 %: its best, W = " + model::FloatToGeneral(w) + " µm, gives " +
+                    model::FloatToGeneral(out.line.Impedance()) + " Ω");
+  }
   return out;
 }
 

@@ -446,6 +446,42 @@ INSTANTIATE_TEST_SUITE_P(Targets, WidthSynthesis,
                                            SynthesisCase{"L1_TOP", 200.0, 100, 200},
                                            SynthesisCase{"L3_PWR", std::nullopt, 40, 0}));
 
+// Where the search starts (the editor passes the width on show, the command line none) does
+// not move the width found.
+TEST(WidthSynthesis, TheStartDoesNotMoveTheWidthFound) {
+  const model::Tstak stak = ExampleBoard();
+  for (const std::optional<double> spacing : {std::optional<double>(), std::optional(200.0)}) {
+    lines::LineRequest request;
+    request.metal = "L1_TOP";
+    request.spacing = spacing;
+    const double target = spacing ? 100 : 50;
+    std::vector<double> widths;
+    for (double start :
+         spacing ? std::vector<double>{0, 2000} : std::vector<double>{0, 100, 2000}) {
+      request.width = start;
+      widths.push_back(lines::SynthesizeWidth(stak, request, target).line.request.width);
+    }
+    for (double w : widths) EXPECT_NEAR(w / widths.front(), 1, 1e-6) << w;
+  }
+}
+
+// A search that ends off its target by more than 0.1 % says so instead of handing back its
+// last width: on a mesh far too coarse, the impedance jumps past the target.
+TEST(WidthSynthesis, SaysWhenItMissesTheTarget) {
+  const model::Tstak stak = ExampleBoard();
+  lines::LineRequest request;
+  request.metal = "L1_TOP";
+  try {
+    const lines::SynthesisResult s =
+        lines::SynthesizeWidth(stak, request, 50, {.density = 0.05, .maxDensity = 0.05});
+    FAIL() << s.line.Impedance() << " at " << s.line.request.width;
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find("the width search did not reach 50 Ω within 0.1 %"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
   const model::Tstak stak = ExampleBoard();
   lines::LineRequest request;
