@@ -101,6 +101,15 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
                     " mesh nodes at the coarsest accuracy, above the ceiling of " +
                     std::to_string(kMaxGridNodes) + ": its sizes are too far apart");
   }
+  if (!refine) {
+    // The value alone, as a search measures it: two levels, no estimate.
+    const FieldSolution coarse = Solve(g, symmetry, d, 0, a);
+    const FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a);
+    run.value = Extrapolated(FromField(coarse, g.coupled), FromField(fine, g.coupled));
+    run.density = d;
+    run.unknowns = fine.unknowns;
+    return run;
+  }
   // Four levels: the coarsest only tells whether the changes between levels halve as they
   // should; while they do not (a mesh still too coarse for its corners), the whole last change
   // is counted as error.
@@ -318,11 +327,12 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     }
     return std::exp(best);
   };
-  // The mesh levels are settled at the middle of the range, then again at the width that gave,
-  // and every width of a search is measured alike: the result is the one the search found,
+  // A first search on the coarsest levels, then one from its width on the levels settled there;
+  // every width of a search is measured alike, so the result is the one the search found,
   // whatever width it started from.
   const double middle = std::sqrt(wMin * wMax);
-  fixed = settle(middle);
+  fixed = accuracy;
+  fixed.maxDensity = fixed.density;
   const double startWidth = request.width > 0 ? std::clamp(request.width, wMin, wMax) : middle;
   double w = search(startWidth, std::log(2.0));
   const Accuracy atFirst = settle(w);
