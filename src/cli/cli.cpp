@@ -306,6 +306,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
           ->check(FiniteNumber(false));
+  line->add_option("--metal2", lineOptions.metal2,
+                   "a broadside pair: the second trace's metal, on another level");
+  double lineWidth2 = 0;
+  auto* width2Option =
+      line->add_option("--width2", lineWidth2, "the second trace's width, um (default --width)")
+          ->check(FiniteNumber(false));
+  line->add_option("--offset2", lineOptions.offset2,
+                   "the second trace's centre right of the first's, um (default 0)")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            size_t used = 0;
+            try {
+              const double value = std::stod(text, &used);
+              if (used == text.size() && std::isfinite(value)) return {};
+            } catch (const std::exception&) {
+            }
+            return "\"" + text + "\" is not a finite number";
+          },
+          "NUMBER"));
   double lineEtchFactor = 0, lineTopWidth = 0;
   auto* etchOption =
       line->add_option("--etch-factor", lineEtchFactor,
@@ -393,6 +412,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (*gapOption) lineOptions.gap = lineGap;
       if (*targetOption) lineOptions.target = lineTarget;
       if (*etchOption) lineOptions.etchFactor = lineEtchFactor;
+      if (*width2Option) lineOptions.width2 = lineWidth2;
       if (*topWidthOption) lineOptions.topWidth = lineTopWidth;
       const std::string problem = LineUsageProblem(lineOptions);
       if (!problem.empty()) throw UsageError(problem);

@@ -29,6 +29,12 @@ lines::Reference Reference(const model::Tstak& stak, const std::string& text) {
 
 std::string LineUsageProblem(const LineOptions& options) {
   if (!options.width && !options.target) return "line needs --width, or --target to find one";
+  if (options.metal2.empty() && (options.width2 || options.offset2 != 0)) {
+    return "--width2 and --offset2 describe the second trace of --metal2";
+  }
+  if (!options.metal2.empty() && (options.spacing || options.gap || options.target)) {
+    return "--metal2 takes neither --spacing, --gap nor --target";
+  }
   if (options.etchFactor && options.topWidth) {
     return "give --etch-factor or --top-width, not both";
   }
@@ -56,6 +62,10 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   request.asSheet = options.asSheet;
   request.etchFactor = options.etchFactor;
   request.topWidth = options.topWidth;
+  if (!options.metal2.empty()) {
+    request.second =
+        lines::SecondTrace{options.metal2, options.width2.value_or(request.width), options.offset2};
+  }
   std::optional<lines::SynthesisNote> note;
   lines::LineResult result;
   if (options.target) {

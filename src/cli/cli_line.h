@@ -23,6 +23,10 @@ struct LineOptions {
   bool asSheet = false;          // every metal as a zero-thickness sheet
   std::optional<double> etchFactor;
   std::optional<double> topWidth;  // µm
+  // A broadside pair: the second trace's metal, width and centre offset (µm).
+  std::string metal2;
+  std::optional<double> width2;
+  double offset2 = 0;
 };
 
 // What is wrong with the options before any file is read; empty when nothing is.

@@ -144,7 +144,8 @@ Grid MakeGrid(const LineGeometry& g, double density) {
   {
     std::vector<Key> keys = slopeX;
     const double wall = g.xMax;
-    keys.push_back({0, g.coupled ? edge * 4 : g.scale / 3 / density});
+    // x = 0 is the symmetry line, or a far side wall of a broadside pair.
+    keys.push_back({0, g.broadside ? wall : g.coupled ? edge * 4 : g.scale / 3 / density});
     keys.push_back({wall, wall});
     for (const Conductor& c : g.conductors) {
       keys.push_back({c.x0, edge});
@@ -171,8 +172,8 @@ Grid MakeGrid(const LineGeometry& g, double density) {
   return grid;
 }
 
-FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double density,
-                         double frequency) {
+FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double density, double frequency,
+                         std::array<double, 2> drive) {
   FieldSolution out;
   out.grid = MakeGrid(g, density);
   if (NodeCount(out.grid) > kMaxGridNodes) {
@@ -210,7 +211,7 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
         if (Inside(k, xs[i], zs[j], tolX, tolZ)) {
           held = true;
           node.conductor = static_cast<int>(c);
-          node.value = k.role == Conductor::Role::Trace ? 1 : 0;
+          node.value = k.role == Conductor::Role::Trace ? drive[k.trace == 1 ? 1 : 0] : 0;
         }
       }
       if (!held && j == 0 && g.below.present) {

@@ -3,6 +3,7 @@
 // permittivities), solved with a sparse Cholesky factorisation.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "lines/line_geometry.h"
@@ -47,8 +48,10 @@ struct FieldSolution {
 
 // Solves the half cross-section with and without the dielectrics. `frequency` sets the skin
 // depth of the conductor loss.
+// `drive` holds the potentials of the first and second trace of a broadside pair (another
+// trace is the first).
 FieldSolution SolveField(const LineGeometry& geometry, Symmetry symmetry, double density,
-                         double frequency);
+                         double frequency, std::array<double, 2> drive = {1, 1});
 
 // The surface resistance of a conductor at a frequency: the skin effect, with the current of a
 // face spread over at most half of the metal's thickness (so a thin metal tends to its DC sheet

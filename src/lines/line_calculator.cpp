@@ -11,6 +11,9 @@ namespace {
 constexpr double kC0 = 299792458.0;
 constexpr double kEpsilon0 = 8.8541878128e-12;
 constexpr double kNeperToDecibel = 8.685889638065037;
+// Two traces of a broadside pair whose self capacitances differ less than this, relative, are a
+// symmetric pair with even and odd modes.
+constexpr double kSymmetricPair = 0.002;
 // How close a synthesis must come to its target, relative.
 constexpr double kSynthesisTolerance = 0.001;
 // Mesh densities of successive levels: spacings shrink by this factor.
@@ -81,9 +84,9 @@ void CheckCancel(const Accuracy& a) {
 }
 
 FieldSolution Solve(const LineGeometry& g, Symmetry symmetry, double density, double frequency,
-                    const Accuracy& a) {
+                    const Accuracy& a, std::array<double, 2> drive) {
   CheckCancel(a);
-  return SolveField(g, symmetry, density, frequency);
+  return SolveField(g, symmetry, density, frequency, drive);
 }
 
 // How far a sequence of level-to-level changes may stray from halving and still count as
@@ -92,8 +95,10 @@ constexpr double kHalvingLow = 0.35;
 constexpr double kHalvingHigh = 0.65;
 
 ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, const Accuracy& a,
-                bool refine) {
+                bool refine, std::array<double, 2> drive = {1, 1}) {
   ModeRun run;
+  // A single trace is cut in two by the symmetry line; anything else lies wholly in the region.
+  const bool whole = g.coupled || g.broadside;
   double d = a.density;
   const size_t needed = NodeCount(MakeGrid(g, kLevelRatio * d));
   if (needed > kMaxGridNodes) {
@@ -103,9 +108,9 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
   }
   if (!refine) {
     // The value alone, as a search measures it: two levels, no estimate.
-    const FieldSolution coarse = Solve(g, symmetry, d, 0, a);
-    const FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a);
-    run.value = Extrapolated(FromField(coarse, g.coupled), FromField(fine, g.coupled));
+    const FieldSolution coarse = Solve(g, symmetry, d, 0, a, drive);
+    const FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a, drive);
+    run.value = Extrapolated(FromField(coarse, whole), FromField(fine, whole));
     run.density = d;
     run.unknowns = fine.unknowns;
     return run;
@@ -113,15 +118,15 @@ ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, cons
   // Four levels: the coarsest only tells whether the changes between levels halve as they
   // should; while they do not (a mesh still too coarse for its corners), the whole last change
   // is counted as error.
-  FieldSolution lowest = Solve(g, symmetry, d / 2, 0, a);
-  FieldSolution coarsest = Solve(g, symmetry, d / kLevelRatio, 0, a);
-  FieldSolution coarse = Solve(g, symmetry, d, 0, a);
+  FieldSolution lowest = Solve(g, symmetry, d / 2, 0, a, drive);
+  FieldSolution coarsest = Solve(g, symmetry, d / kLevelRatio, 0, a, drive);
+  FieldSolution coarse = Solve(g, symmetry, d, 0, a, drive);
   while (true) {
-    FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a);
-    const ModeSolve mL = FromField(lowest, g.coupled);
-    const ModeSolve m0 = FromField(coarsest, g.coupled);
-    const ModeSolve m1 = FromField(coarse, g.coupled);
-    const ModeSolve m2 = FromField(fine, g.coupled);
+    FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a, drive);
+    const ModeSolve mL = FromField(lowest, whole);
+    const ModeSolve m0 = FromField(coarsest, whole);
+    const ModeSolve m1 = FromField(coarse, whole);
+    const ModeSolve m2 = FromField(fine, whole);
     run.value = Extrapolated(m1, m2);
     const double z = Impedance(run.value);
     const double e0 = Impedance(m0) - Impedance(mL);
@@ -176,6 +181,47 @@ void CheckFinite(const LineResult& r) {
   }
 }
 
+// A pair on two levels from three drives of the whole cross-section: the first trace alone,
+// both alike and both opposed. The opposed and alike drives give the odd and even modes of a
+// symmetric pair directly (no difference of nearly equal numbers); with the first alone they
+// give the Maxwell matrices of any pair.
+void CalculateBroadside(const LineGeometry& g, double f, const Accuracy& accuracy, LineResult& r) {
+  const ModeRun plus = RunMode(g, Symmetry::Even, f, accuracy, true, {1, 1});
+  const ModeRun minus = RunMode(g, Symmetry::Even, f, accuracy, true, {1, -1});
+  const ModeRun one = RunMode(g, Symmetry::Even, 0, accuracy, true, {1, 0});
+  r.unknowns = std::max({plus.unknowns, minus.unknowns, one.unknowns});
+  auto matrix = [](double c11, double alike, double opposed) {
+    const double c12 = (alike - opposed) / 4;
+    const double c22 = (alike + opposed) / 2 - c11;
+    return std::array<std::array<double, 2>, 2>{{{c11, c12}, {c12, c22}}};
+  };
+  r.c = matrix(one.value.c, plus.value.c, minus.value.c);
+  r.c0 = matrix(one.value.c0, plus.value.c0, minus.value.c0);
+  // L = (c0² C0)⁻¹.
+  const auto& c0 = r.c0;
+  const double det = c0[0][0] * c0[1][1] - c0[0][1] * c0[1][0];
+  const double k = 1 / (kC0 * kC0 * det);
+  r.l = {{{c0[1][1] * k, -c0[0][1] * k}, {-c0[1][0] * k, c0[0][0] * k}}};
+  const bool symmetric = std::fabs(r.c[0][0] - r.c[1][1]) <= kSymmetricPair * r.c[0][0] &&
+                         std::fabs(r.c0[0][0] - r.c0[1][1]) <= kSymmetricPair * r.c0[0][0];
+  r.relativeError = std::max(plus.relativeError, minus.relativeError);
+  if (!symmetric) {
+    r.relativeError = std::max(r.relativeError, one.relativeError);
+    return;
+  }
+  // Per trace: half of each drive's figures.
+  auto perTrace = [&](ModeRun run) {
+    run.value.c /= 2;
+    run.value.c0 /= 2;
+    run.value.resistance *= 2;
+    return Figures(run, g, f);
+  };
+  r.even = perTrace(plus);
+  r.odd = perTrace(minus);
+  r.zdiff = 2 * r.odd.z0;
+  r.zcomm = r.even.z0 / 2;
+}
+
 }  // namespace
 
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, Accuracy accuracy) {
@@ -184,6 +230,11 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
   r.geometry = BuildLineGeometry(stak, request);
   const LineGeometry& g = r.geometry;
   const double f = request.frequency;
+  if (g.broadside) {
+    CalculateBroadside(g, f, accuracy, r);
+    CheckFinite(r);
+    return r;
+  }
   if (!g.coupled) {
     const ModeRun run = RunMode(g, Symmetry::Even, f, accuracy, true);
     r.single = Figures(run, g, f);
@@ -217,6 +268,11 @@ LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request, A
 }
 
 FieldSolution ResultField(const LineResult& result) {
+  if (result.geometry.broadside) {
+    return SolveField(result.geometry, Symmetry::Even,
+                      result.even.meshDensity > 0 ? result.even.meshDensity : Accuracy{}.maxDensity,
+                      0, {1, -1});
+  }
   const ModeFigures& mode = result.coupled() ? result.odd : result.single;
   return SolveField(result.geometry, result.coupled() ? Symmetry::Odd : Symmetry::Even,
                     mode.meshDensity, 0);
@@ -227,6 +283,7 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
   if (!(target > 0) || !std::isfinite(target)) {
     throw LineError("the target impedance must be above 0, not " + model::FloatToGeneral(target));
   }
+  if (request.second) throw LineError("a width synthesis takes a trace or a pair on one level");
   if (request.topWidth) {
     throw LineError(
         "a width synthesis keeps the etch factor as the width changes: give the "

@@ -43,7 +43,8 @@ struct LineResult {
   double relativeError = 0;  // the largest estimated relative error of the impedances
   int unknowns = 0;          // of the finer mesh, per solve
 
-  bool coupled() const { return geometry.coupled; }
+  // A pair, on one level or broadside.
+  bool coupled() const { return geometry.coupled || geometry.broadside; }
   // Z0 of a single trace, Zdiff of a pair.
   double Impedance() const { return coupled() ? zdiff : single.z0; }
 };

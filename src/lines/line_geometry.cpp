@@ -260,6 +260,140 @@ void CheckLength(const char* what, double value) {
   }
 }
 
+// Fills the bands of the region between g.zBottom and g.zTop.
+void AddBands(const Tstak& stak, const model::PhysicalZ& pz, LineGeometry& g) {
+  const double stackTop = pz.levelZ.front();
+  if (g.zBottom < 0) {
+    g.bands.push_back({g.zBottom, 0, 1, 0, 0, "air below the stack-up"});
+    g.addedAirBelow = true;
+  }
+  for (size_t i = stak.DielectricList.size(); i-- > 0;) {
+    const model::TDielectric& d = *stak.DielectricList[i];
+    const double z0 = std::max(pz.dielectrics[i].zmin, g.zBottom);
+    const double z1 = std::min(pz.dielectrics[i].zmax, g.zTop);
+    if (z1 - z0 > kSameZ) g.bands.push_back({z0, z1, d.erel, d.tane, d.sigma, d.name});
+  }
+  if (g.zTop > stackTop) {
+    g.bands.push_back({stackTop, g.zTop, 1, 0, 0, "air above the stack-up"});
+    g.addedAirAbove = true;
+  }
+}
+
+Conductor TraceConductor(const model::TMetal& metal, double x0, double x1, double z0, double z1,
+                         double inset, int index) {
+  Conductor c;
+  c.role = Conductor::Role::Trace;
+  c.x0 = x0;
+  c.x1 = x1;
+  c.z0 = z0;
+  c.z1 = z1;
+  c.sigma = metal.sigma;
+  c.thickness = metal.thickness;
+  c.topInsetLeft = c.topInsetRight = inset;
+  c.trace = index;
+  if (model::IsResistiveMetal(metal)) c.sheetResistance = model::SheetResistance(metal);
+  return c;
+}
+
+// A pair on two levels: the planes are the first below the lower trace and the first above the
+// upper one, and the whole cross-section is solved (no symmetry line).
+LineGeometry BuildBroadside(const Tstak& stak, const model::PhysicalZ& pz,
+                            const LineRequest& request, const TraceAt& first, LineGeometry g) {
+  const SecondTrace& second = *request.second;
+  if (request.spacing || request.gap) {
+    throw LineError("a broadside pair takes neither a spacing nor coplanar grounds");
+  }
+  if (request.topWidth) {
+    throw LineError("a broadside pair takes an etch factor, not a top width");
+  }
+  CheckLength("second trace's width", second.width);
+  CheckSize("second trace's width", second.width);
+  if (!std::isfinite(second.offset) || std::fabs(second.offset) > kMaxDomain) {
+    throw LineError("the second trace's offset must be a number within 1 m, not " +
+                    Number(second.offset));
+  }
+  const model::TMetal* metal2 = FindMetal(stak, second.metal);
+  const int level2 = MetalLevel(stak, *metal2);
+  CheckLevelExists(stak, level2, "level");
+  CheckSize("metal thickness", metal2->thickness);
+  const double z2 = *pz.LevelZ(level2);
+  const TraceAt other{metal2, level2, z2, z2 + MetalGrowth(*metal2, request.asSheet)};
+  if (std::fabs(z2 - first.z0) < kSameZ) {
+    throw LineError("the second trace " + Shown(*metal2) + " lies on the first trace's face: a " +
+                    "pair on one level takes a spacing");
+  }
+  const TraceAt& lower = z2 < first.z0 ? other : first;
+  const TraceAt& upper = z2 < first.z0 ? first : other;
+  if (lower.z1 >= upper.z0 - kSameZ) {
+    throw LineError("the trace " + Shown(*lower.metal) + " (" + Number(lower.z1 - lower.z0) +
+                    " µm thick) reaches the trace " + Shown(*upper.metal) + " above it");
+  }
+  g.broadside = true;
+  g.metal2 = metal2->LayerName.empty() ? metal2->MetalName : metal2->LayerName;
+  g.trace2LevelName = LevelName(stak, level2);
+  g.trace2Z0 = other.z0;
+  g.trace2Z1 = other.z1;
+  g.below = ChoosePlane(stak, pz, request.below, lower, true, request.asSheet);
+  g.above = ChoosePlane(stak, pz, request.above, upper, false, request.asSheet);
+  if (!g.below.present && !g.above.present) {
+    throw LineError("the pair has no reference: no plane above or below");
+  }
+  auto insetOf = [&](const TraceAt& t, double width) {
+    if (!request.etchFactor) return 0.0;
+    const double inset = (t.z1 - t.z0) / *request.etchFactor;
+    if (inset * 2 >= width) {
+      throw LineError("the etch factor " + Number(*request.etchFactor) +
+                      " leaves no top face on the trace " + Shown(*t.metal));
+    }
+    return inset;
+  };
+  const double inset1 = insetOf(first, request.width);
+  const double inset2 = insetOf(other, second.width);
+  g.etched = inset1 > 0 || inset2 > 0;
+  g.topWidth = request.width - 2 * inset1;
+
+  const double left = std::min(-request.width / 2, second.offset - second.width / 2);
+  const double right = std::max(request.width / 2, second.offset + second.width / 2);
+  const double half = (right - left) / 2;
+  if (!(2 * half <= kMaxDomain)) {
+    throw LineError("the pair is " + Number(2 * half / 1e6) +
+                    " m across: a cross-section beyond 1 m is not solved");
+  }
+  double nearest = upper.z0 - lower.z1;
+  if (g.below.present) nearest = std::min(nearest, lower.z0 - g.below.z);
+  if (g.above.present) nearest = std::min(nearest, g.above.z - upper.z1);
+  for (double w : {request.width, second.width}) {
+    if (w > kMaxSizeRatio * nearest || w * kMaxSizeRatio < nearest) {
+      throw LineError("the width " + Number(w) +
+                      " µm is more than 100000 times larger or smaller than the nearest height (" +
+                      Number(nearest) + " µm): not a cross-section the calculator solves");
+    }
+  }
+  double scale = std::min({nearest, request.width / 2, second.width / 2});
+  for (const TraceAt* t : {&first, &other}) {
+    if (t->z1 > t->z0) scale = std::min(scale, t->z1 - t->z0);
+  }
+  if (g.etched) scale = std::min(scale, std::min(g.topWidth, second.width - 2 * inset2) / 2);
+  g.scale = scale;
+
+  const bool open = !g.below.present || !g.above.present;
+  const double farScale = std::max(half, nearest);
+  const double reach = open ? kOpenReach * farScale : kShieldedReach * (g.above.z - g.below.z);
+  g.xMax = 2 * (half + reach);
+  const double shift = half + reach - (left + right) / 2;  // x of the first trace's centre
+  g.xCentre = shift;
+  g.zBottom = g.below.present ? g.below.z : std::min(0.0, lower.z0 - reach);
+  g.zTop = g.above.present ? g.above.z : std::max(pz.levelZ.front(), upper.z1 + reach);
+  g.truncationError = open ? 1 / (kOpenReach * kOpenReach) : 0;
+  AddBands(stak, pz, g);
+  g.conductors.push_back(TraceConductor(*first.metal, shift - request.width / 2,
+                                        shift + request.width / 2, first.z0, first.z1, inset1, 0));
+  g.conductors.push_back(TraceConductor(*metal2, shift + second.offset - second.width / 2,
+                                        shift + second.offset + second.width / 2, other.z0,
+                                        other.z1, inset2, 1));
+  return g;
+}
+
 }  // namespace
 
 Reference ParseReference(const Tstak& stak, const std::string& text) {
@@ -309,6 +443,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   g.metalThickness = metal->thickness;
   g.traceZ1 = g.traceZ0 + MetalGrowth(*metal, request.asSheet);
   const TraceAt at{metal, level, g.traceZ0, g.traceZ1};
+  if (request.second) return BuildBroadside(stak, pz, request, at, std::move(g));
   g.below = ChoosePlane(stak, pz, request.below, at, true, request.asSheet);
   g.above = ChoosePlane(stak, pz, request.above, at, false, request.asSheet);
   if (!g.below.present && !g.above.present && !request.gap) {
@@ -388,20 +523,7 @@ LineGeometry BuildLineGeometry(const Tstak& stak, const LineRequest& request) {
   }
   // The energy an open side leaves outside the domain, relative: a dipole's tail.
   g.truncationError = open ? 1 / (kOpenReach * kOpenReach) : 0;
-  if (g.zBottom < 0) {
-    g.bands.push_back({g.zBottom, 0, 1, 0, 0, "air below the stack-up"});
-    g.addedAirBelow = true;
-  }
-  for (size_t i = stak.DielectricList.size(); i-- > 0;) {
-    const model::TDielectric& d = *stak.DielectricList[i];
-    const double z0 = std::max(pz.dielectrics[i].zmin, g.zBottom);
-    const double z1 = std::min(pz.dielectrics[i].zmax, g.zTop);
-    if (z1 - z0 > kSameZ) g.bands.push_back({z0, z1, d.erel, d.tane, d.sigma, d.name});
-  }
-  if (g.zTop > stackTop) {
-    g.bands.push_back({stackTop, g.zTop, 1, 0, 0, "air above the stack-up"});
-    g.addedAirAbove = true;
-  }
+  AddBands(stak, pz, g);
 
   Conductor trace;
   trace.role = Conductor::Role::Trace;

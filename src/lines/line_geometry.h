@@ -33,6 +33,14 @@ struct Reference {
 // for a text that names no level of the stack-up.
 Reference ParseReference(const model::Tstak& stak, const std::string& text);
 
+// The second trace of a broadside pair: on another level, its centre `offset` µm to the right
+// of the first trace's centre.
+struct SecondTrace {
+  std::string metal;
+  double width = 0;
+  double offset = 0;
+};
+
 struct LineRequest {
   std::string metal;              // the trace's metal, by name
   double width = 0;               // W
@@ -49,6 +57,8 @@ struct LineRequest {
   // The etch factor F = t / ((W - Wtop) / 2), t the metal's thickness.
   std::optional<double> etchFactor;
   std::optional<double> topWidth;  // Wtop, µm
+  // A broadside pair: the second trace, solved with the first on the whole cross-section.
+  std::optional<SecondTrace> second;
 };
 
 // One dielectric band of the solved region, bottom up.
@@ -78,6 +88,7 @@ struct Conductor {
   // run straight from the bottom corners to the top ones.
   double topInsetLeft = 0;
   double topInsetRight = 0;
+  int trace = 0;  // of a broadside pair: 0 the first trace, 1 the second
 };
 
 // A reference plane as a boundary of the solved region.
@@ -115,6 +126,14 @@ struct LineGeometry {
   // A bound on the relative error of the impedance that the side walls and open faces of the
   // truncated domain leave.
   double truncationError = 0;
+  // A broadside pair: both traces on the whole cross-section, from x = 0 (a far side wall) to
+  // xMax; the first trace's centre at xCentre. `coupled` stays false.
+  bool broadside = false;
+  double xCentre = 0;
+  std::string metal2;
+  std::string trace2LevelName;
+  double trace2Z0 = 0;
+  double trace2Z1 = 0;
 };
 
 // The cross-section for a request; throws LineError naming what is wrong (an unknown metal, a

@@ -69,6 +69,12 @@ std::string LineText(const LineResult& r) {
   } else {
     text += ", a sheet";
   }
+  if (g.broadside && r.request.second) {
+    const SecondTrace& second = *r.request.second;
+    text += "; broadside with " + g.metal2 + " on level " + g.trace2LevelName +
+            ", W2 = " + Sig(second.width, 5) + " µm, offset " + Sig(second.offset, 5) + " µm, " +
+            (g.trace2Z1 > g.trace2Z0 ? Sig(g.trace2Z1 - g.trace2Z0, 4) + " µm thick" : "a sheet");
+  }
   if (g.etched) {
     const double t = g.traceZ1 - g.traceZ0;
     text += ", etched: top width " + Sig(g.topWidth, 5) + " µm (etch factor " +
@@ -131,6 +137,13 @@ std::vector<Row> ModeRows(const std::vector<const ModeFigures*>& modes, double f
   return rows;
 }
 
+std::vector<Row> MatrixRows(const LineResult& r) {
+  return {{"C [pF/m]", {Sig(r.c[0][0] * 1e12), Sig(r.c[0][1] * 1e12)}, ""},
+          {"", {Sig(r.c[1][0] * 1e12), Sig(r.c[1][1] * 1e12)}, ""},
+          {"L [nH/m]", {Sig(r.l[0][0] * 1e9), Sig(r.l[0][1] * 1e9)}, ""},
+          {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
+}
+
 std::string JsonMode(const ModeFigures& m, double frequency) {
   std::string out =
       "{\"z_ohm\": " + Json(m.z0) + ", \"eeff\": " + Json(m.eeff) +
@@ -171,6 +184,9 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
   out << '\n';
   if (!r.coupled()) {
     PrintRows(out, ModeRows({&r.single}, f, false));
+  } else if (r.zdiff == 0) {
+    out << "Not a symmetric pair: no even and odd modes; the matrices describe it.\n\n";
+    PrintRows(out, MatrixRows(r));
   } else {
     std::vector<Row> rows = {{"", {"even", "odd"}, ""}};
     for (Row& row : ModeRows({&r.even, &r.odd}, f, true)) rows.push_back(std::move(row));
@@ -178,11 +194,7 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
     rows.push_back({"Zcomm", {Sig(r.zcomm, 4), ""}, "Ω"});
     PrintRows(out, rows);
     out << '\n';
-    std::vector<Row> matrices = {{"C [pF/m]", {Sig(r.c[0][0] * 1e12), Sig(r.c[0][1] * 1e12)}, ""},
-                                 {"", {Sig(r.c[1][0] * 1e12), Sig(r.c[1][1] * 1e12)}, ""},
-                                 {"L [nH/m]", {Sig(r.l[0][0] * 1e9), Sig(r.l[0][1] * 1e9)}, ""},
-                                 {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
-    PrintRows(out, matrices);
+    PrintRows(out, MatrixRows(r));
   }
   out << '\n';
   out << "Estimated error of the impedances: " << Percent(r.relativeError) << " (" << r.unknowns
@@ -198,7 +210,18 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
   out << "{\n";
   out << "  \"metal\": " << JsonString(g.metal) << ",\n";
   out << "  \"level\": " << JsonString(g.traceLevelName) << ",\n";
-  out << "  \"kind\": \"" << (r.coupled() ? "coupled" : "single") << "\",\n";
+  out << "  \"kind\": \""
+      << (g.broadside   ? "broadside"
+          : r.coupled() ? "coupled"
+                        : "single")
+      << "\",\n";
+  if (g.broadside && r.request.second) {
+    out << "  \"second\": {\"metal\": " << JsonString(g.metal2)
+        << ", \"level\": " << JsonString(g.trace2LevelName)
+        << ", \"width_um\": " << Json(r.request.second->width)
+        << ", \"offset_um\": " << Json(r.request.second->offset)
+        << ", \"thickness_um\": " << Json(g.trace2Z1 - g.trace2Z0) << "},\n";
+  }
   out << "  \"width_um\": " << Json(r.request.width) << ",\n";
   out << "  \"spacing_um\": " << (r.request.spacing ? Json(*r.request.spacing) : "null") << ",\n";
   out << "  \"gap_um\": " << (r.request.gap ? Json(*r.request.gap) : "null") << ",\n";
@@ -220,10 +243,12 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
   if (!r.coupled()) {
     out << "  \"single\": " << JsonMode(r.single, f) << ",\n";
   } else {
-    out << "  \"even\": " << JsonMode(r.even, f) << ",\n";
-    out << "  \"odd\": " << JsonMode(r.odd, f) << ",\n";
-    out << "  \"zdiff_ohm\": " << Json(r.zdiff) << ",\n";
-    out << "  \"zcomm_ohm\": " << Json(r.zcomm) << ",\n";
+    // An unsymmetric broadside pair has no even and odd modes.
+    const bool modes = r.zdiff != 0;
+    out << "  \"even\": " << (modes ? JsonMode(r.even, f) : "null") << ",\n";
+    out << "  \"odd\": " << (modes ? JsonMode(r.odd, f) : "null") << ",\n";
+    out << "  \"zdiff_ohm\": " << (modes ? Json(r.zdiff) : "null") << ",\n";
+    out << "  \"zcomm_ohm\": " << (modes ? Json(r.zcomm) : "null") << ",\n";
     out << "  \"c_matrix_f_per_m\": " << JsonMatrix(r.c) << ",\n";
     out << "  \"c0_matrix_f_per_m\": " << JsonMatrix(r.c0) << ",\n";
     out << "  \"l_matrix_h_per_m\": " << JsonMatrix(r.l) << ",\n";

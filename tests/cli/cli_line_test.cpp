@@ -101,6 +101,38 @@ TEST(CliLine, SolvesAnEtchedTrapezoid) {
   EXPECT_LT(JsonNumber(rectangle.out, "z_ohm"), JsonNumber(byFactor.out, "z_ohm"));
 }
 
+// A broadside pair: a symmetric one gives its modes and matrices, an offset one its matrices
+// only.
+TEST(CliLine, SolvesABroadsidePair) {
+  const std::string file = STAKWISE_TEST_DATA "/lines/broadside.stak";
+  Result symmetric = RunCli(
+      {"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2", "--format", "json"});
+  ASSERT_EQ(symmetric.status, 0) << symmetric.err;
+  EXPECT_NE(symmetric.out.find("\"kind\": \"broadside\""), std::string::npos);
+  EXPECT_NE(symmetric.out.find("\"second\": {\"metal\": \"T2\", \"level\": \"1\", "
+                               "\"width_um\": 100, \"offset_um\": 0, \"thickness_um\": 17.5}"),
+            std::string::npos)
+      << symmetric.out;
+  const double odd = JsonNumber(symmetric.out.substr(symmetric.out.find("\"odd\"")), "z_ohm");
+  EXPECT_NEAR(JsonNumber(symmetric.out, "zdiff_ohm"), 2 * odd, 1e-9 * odd);
+  EXPECT_LT(odd, JsonNumber(symmetric.out.substr(symmetric.out.find("\"even\"")), "z_ohm"));
+  Result offset = RunCli({"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2",
+                          "--width2", "80", "--offset2", "30"});
+  ASSERT_EQ(offset.status, 0) << offset.err;
+  EXPECT_NE(offset.out.find("broadside with T2 on level 1, W2 = 80 µm, offset 30 µm"),
+            std::string::npos)
+      << offset.out;
+  EXPECT_NE(offset.out.find("Not a symmetric pair"), std::string::npos);
+  EXPECT_NE(offset.out.find("C [pF/m]"), std::string::npos);
+  Result sameLevel = RunCli({"line", file, "--metal", "T1", "--width", "100", "--metal2", "T1"});
+  EXPECT_EQ(sameLevel.status, 1);
+  EXPECT_NE(sameLevel.err.find("lies on the first trace's face"), std::string::npos)
+      << sameLevel.err;
+  Result withSpacing = RunCli(
+      {"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2", "--spacing", "50"});
+  EXPECT_EQ(withSpacing.status, 2);
+}
+
 struct ExitCase {
   std::vector<std::string> args;  // after "line FILE"
   int status;

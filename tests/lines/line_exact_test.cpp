@@ -2,6 +2,7 @@
 // wide parallel-plate limit, and the losses of a line in one dielectric.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -372,5 +373,73 @@ TEST(ReportedError, CoversTheTruncatedDomainOfOpenLines) {
         << c.metal << ": " << r.single.z0 << " against " << reference;
   }
 }
+
+}  // namespace
+
+namespace {
+
+struct BroadsideCase {
+  double k;       // the modulus of Cohn's map
+  double sOverB;  // the traces' separation over the plate spacing
+};
+
+class BroadsideStripline : public ::testing::TestWithParam<BroadsideCase> {};
+
+// Two zero-thickness strips of width w ≥ s, s apart, centred between planes b apart (Cohn):
+// √εr·Zodd = (η0·π/4) / ((b/s)·artanh k), √εr·Zeven = (η0/2)·K(k')/K(k), with
+// w/b = (1/π)·[ln((1 + R)/(1 − R)) − (s/b)·ln((1 + R/k)/(1 − R/k))],
+// R = √((k·b/s − 1)/(b/(k·s) − 1)).
+TEST_P(BroadsideStripline, MatchesCohnsMap) {
+  const BroadsideCase c = GetParam();
+  const double b = 200, s = c.sOverB * b, er = 4;
+  const double ratio = 1 / c.sOverB;
+  const double rr = std::sqrt((c.k * ratio - 1) / (ratio / c.k - 1));
+  const double width =
+      b / std::numbers::pi *
+      (std::log((1 + rr) / (1 - rr)) - c.sOverB * std::log((1 + rr / c.k) / (1 - rr / c.k)));
+  const double even =
+      kEta0 / 2 / std::sqrt(er) * EllipticK(std::sqrt(1 - c.k * c.k)) / EllipticK(c.k);
+  const double odd = kEta0 * std::numbers::pi / 4 / std::sqrt(er) / (ratio * std::atanh(c.k));
+  const std::string outer = model::FloatToGeneral((b - s) / 2);
+  const model::Tstak stak =
+      StackOf({"DIEL " + outer + " 4 1 0 0 0 \"upper\"",
+               "DIEL " + model::FloatToGeneral(s) + " 4 1 0 0 0 \"between\"",
+               "DIEL " + outer + " 4 1 0 0 0 \"lower\"",
+               "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL T1 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL T2 0 0 0 0 0 3 \"Cu\" 1 \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL P_BOT 0 0 0 0 0 4 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  lines::LineRequest request;
+  request.metal = "T1";
+  request.width = width;
+  request.second = lines::SecondTrace{"T2", width, 0};
+  const lines::LineResult r = lines::CalculateLine(stak, request);
+  ASSERT_TRUE(r.coupled());
+  EXPECT_TRUE(r.geometry.broadside);
+  EXPECT_EQ(r.geometry.below.levelName, "GND");
+  EXPECT_EQ(r.geometry.above.levelName, "TOP");
+  ASSERT_GE(width, s);
+  EXPECT_LE(std::fabs(r.even.z0 / even - 1), std::max(r.even.relativeError, 0.0005))
+      << r.even.z0 << " against " << even << " (W = " << width << ")";
+  EXPECT_LE(std::fabs(r.odd.z0 / odd - 1), std::max(r.odd.relativeError, 0.0005))
+      << r.odd.z0 << " against " << odd << " (W = " << width << ")";
+  EXPECT_DOUBLE_EQ(r.zdiff, 2 * r.odd.z0);
+  EXPECT_DOUBLE_EQ(r.zcomm, r.even.z0 / 2);
+  // Maxwell matrices of a symmetric pair; in one dielectric L·C = εr/c0².
+  EXPECT_NEAR(r.c[0][0] / r.c[1][1], 1, 0.002);
+  EXPECT_LT(r.c[0][1], 0);
+  EXPECT_GT(r.l[0][1], 0);
+  const double lc = r.l[0][0] * r.c[0][0] + r.l[0][1] * r.c[1][0];
+  EXPECT_NEAR(lc * kC0 * kC0, er, 0.01);
+  // The picture's field: the pair driven oppositely on the whole cross-section.
+  const lines::FieldSolution field = lines::ResultField(r);
+  EXPECT_EQ(field.potential.size(), field.grid.x.size() * field.grid.z.size());
+  EXPECT_LT(*std::min_element(field.potential.begin(), field.potential.end()), -0.999);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cohn, BroadsideStripline,
+                         ::testing::Values(BroadsideCase{0.8, 0.2}, BroadsideCase{0.9, 0.2},
+                                           BroadsideCase{0.95, 0.3}, BroadsideCase{0.995, 0.5},
+                                           BroadsideCase{0.9, 0.1}, BroadsideCase{0.99, 0.1}));
 
 }  // namespace

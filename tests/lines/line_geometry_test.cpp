@@ -114,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
                   [](auto& r) { r.below = lines::Reference::AtLevel(1); },
                   "reference level 1 lies on the trace's face"},
+        ErrorCase{"BroadsideTracesMeet",
+                  {"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 20 4 1 0 0 0 \"between\"",
+                   "DIEL 100 4 1 0 0 0 \"lower\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL LOW 0 0 0 0 0 2 \"Cu\" 1 \"Normal\" INF 35 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) {
+                    r.second = lines::SecondTrace{"LOW", 100, 0};
+                  },
+                  "the trace \"LOW\" (35 µm thick) reaches the trace \"TR\" above it"},
         ErrorCase{"WidthFarBeyondTheHeight",
                   {},
                   [](auto& r) { r.width = 1e9; },
