@@ -399,6 +399,17 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
   }
   request.width = w;
   out.line = CalculateLine(stak, request, fixed);
+  // The levels settled at the first width can fall short of the target at the width found:
+  // one level finer, and search again from there.
+  for (int round = 0; round < 3 && out.line.relativeError > accuracy.target &&
+                      kLevelRatio * fixed.density <= accuracy.maxDensity;
+       ++round) {
+    fixed.density *= kLevelRatio;
+    fixed.maxDensity = fixed.density;
+    w = search(w, std::log(1.01));
+    request.width = w;
+    out.line = CalculateLine(stak, request, fixed);
+  }
   const double missed = out.line.Impedance() / target - 1;
   if (!(std::fabs(missed) <= kSynthesisTolerance)) {
     throw LineError("the width search did not reach " + model::FloatToGeneral(target) +

@@ -443,6 +443,8 @@ TEST_P(WidthSynthesis, HitsTheTargetWithinAThousandth) {
   request.spacing = c.spacing;
   const lines::SynthesisResult s = lines::SynthesizeWidth(stak, request, c.target);
   EXPECT_NEAR(s.line.Impedance() / c.target, 1, 0.001) << s.line.request.width;
+  // The estimate the result carries meets the default accuracy.
+  EXPECT_LE(s.line.relativeError, lines::Accuracy{}.target);
   EXPECT_GT(s.evaluations, 1);
   // The width found gives the target when calculated on its own.
   lines::LineRequest again = request;
