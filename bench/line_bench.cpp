@@ -95,6 +95,52 @@ void BM_Synthesis50Ohm(benchmark::State& state) {
 }
 BENCHMARK(BM_Synthesis50Ohm)->Unit(benchmark::kMillisecond);
 
+// The command line's accuracy (Accuracy{}): a rectangle and an etched trapezoid.
+void BM_DefaultAccuracy(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  if (state.range(0) != 0) request.etchFactor = 2;
+  lines::LineResult r;
+  for (auto _ : state) {
+    r = lines::CalculateLine(Board(), request);
+    benchmark::DoNotOptimize(std::as_const(r).single.z0);
+  }
+  Report(state, r);
+}
+BENCHMARK(BM_DefaultAccuracy)->ArgName("etched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Synthesis at the command line's accuracy: a 50 Ω trace and a 100 Ω pair.
+void BM_SynthesisDefault(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  request.width = 0;
+  if (state.range(0) != 0) request.spacing = 200;
+  const double target = state.range(0) != 0 ? 100 : 50;
+  lines::SynthesisResult s;
+  for (auto _ : state) {
+    s = lines::SynthesizeWidth(Board(), request, target);
+    benchmark::DoNotOptimize(std::as_const(s).line.single.z0);
+  }
+  Report(state, s.line);
+  state.counters["width_um"] = s.line.request.width;
+  state.counters["solves"] = s.evaluations;
+}
+BENCHMARK(BM_SynthesisDefault)->ArgName("pair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An absurd width is refused before any solve.
+void BM_RejectAbsurdWidth(benchmark::State& state) {
+  lines::LineRequest request = Microstrip(false);
+  request.width = 1e9;
+  int refused = 0;
+  for (auto _ : state) {
+    try {
+      lines::CalculateLine(Board(), request);
+    } catch (const lines::LineError&) {
+      ++refused;
+    }
+  }
+  state.counters["refused"] = refused;
+}
+BENCHMARK(BM_RejectAbsurdWidth)->Unit(benchmark::kMillisecond);
+
 // atlc on the lidded microstrip with pixels of range(0)/4 µm; error_pct against our solution
 // refined to an estimated 0.02 %.
 void BM_AtlcMicrostrip(benchmark::State& state) {

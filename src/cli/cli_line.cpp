@@ -114,15 +114,29 @@ std::string LineUsageProblem(const LineOptions& options) {
   if (!options.touchstone.empty()) {
     if (!losses) return "--touchstone needs --freq above 0 Hz";
     if (!options.length) return "--touchstone needs --length, the line's length in mm";
-    const std::string ext = options.spacing ? ".s4p" : ".s2p";
+    const bool pair = options.spacing || !options.metal2.empty();
+    const std::string ext = pair ? ".s4p" : ".s2p";
     const std::string& name = options.touchstone;
     std::string lower = name.size() >= 4 ? model::UpperStr(name.substr(name.size() - 4)) : "";
     if (lower != model::UpperStr(ext)) {
-      return "--touchstone: a " + std::string(options.spacing ? "pair" : "single trace") +
+      return "--touchstone: a " + std::string(pair ? "pair" : "single trace") +
              " is written as a " + ext + " file, not \"" + name + "\"";
     }
   } else if (options.length) {
     return "--length applies only with --touchstone";
+  }
+  if (options.metal2.empty() && (options.width2 || options.offset2 != 0)) {
+    return "--width2 and --offset2 describe the second trace of --metal2";
+  }
+  if (!options.metal2.empty() && (options.spacing || options.gap || options.target)) {
+    return "--metal2 takes neither --spacing, --gap nor --target";
+  }
+  if (options.etchFactor && options.topWidth) {
+    return "give --etch-factor or --top-width, not both";
+  }
+  if (options.topWidth && options.target) {
+    return "--target keeps the etch factor as the width changes: give --etch-factor, not "
+           "--top-width";
   }
   for (const std::string* level : {&options.above, &options.below}) {
     if (!LooksLikeLevel(*level)) {
@@ -146,6 +160,13 @@ void RunLine(const model::Tstak& stak, const LineOptions& options, std::ostream&
   request.roughness = options.roughness;
   request.roughnessModel = options.roughnessModel == "groiss" ? lines::RoughnessModel::Groiss
                                                               : lines::RoughnessModel::Hammerstad;
+  request.asSheet = options.asSheet;
+  request.etchFactor = options.etchFactor;
+  request.topWidth = options.topWidth;
+  if (!options.metal2.empty()) {
+    request.second =
+        lines::SecondTrace{options.metal2, options.width2.value_or(request.width), options.offset2};
+  }
   std::optional<lines::SynthesisNote> note;
   lines::LineResult result;
   if (options.target) {

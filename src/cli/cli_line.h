@@ -29,6 +29,13 @@ struct LineOptions {
   std::string touchstone;                     // a .s2p (single trace) or .s4p (pair) to write
   double reference = 50;                      // Ω of every Touchstone port
   std::string touchstoneFormat = "ri";        // or ma
+  bool asSheet = false;                       // every metal as a zero-thickness sheet
+  std::optional<double> etchFactor;
+  std::optional<double> topWidth;  // µm
+  // A broadside pair: the second trace's metal, width and centre offset (µm).
+  std::string metal2;
+  std::optional<double> width2;
+  double offset2 = 0;
 };
 
 // The frequencies of the --freq text, Hz; throws std::invalid_argument naming what is wrong.

@@ -249,14 +249,56 @@ double SurfaceResistance(double sigma, double thickness, double frequency) {
   return 1 / (sigma * delta * fill);
 }
 
+namespace {
+
+// Keys through points along a side from fraction 0 to 1, spaced like grid lines from both ends
+// and sized by their gaps, so that lines of x and z meet on the side: the grid's triangles then
+// follow the slope exactly instead of a staircase.
+void AddSlopeKeys(const Conductor& c, double edge, double growth, std::vector<Key>& xKeys,
+                  std::vector<Key>& zKeys) {
+  const double t = c.z1 - c.z0;
+  for (const bool left : {true, false}) {
+    const double inset = left ? c.topInsetLeft : c.topInsetRight;
+    if (!(inset > 0) || !(t > 0)) continue;
+    const double length = std::hypot(inset, t);
+    const std::vector<double> s =
+        GradedLines({{0, edge}, {length, edge}}, growth, std::max(edge, length / 4));
+    auto add = [&](std::vector<Key>& keys, auto at) {
+      for (size_t k = 0; k < s.size(); ++k) {
+        const double before = k > 0 ? std::fabs(at(s[k]) - at(s[k - 1])) : 0;
+        const double after = k + 1 < s.size() ? std::fabs(at(s[k + 1]) - at(s[k])) : 0;
+        keys.push_back({at(s[k]), std::max({before, after, 1e-300})});
+      }
+    };
+    add(xKeys, [&](double d) {
+      const double u = d / length;
+      return left ? c.x0 + u * inset : c.x1 - u * inset;
+    });
+    add(zKeys, [&](double d) { return c.z0 + d / length * t; });
+  }
+}
+
+// Whether the point lies in the conductor (its trapezoid), with tolerances.
+bool Inside(const Conductor& c, double x, double z, double tolX, double tolZ) {
+  if (z < c.z0 - tolZ || z > c.z1 + tolZ) return false;
+  const double t = c.z1 - c.z0;
+  const double u = t > 0 ? std::clamp((z - c.z0) / t, 0.0, 1.0) : 0;
+  return x >= c.x0 + u * c.topInsetLeft - tolX && x <= c.x1 - u * c.topInsetRight + tolX;
+}
+
+}  // namespace
+
 Grid MakeGrid(const LineGeometry& g, double density) {
   const double edge = g.scale * kEdgeCell / (density * density);
   const double growth = kGrowth / density;
   Grid grid;
+  std::vector<Key> slopeX, slopeZ;
+  for (const Conductor& c : g.conductors) AddSlopeKeys(c, edge, growth, slopeX, slopeZ);
   {
-    std::vector<Key> keys;
+    std::vector<Key> keys = slopeX;
     const double wall = g.xMax;
-    keys.push_back({0, g.coupled ? edge * 4 : g.scale / 3 / density});
+    // x = 0 is the symmetry line, or a far side wall of a broadside pair.
+    keys.push_back({0, g.broadside ? wall : g.coupled ? edge * 4 : g.scale / 3 / density});
     keys.push_back({wall, wall});
     for (const Conductor& c : g.conductors) {
       keys.push_back({c.x0, edge});
@@ -265,7 +307,7 @@ Grid MakeGrid(const LineGeometry& g, double density) {
     grid.x = GradedLines(keys, growth, wall / 8 / density);
   }
   {
-    std::vector<Key> keys;
+    std::vector<Key> keys = slopeZ;
     const double height = g.zTop - g.zBottom;
     keys.push_back({g.zBottom, g.below.present ? g.scale / density : height});
     keys.push_back({g.zTop, g.above.present ? g.scale / density : height});
@@ -283,10 +325,14 @@ Grid MakeGrid(const LineGeometry& g, double density) {
   return grid;
 }
 
-FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double density,
-                         double frequency) {
+FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double density, double frequency,
+                         std::array<double, 2> drive) {
   FieldSolution out;
   out.grid = MakeGrid(g, density);
+  if (NodeCount(out.grid) > kMaxGridNodes) {
+    throw LineError("the mesh would have " + std::to_string(NodeCount(out.grid)) +
+                    " nodes, above the ceiling of " + std::to_string(kMaxGridNodes));
+  }
   const std::vector<double>& xs = out.grid.x;
   const std::vector<double>& zs = out.grid.z;
   const int nx = static_cast<int>(xs.size());
@@ -315,11 +361,10 @@ FieldSolution SolveField(const LineGeometry& g, Symmetry symmetry, double densit
       bool held = false;
       for (size_t c = 0; c < g.conductors.size() && !held; ++c) {
         const Conductor& k = g.conductors[c];
-        if (xs[i] >= k.x0 - tolX && xs[i] <= k.x1 + tolX && zs[j] >= k.z0 - tolZ &&
-            zs[j] <= k.z1 + tolZ) {
+        if (Inside(k, xs[i], zs[j], tolX, tolZ)) {
           held = true;
           node.conductor = static_cast<int>(c);
-          node.value = k.role == Conductor::Role::Trace ? 1 : 0;
+          node.value = k.role == Conductor::Role::Trace ? drive[k.trace == 1 ? 1 : 0] : 0;
         }
       }
       if (!held && j == 0 && g.below.present) {

@@ -18,6 +18,13 @@ struct Grid {
 };
 Grid MakeGrid(const LineGeometry& geometry, double density);
 
+// The most grid nodes one solve takes (its memory grows with them): a finer mesh is not made,
+// and a cross-section that needs more at its coarsest mesh is refused.
+inline constexpr size_t kMaxGridNodes = 250000;
+inline size_t NodeCount(const Grid& grid) {
+  return grid.x.size() * grid.z.size();
+}
+
 // The symmetry line x = 0: a magnetic wall (even mode, and a single trace) or an electric wall at
 // 0 V (odd mode of a pair).
 enum class Symmetry { Even, Odd };
@@ -60,8 +67,10 @@ struct FieldSolution {
 
 // Solves the half cross-section with and without the dielectrics (and with 1/µr when a band is
 // magnetic). `frequency` only sets surfaceResistance; the loss factors are the same at any.
+// `drive` holds the potentials of the first and second trace of a broadside pair (another
+// trace is the first).
 FieldSolution SolveField(const LineGeometry& geometry, Symmetry symmetry, double density,
-                         double frequency);
+                         double frequency, std::array<double, 2> drive = {1, 1});
 
 // The surface resistance of a conductor at a frequency: the skin effect, with the current of a
 // face spread over at most half of the metal's thickness (so a thin metal tends to its DC sheet

@@ -9,6 +9,11 @@ namespace lines {
 namespace {
 
 constexpr double kC0 = 299792458.0;
+// Two traces of a broadside pair whose self capacitances differ less than this, relative, are a
+// symmetric pair with even and odd modes.
+constexpr double kSymmetricPair = 0.002;
+// How close a synthesis must come to its target, relative.
+constexpr double kSynthesisTolerance = 0.001;
 // Mesh densities of successive levels: spacings shrink by this factor.
 constexpr double kLevelRatio = std::numbers::sqrt2;
 
@@ -121,28 +126,78 @@ struct ModeRun {
   int unknowns = 0;    // of the finest mesh
 };
 
+void CheckCancel(const Accuracy& a) {
+  if (a.cancel && a.cancel->load(std::memory_order_relaxed)) throw SolveCancelled();
+}
+
+FieldSolution Solve(const LineGeometry& g, Symmetry symmetry, double density, double frequency,
+                    const Accuracy& a, std::array<double, 2> drive) {
+  CheckCancel(a);
+  return SolveField(g, symmetry, density, frequency, drive);
+}
+
+// How far a sequence of level-to-level changes may stray from halving and still count as
+// converging like the square of the spacing.
+constexpr double kHalvingLow = 0.35;
+constexpr double kHalvingHigh = 0.65;
+
 ModeRun RunMode(const LineGeometry& g, Symmetry symmetry, double frequency, const Accuracy& a,
-                bool refine) {
+                bool refine, std::array<double, 2> drive = {1, 1}) {
   ModeRun run;
+  // A single trace is cut in two by the symmetry line; anything else lies wholly in the region.
+  const bool whole = g.coupled || g.broadside;
   double d = a.density;
-  FieldSolution coarsest = SolveField(g, symmetry, d / kLevelRatio, 0);
-  FieldSolution coarse = SolveField(g, symmetry, d, 0);
+  const size_t needed = NodeCount(MakeGrid(g, kLevelRatio * d));
+  if (needed > kMaxGridNodes) {
+    throw LineError("the cross-section needs " + std::to_string(needed) +
+                    " mesh nodes at the coarsest accuracy, above the ceiling of " +
+                    std::to_string(kMaxGridNodes) + ": its sizes are too far apart");
+  }
+  if (!refine) {
+    // The value alone, as a search measures it: two levels, no estimate.
+    const FieldSolution coarse = Solve(g, symmetry, d, 0, a, drive);
+    const FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a, drive);
+    run.value = Extrapolated(FromField(coarse, whole), FromField(fine, whole));
+    run.density = d;
+    run.unknowns = fine.unknowns;
+    return run;
+  }
+  // Four levels: the coarsest only tells whether the changes between levels halve as they
+  // should; while they do not (a mesh still too coarse for its corners), the whole last change
+  // is counted as error.
+  FieldSolution lowest = Solve(g, symmetry, d / 2, 0, a, drive);
+  FieldSolution coarsest = Solve(g, symmetry, d / kLevelRatio, 0, a, drive);
+  FieldSolution coarse = Solve(g, symmetry, d, 0, a, drive);
   while (true) {
-    FieldSolution fine = SolveField(g, symmetry, kLevelRatio * d, frequency);
-    const ModeSolve m0 = FromField(coarsest, g.coupled);
-    const ModeSolve m1 = FromField(coarse, g.coupled);
-    const ModeSolve m2 = FromField(fine, g.coupled);
+    FieldSolution fine = Solve(g, symmetry, kLevelRatio * d, frequency, a, drive);
+    const ModeSolve mL = FromField(lowest, whole);
+    const ModeSolve m0 = FromField(coarsest, whole);
+    const ModeSolve m1 = FromField(coarse, whole);
+    const ModeSolve m2 = FromField(fine, whole);
     run.value = Extrapolated(m1, m2);
     const double z = Impedance(run.value);
-    // The distance of the two extrapolations, but never less than a quarter of the correction
-    // the finer one made: coarse levels can agree by chance.
-    run.relativeError =
-        std::max(std::fabs(z - Impedance(Extrapolated(m0, m1))), std::fabs(z - Impedance(m2)) / 4) /
-        z;
+    const double e0 = Impedance(m0) - Impedance(mL);
+    const double e1 = Impedance(m1) - Impedance(m0);
+    const double e2 = Impedance(m2) - Impedance(m1);
+    auto halving = [](double before, double after) {
+      const double q = after / before;
+      return before != 0 && q >= kHalvingLow && q <= kHalvingHigh;
+    };
+    const bool asymptotic = halving(e0, e1) && halving(e1, e2);
+    // The distance of the two extrapolations, but never less than half the last change (the
+    // whole of it before the changes halve): coarse levels can agree by chance, and the first
+    // levels of a sloped or thick trace can seem to halve before they do. The truncated domain
+    // adds its bound.
+    run.relativeError = std::max(std::fabs(z - Impedance(Extrapolated(m0, m1))),
+                                 std::fabs(e2) / (asymptotic ? 2 : 1)) /
+                            z +
+                        g.truncationError;
     run.density = d;
     run.unknowns = fine.unknowns;
     if (!refine || run.relativeError <= a.target || kLevelRatio * d > a.maxDensity) return run;
+    if (NodeCount(MakeGrid(g, 2 * d)) > kMaxGridNodes) return run;
     d *= kLevelRatio;
+    lowest = std::move(coarsest);
     coarsest = std::move(coarse);
     coarse = std::move(fine);
   }
@@ -155,6 +210,66 @@ ModeFigures Figures(const ModeRun& run, const LineGeometry& g, double frequency)
   return figures;
 }
 
+// A figure that is not a finite number is never handed on as a result.
+void CheckFinite(const LineResult& r) {
+  std::vector<const ModeFigures*> modes;
+  if (r.coupled()) {
+    modes = {&r.even, &r.odd};
+  } else {
+    modes = {&r.single};
+  }
+  for (const ModeFigures* m : modes) {
+    for (double v : {m->z0, m->eeff, m->delay, m->inductance, m->capacitance, m->dielectricLoss,
+                     m->conductorLoss, m->relativeError}) {
+      if (!std::isfinite(v)) {
+        throw LineError("the field solve gave no finite figures for this cross-section");
+      }
+    }
+  }
+}
+
+// A pair on two levels from three drives of the whole cross-section: the first trace alone,
+// both alike and both opposed. The opposed and alike drives give the odd and even modes of a
+// symmetric pair directly (no difference of nearly equal numbers); with the first alone they
+// give the Maxwell matrices of any pair.
+void CalculateBroadside(const LineGeometry& g, double f, const Accuracy& accuracy, LineResult& r) {
+  const ModeRun plus = RunMode(g, Symmetry::Even, f, accuracy, true, {1, 1});
+  const ModeRun minus = RunMode(g, Symmetry::Even, f, accuracy, true, {1, -1});
+  const ModeRun one = RunMode(g, Symmetry::Even, 0, accuracy, true, {1, 0});
+  r.unknowns = std::max({plus.unknowns, minus.unknowns, one.unknowns});
+  auto matrix = [](double c11, double alike, double opposed) {
+    const double c12 = (alike - opposed) / 4;
+    const double c22 = (alike + opposed) / 2 - c11;
+    return std::array<std::array<double, 2>, 2>{{{c11, c12}, {c12, c22}}};
+  };
+  r.c = matrix(one.value.c, plus.value.c, minus.value.c);
+  r.c0 = matrix(one.value.c0, plus.value.c0, minus.value.c0);
+  // L = (c0² Cµ)⁻¹, Cµ the capacitances of the 1/µr problem (C0 without magnetic bands).
+  const auto cmu = matrix(one.value.cmu, plus.value.cmu, minus.value.cmu);
+  const double det = cmu[0][0] * cmu[1][1] - cmu[0][1] * cmu[1][0];
+  const double k = 1 / (kC0 * kC0 * det);
+  r.l = {{{cmu[1][1] * k, -cmu[0][1] * k}, {-cmu[1][0] * k, cmu[0][0] * k}}};
+  const bool symmetric = std::fabs(r.c[0][0] - r.c[1][1]) <= kSymmetricPair * r.c[0][0] &&
+                         std::fabs(r.c0[0][0] - r.c0[1][1]) <= kSymmetricPair * r.c0[0][0];
+  r.relativeError = std::max(plus.relativeError, minus.relativeError);
+  if (!symmetric) {
+    r.relativeError = std::max(r.relativeError, one.relativeError);
+    return;
+  }
+  // Per trace: half of each drive's figures.
+  auto perTrace = [&](ModeRun run) {
+    run.value.c /= 2;
+    run.value.c0 /= 2;
+    run.value.cmu /= 2;
+    run.value.resistance *= 2;
+    return Figures(run, g, f);
+  };
+  r.even = perTrace(plus);
+  r.odd = perTrace(minus);
+  r.zdiff = 2 * r.odd.z0;
+  r.zcomm = r.even.z0 / 2;
+}
+
 }  // namespace
 
 // The modes of a line from its field solves; the frequency figures come after.
@@ -165,6 +280,11 @@ static LineResult CalculateModes(const model::Tstak& stak, const LineRequest& re
   r.geometry = BuildLineGeometry(stak, request);
   const LineGeometry& g = r.geometry;
   const double f = request.frequency;
+  if (g.broadside) {
+    CalculateBroadside(g, f, accuracy, r);
+    CheckFinite(r);
+    return r;
+  }
   if (!g.coupled) {
     const ModeRun run = RunMode(g, Symmetry::Even, f, accuracy, true);
     r.single = Figures(run, g, f);
@@ -173,6 +293,7 @@ static LineResult CalculateModes(const model::Tstak& stak, const LineRequest& re
     r.c = {{{r.single.capacitance, 0}, {0, 0}}};
     r.c0 = {{{r.single.vacuumCapacitance, 0}, {0, 0}}};
     r.l = {{{r.single.inductance, 0}, {0, 0}}};
+    CheckFinite(r);
     return r;
   }
   const ModeRun even = RunMode(g, Symmetry::Even, f, accuracy, true);
@@ -192,6 +313,7 @@ static LineResult CalculateModes(const model::Tstak& stak, const LineRequest& re
   r.c0 = matrix(r.even.vacuumCapacitance, r.odd.vacuumCapacitance);
   // L = (c0² C0)⁻¹; the even and odd modes diagonalise the symmetric pair.
   r.l = matrix(r.even.inductance, r.odd.inductance);
+  CheckFinite(r);
   return r;
 }
 
@@ -258,6 +380,12 @@ void AddFrequencyFigures(const model::Tstak& stak, LineResult& r) {
                       model::FloatToGeneral(kHighestFrequency) + " Hz");
     }
   }
+  // An unsymmetric pair on two levels has matrices but no even and odd modes to give losses to.
+  if (r.geometry.broadside && !(r.even.z0 > 0) && !all.empty()) {
+    throw LineError(
+        "losses and sweeps of a pair on two levels are given for a symmetric pair only (equal "
+        "traces, equally far from their planes); this pair has its C and L matrices alone");
+  }
   double lowest = request.frequency;
   for (double f : request.frequencies) lowest = lowest > 0 ? std::min(lowest, f) : f;
   std::vector<ModeFigures*> modes;
@@ -299,6 +427,11 @@ FrequencyPoint ModeAtFrequency(const LineResult& result, const ModeFigures& mode
 }
 
 FieldSolution ResultField(const LineResult& result) {
+  if (result.geometry.broadside) {
+    return SolveField(result.geometry, Symmetry::Even,
+                      result.even.meshDensity > 0 ? result.even.meshDensity : Accuracy{}.maxDensity,
+                      0, {1, -1});
+  }
   const ModeFigures& mode = result.coupled() ? result.odd : result.single;
   return SolveField(result.geometry, result.coupled() ? Symmetry::Odd : Symmetry::Even,
                     mode.meshDensity, 0);
@@ -309,31 +442,49 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
   if (!(target > 0) || !std::isfinite(target)) {
     throw LineError("the target impedance must be above 0, not " + model::FloatToGeneral(target));
   }
-  // The geometry of a unit width gives the distances the width range is measured against.
+  if (request.second) throw LineError("a width synthesis takes a trace or a pair on one level");
+  if (request.topWidth) {
+    throw LineError(
+        "a width synthesis keeps the etch factor as the width changes: give the "
+        "etch factor, not the top width");
+  }
+  // A rectangle of unit width gives the distances the width range is measured against.
   LineRequest probe = request;
   probe.width = request.width > 0 ? request.width : 1;
+  probe.etchFactor.reset();
   const LineGeometry g = BuildLineGeometry(stak, probe);
   double reach = HUGE_VAL;
   if (g.below.present) reach = std::min(reach, g.traceZ0 - g.below.z);
   if (g.above.present) reach = std::min(reach, g.above.z - g.traceZ1);
   if (request.gap) reach = std::min(reach, *request.gap);
   if (!std::isfinite(reach)) reach = 1;
-  const double wMin = reach / 100;
+  double wMin = reach / 100;
   const double wMax = reach * 30;
+  // An etched trace needs a top face.
+  if (request.etchFactor) {
+    wMin = std::max(wMin, 2.2 * (g.traceZ1 - g.traceZ0) / *request.etchFactor);
+  }
+  if (!(wMin < wMax)) {
+    throw LineError("no width up to " + model::FloatToGeneral(wMax) +
+                    " µm leaves a top face at the etch factor " +
+                    model::FloatToGeneral(*request.etchFactor));
+  }
+  const std::string range = " between W = " + model::FloatToGeneral(wMin) +
+                            " µm and W = " + model::FloatToGeneral(wMax) + " µm";
 
-  const double startWidth = request.width;
   SynthesisResult out;
-  // The mesh levels are settled once, at the start width (or the middle of the range), so that
-  // every width of the search is measured alike and the result is the one the search found.
-  Accuracy fixed = accuracy;
-  {
-    request.width = request.width > 0 ? request.width : std::sqrt(wMin * wMax);
+  auto settle = [&](double w) {
+    request.width = w;
     const LineGeometry geometry = BuildLineGeometry(stak, request);
     const Symmetry mode = geometry.coupled ? Symmetry::Odd : Symmetry::Even;
+    Accuracy fixed = accuracy;
     fixed.density = RunMode(geometry, mode, 0, accuracy, true).density;
     fixed.maxDensity = fixed.density;
-  }
+    return fixed;
+  };
+  Accuracy fixed;
   auto impedance = [&](double w) {
+    CheckCancel(accuracy);
     request.width = w;
     const LineGeometry geometry = BuildLineGeometry(stak, request);
     ++out.evaluations;
@@ -341,60 +492,42 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     const double z = Impedance(RunMode(geometry, mode, 0, fixed, false).value);
     return geometry.coupled ? 2 * z : z;
   };
-  // Z falls as W grows: search log W against log Z, where the curve is nearly straight.
+  // Z falls as W grows: search log W against log Z, where the curve is nearly straight. The
+  // search runs to a tight bracket, so that where it starts does not move the width found.
   auto miss = [&](double w) { return std::log(impedance(w) / target); };
-  const double tolerance = std::log1p(0.0008);
-  double a = std::log(wMin), b = std::log(wMax);
-  double fa, fb;
-  const double start = startWidth > 0 ? std::clamp(startWidth, wMin, wMax) : 0;
-  if (start > 0) {
+  const double tolerance = 1e-7;
+  const double lowest = std::log(wMin), highest = std::log(wMax);
+  auto search = [&](double start, double firstStep) {
     // Bracket around the start, widening by factors of two.
     double lo = std::log(start), flo = miss(start);
-    if (std::fabs(flo) <= tolerance) {
-      a = b = lo;
-      fa = fb = flo;
-    } else {
-      double step = std::log(2.0);
-      double hi = lo + (flo > 0 ? step : -step);
-      double fhi = miss(std::exp(hi));
-      while (flo * fhi > 0 && hi > a && hi < b) {
-        lo = hi;
-        flo = fhi;
-        step *= 2;
-        hi = std::clamp(lo + (flo > 0 ? step : -step), a, b);
-        fhi = miss(std::exp(hi));
-      }
-      if (flo * fhi > 0) {
-        const double zEnd = target * std::exp(fhi);
-        throw LineError("the target " + model::FloatToGeneral(target) +
-                        " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) +
-                        " µm and W = " + model::FloatToGeneral(wMax) + " µm (" +
-                        model::FloatToGeneral(zEnd) + " Ω at the end of the range)");
-      }
-      a = std::min(lo, hi);
-      b = std::max(lo, hi);
-      fa = a == lo ? flo : fhi;
-      fb = a == lo ? fhi : flo;
+    if (flo == 0) return start;
+    double step = firstStep;
+    double hi = std::clamp(lo + (flo > 0 ? step : -step), lowest, highest);
+    double fhi = miss(std::exp(hi));
+    while (flo * fhi > 0 && hi > lowest && hi < highest) {
+      lo = hi;
+      flo = fhi;
+      step *= 2;
+      hi = std::clamp(lo + (flo > 0 ? step : -step), lowest, highest);
+      fhi = miss(std::exp(hi));
     }
-  } else {
-    fa = miss(wMin);
-    fb = miss(wMax);
-    if (fa * fb > 0) {
-      throw LineError("the target " + model::FloatToGeneral(target) +
-                      " Ω cannot be reached between W = " + model::FloatToGeneral(wMin) + " µm (" +
-                      model::FloatToGeneral(target * std::exp(fa)) +
-                      " Ω) and W = " + model::FloatToGeneral(wMax) + " µm (" +
-                      model::FloatToGeneral(target * std::exp(fb)) + " Ω)");
+    if (flo * fhi > 0) {
+      throw LineError("the target " + model::FloatToGeneral(target) + " Ω cannot be reached" +
+                      range + " (" + model::FloatToGeneral(target * std::exp(fhi)) +
+                      " Ω at the end of the range)");
     }
-  }
-  // Regula falsi with the Illinois step keeps the bracket and converges superlinearly.
-  double w = std::exp(a);
-  if (a != b) {
-    for (int iteration = 0; iteration < 60; ++iteration) {
+    double a = std::min(lo, hi), b = std::max(lo, hi);
+    double fa = a == lo ? flo : fhi, fb = a == lo ? fhi : flo;
+    // Regula falsi with the Illinois step keeps the bracket and converges superlinearly.
+    double best = std::fabs(fa) < std::fabs(fb) ? a : b;
+    double bestMiss = std::min(std::fabs(fa), std::fabs(fb));
+    for (int iteration = 0; iteration < 60 && bestMiss > tolerance && b - a > 1e-10; ++iteration) {
       const double c = b - fb * (b - a) / (fb - fa);
       const double fc = miss(std::exp(c));
-      w = std::exp(c);
-      if (std::fabs(fc) <= tolerance || std::fabs(b - a) < 1e-9) break;
+      if (std::fabs(fc) < bestMiss) {
+        best = c;
+        bestMiss = std::fabs(fc);
+      }
       if (fc * fb < 0) {
         a = b;
         fa = fb;
@@ -403,10 +536,45 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
       }
       b = c;
       fb = fc;
+      if (a > b) {
+        std::swap(a, b);
+        std::swap(fa, fb);
+      }
     }
+    return std::exp(best);
+  };
+  // A first search on the coarsest levels, then one from its width on the levels settled there;
+  // every width of a search is measured alike, so the result is the one the search found,
+  // whatever width it started from.
+  const double middle = std::sqrt(wMin * wMax);
+  fixed = accuracy;
+  fixed.maxDensity = fixed.density;
+  const double startWidth = request.width > 0 ? std::clamp(request.width, wMin, wMax) : middle;
+  double w = search(startWidth, std::log(2.0));
+  const Accuracy atFirst = settle(w);
+  if (atFirst.density != fixed.density) {
+    fixed = atFirst;
+    w = search(w, std::log(1.01));
   }
   request.width = w;
   out.line = CalculateLine(stak, request, fixed);
+  // The levels settled at the first width can fall short of the target at the width found:
+  // one level finer, and search again from there.
+  for (int round = 0; round < 3 && out.line.relativeError > accuracy.target &&
+                      kLevelRatio * fixed.density <= accuracy.maxDensity;
+       ++round) {
+    fixed.density *= kLevelRatio;
+    fixed.maxDensity = fixed.density;
+    w = search(w, std::log(1.01));
+    request.width = w;
+    out.line = CalculateLine(stak, request, fixed);
+  }
+  const double missed = out.line.Impedance() / target - 1;
+  if (!(std::fabs(missed) <= kSynthesisTolerance)) {
+    throw LineError("the width search did not reach " + model::FloatToGeneral(target) +
+                    " Ω within 0.1 %: its best, W = " + model::FloatToGeneral(w) + " µm, gives " +
+                    model::FloatToGeneral(out.line.Impedance()) + " Ω");
+  }
   return out;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -49,7 +51,8 @@ struct LineResult {
   // Where the figures are not to be trusted, in words (a conducting substrate, ...).
   std::vector<std::string> warnings;
 
-  bool coupled() const { return geometry.coupled; }
+  // A pair, on one level or broadside.
+  bool coupled() const { return geometry.coupled || geometry.broadside; }
   // Z0 of a single trace, Zdiff of a pair.
   double Impedance() const { return coupled() ? zdiff : single.z0; }
 };
@@ -59,10 +62,20 @@ struct LineResult {
 // falls with the square of the spacing), and their distance to the extrapolation from the two
 // coarser ones is the error estimate. While the estimate is above `target`, the levels move
 // one finer, up to d = `maxDensity`.
+// Refinement also stops before a mesh would exceed kMaxGridNodes.
 struct Accuracy {
   double density = 0.5;
   double target = 0.002;
   double maxDensity = 4;
+  // Set to true from another thread to stop the calculation before its next field solve: it
+  // then throws SolveCancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// A calculation stopped through Accuracy::cancel; not a fault of the request.
+class SolveCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the line calculation was cancelled"; }
 };
 
 LineResult CalculateLine(const model::Tstak& stak, const LineRequest& request,

@@ -36,6 +36,14 @@ Reference ParseReference(const model::Tstak& stak, const std::string& text);
 // The factor a rough surface multiplies the skin-effect loss by.
 enum class RoughnessModel { Hammerstad, Groiss };
 
+// The second trace of a broadside pair: on another level, its centre `offset` µm to the right
+// of the first trace's centre.
+struct SecondTrace {
+  std::string metal;
+  double width = 0;
+  double offset = 0;
+};
+
 struct LineRequest {
   std::string metal;              // the trace's metal, by name
   double width = 0;               // W
@@ -49,6 +57,16 @@ struct LineRequest {
   // RMS roughness (µm) of every conductor face; unset: each metal's topRough and botRough.
   std::optional<double> roughness;
   RoughnessModel roughnessModel = RoughnessModel::Hammerstad;
+  // Every metal as a zero-thickness sheet on its level (the trace and the planes); otherwise a
+  // metal of thickness t fills the band from its level up to t above it.
+  bool asSheet = false;
+  // The etch profile of the trace (of each trace of a pair): a trapezoid whose face on the level
+  // is W wide and whose top is narrower. At most one of the two is set; neither: a rectangle.
+  // The etch factor F = t / ((W - Wtop) / 2), t the metal's thickness.
+  std::optional<double> etchFactor;
+  std::optional<double> topWidth;  // Wtop, µm
+  // A broadside pair: the second trace, solved with the first on the whole cross-section.
+  std::optional<SecondTrace> second;
 };
 
 // One dielectric band of the solved region, bottom up.
@@ -75,6 +93,11 @@ struct Conductor {
   // Ω/sq of a resistive metal (see model::IsResistiveMetal), whose loss is this rather than
   // the skin effect; 0 for any other metal.
   double sheetResistance = 0;
+  // An etched trace's top face spans [x0 + topInsetLeft, x1 - topInsetRight] at z1; its sides
+  // run straight from the bottom corners to the top ones.
+  double topInsetLeft = 0;
+  double topInsetRight = 0;
+  int trace = 0;  // of a broadside pair: 0 the first trace, 1 the second
 };
 
 // A reference plane as a boundary of the solved region.
@@ -104,6 +127,22 @@ struct LineGeometry {
   double scale = 0;  // the smallest feature that sets the finest cells
   bool addedAirAbove = false;
   bool addedAirBelow = false;
+  bool asSheet = false;       // solved as sheets on request (see LineRequest::asSheet)
+  double metalThickness = 0;  // the trace metal's thickness in the stack-up, µm
+  // The trace's top width: the width for a rectangle or a sheet, less for an etched trace.
+  double topWidth = 0;
+  bool etched = false;
+  // A bound on the relative error of the impedance that the side walls and open faces of the
+  // truncated domain leave.
+  double truncationError = 0;
+  // A broadside pair: both traces on the whole cross-section, from x = 0 (a far side wall) to
+  // xMax; the first trace's centre at xCentre. `coupled` stays false.
+  bool broadside = false;
+  double xCentre = 0;
+  std::string metal2;
+  std::string trace2LevelName;
+  double trace2Z0 = 0;
+  double trace2Z1 = 0;
 };
 
 // The cross-section for a request; throws LineError naming what is wrong (an unknown metal, a

@@ -10,8 +10,7 @@ namespace lines {
 
 const char* const kNotModelled =
     "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
-    "the etch profile (traces are rectangles), metals between the trace and "
-    "its references, magnetic loss tangents.";
+    "metals between the trace and its references, magnetic loss tangents.";
 
 namespace {
 
@@ -65,8 +64,23 @@ std::string LineText(const LineResult& r) {
   if (r.request.gap) text += ", coplanar grounds at G = " + Sig(*r.request.gap, 5) + " µm";
   if (g.traceZ1 > g.traceZ0) {
     text += ", " + Sig(g.traceZ1 - g.traceZ0, 4) + " µm thick";
+  } else if (g.asSheet && g.metalThickness > 0) {
+    text += ", " + Sig(g.metalThickness, 4) + " µm metal solved as a sheet (all metals as sheets)";
   } else {
     text += ", a sheet";
+  }
+  if (g.broadside && r.request.second) {
+    const SecondTrace& second = *r.request.second;
+    text += "; broadside with " + g.metal2 + " on level " + g.trace2LevelName +
+            ", W2 = " + Sig(second.width, 5) + " µm, offset " + Sig(second.offset, 5) + " µm, " +
+            (g.trace2Z1 > g.trace2Z0 ? Sig(g.trace2Z1 - g.trace2Z0, 4) + " µm thick" : "a sheet");
+  }
+  if (g.etched) {
+    const double t = g.traceZ1 - g.traceZ0;
+    text += ", etched: top width " + Sig(g.topWidth, 5) + " µm (etch factor " +
+            Sig(2 * t / (r.request.width - g.topWidth), 4) + ")";
+  } else if (g.traceZ1 > g.traceZ0) {
+    text += ", rectangular";
   }
   return text;
 }
@@ -121,6 +135,13 @@ std::vector<Row> ModeRows(const std::vector<const ModeFigures*>& modes, double f
     rows.push_back({"loss, conductor", each([](auto& m) { return m.conductorLoss; }, 3), at});
   }
   return rows;
+}
+
+std::vector<Row> MatrixRows(const LineResult& r) {
+  return {{"C [pF/m]", {Sig(r.c[0][0] * 1e12), Sig(r.c[0][1] * 1e12)}, ""},
+          {"", {Sig(r.c[1][0] * 1e12), Sig(r.c[1][1] * 1e12)}, ""},
+          {"L [nH/m]", {Sig(r.l[0][0] * 1e9), Sig(r.l[0][1] * 1e9)}, ""},
+          {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
 }
 
 std::string JsonMode(const ModeFigures& m, double frequency) {
@@ -240,6 +261,9 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
   out << '\n';
   if (!r.coupled()) {
     PrintRows(out, ModeRows({&r.single}, f, false));
+  } else if (r.zdiff == 0) {
+    out << "Not a symmetric pair: no even and odd modes; the matrices describe it.\n\n";
+    PrintRows(out, MatrixRows(r));
   } else {
     std::vector<Row> rows = {{"", {"even", "odd"}, ""}};
     for (Row& row : ModeRows({&r.even, &r.odd}, f, true)) rows.push_back(std::move(row));
@@ -247,11 +271,7 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
     rows.push_back({"Zcomm", {Sig(r.zcomm, 4), ""}, "Ω"});
     PrintRows(out, rows);
     out << '\n';
-    std::vector<Row> matrices = {{"C [pF/m]", {Sig(r.c[0][0] * 1e12), Sig(r.c[0][1] * 1e12)}, ""},
-                                 {"", {Sig(r.c[1][0] * 1e12), Sig(r.c[1][1] * 1e12)}, ""},
-                                 {"L [nH/m]", {Sig(r.l[0][0] * 1e9), Sig(r.l[0][1] * 1e9)}, ""},
-                                 {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
-    PrintRows(out, matrices);
+    PrintRows(out, MatrixRows(r));
   }
   if (f > 0 || !r.request.frequencies.empty()) {
     const ModeFigures& m = r.coupled() ? r.even : r.single;
@@ -282,21 +302,45 @@ std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNot
   out << "{\n";
   out << "  \"metal\": " << JsonString(g.metal) << ",\n";
   out << "  \"level\": " << JsonString(g.traceLevelName) << ",\n";
-  out << "  \"kind\": \"" << (r.coupled() ? "coupled" : "single") << "\",\n";
+  out << "  \"kind\": \""
+      << (g.broadside   ? "broadside"
+          : r.coupled() ? "coupled"
+                        : "single")
+      << "\",\n";
+  if (g.broadside && r.request.second) {
+    out << "  \"second\": {\"metal\": " << JsonString(g.metal2)
+        << ", \"level\": " << JsonString(g.trace2LevelName)
+        << ", \"width_um\": " << Json(r.request.second->width)
+        << ", \"offset_um\": " << Json(r.request.second->offset)
+        << ", \"thickness_um\": " << Json(g.trace2Z1 - g.trace2Z0) << "},\n";
+  }
   out << "  \"width_um\": " << Json(r.request.width) << ",\n";
   out << "  \"spacing_um\": " << (r.request.spacing ? Json(*r.request.spacing) : "null") << ",\n";
   out << "  \"gap_um\": " << (r.request.gap ? Json(*r.request.gap) : "null") << ",\n";
   out << "  \"thickness_um\": " << Json(g.traceZ1 - g.traceZ0) << ",\n";
+  out << "  \"metal_thickness_um\": " << Json(g.metalThickness) << ",\n";
+  out << "  \"as_sheet\": " << (g.asSheet ? "true" : "false") << ",\n";
+  out << "  \"profile\": \""
+      << (g.etched                ? "trapezoid"
+          : g.traceZ1 > g.traceZ0 ? "rectangle"
+                                  : "sheet")
+      << "\",\n";
+  out << "  \"top_width_um\": " << Json(g.topWidth) << ",\n";
+  out << "  \"etch_factor\": "
+      << (g.etched ? Json(2 * (g.traceZ1 - g.traceZ0) / (r.request.width - g.topWidth)) : "null")
+      << ",\n";
   out << "  \"above\": " << JsonPlane(g.above) << ",\n";
   out << "  \"below\": " << JsonPlane(g.below) << ",\n";
   out << "  \"frequency_hz\": " << (f > 0 ? Json(f) : "null") << ",\n";
   if (!r.coupled()) {
     out << "  \"single\": " << JsonMode(r.single, f) << ",\n";
   } else {
-    out << "  \"even\": " << JsonMode(r.even, f) << ",\n";
-    out << "  \"odd\": " << JsonMode(r.odd, f) << ",\n";
-    out << "  \"zdiff_ohm\": " << Json(r.zdiff) << ",\n";
-    out << "  \"zcomm_ohm\": " << Json(r.zcomm) << ",\n";
+    // An unsymmetric broadside pair has no even and odd modes.
+    const bool modes = r.zdiff != 0;
+    out << "  \"even\": " << (modes ? JsonMode(r.even, f) : "null") << ",\n";
+    out << "  \"odd\": " << (modes ? JsonMode(r.odd, f) : "null") << ",\n";
+    out << "  \"zdiff_ohm\": " << (modes ? Json(r.zdiff) : "null") << ",\n";
+    out << "  \"zcomm_ohm\": " << (modes ? Json(r.zcomm) : "null") << ",\n";
     out << "  \"c_matrix_f_per_m\": " << JsonMatrix(r.c) << ",\n";
     out << "  \"c0_matrix_f_per_m\": " << JsonMatrix(r.c0) << ",\n";
     out << "  \"l_matrix_h_per_m\": " << JsonMatrix(r.l) << ",\n";

@@ -25,8 +25,8 @@ TEST(CliLine, PrintsTheFiguresTheErrorAndWhatIsNotModelled) {
   Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "350", "--freq", "1e9"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
-       {"L1_TOP on level 0, W = 350 µm, 35 µm thick\n",
-        "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 910 µm)\n",
+       {"L1_TOP on level 0, W = 350 µm, 35 µm thick, rectangular\n",
+        "Above: none (open: air above the stack-up)\n", "Below: level 1 (L2_GND, z = 927.5 µm)\n",
         "  Z0  ", "  εeff  ", "ps/mm\n", "nH/m\n", "pF/m\n", "loss, dielectric", "dB/mm at 1 GHz\n",
         "Estimated error of the impedances: ", "Not modelled: dispersion"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
@@ -42,7 +42,7 @@ TEST(CliLine, FindsTheWidthForATargetAsJson) {
   EXPECT_LT(JsonNumber(r.out, "width_um"), 450);
   EXPECT_NE(r.out.find("\"synthesis\": {\"target_ohm\": 50, \"evaluations\": "), std::string::npos);
   EXPECT_NE(r.out.find("\"above\": null"), std::string::npos);
-  EXPECT_NE(r.out.find("\"below\": {\"level\": \"1\", \"metal\": \"L2_GND\", \"z_um\": 910}"),
+  EXPECT_NE(r.out.find("\"below\": {\"level\": \"1\", \"metal\": \"L2_GND\", \"z_um\": 927.5}"),
             std::string::npos)
       << r.out;
   EXPECT_TRUE(r.out.starts_with("{\n") && r.out.ends_with("}\n"));
@@ -62,6 +62,79 @@ TEST(CliLine, APairGivesBothModesAndItsDifferentialImpedance) {
   EXPECT_NE(text.out.find("  Zdiff  "), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Above: none (open: air above the stack-up)\n"), std::string::npos)
       << text.out;
+}
+
+// The thickness solved is told; --as-sheet solves every metal as a sheet and says so.
+TEST(CliLine, TellsTheThicknessSolvedAndTheSheetView) {
+  Result thick =
+      RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "150", "--format", "json"});
+  ASSERT_EQ(thick.status, 0) << thick.err;
+  EXPECT_EQ(JsonNumber(thick.out, "thickness_um"), 17.5);
+  EXPECT_NE(thick.out.find("\"as_sheet\": false"), std::string::npos) << thick.out;
+  Result sheet = RunCli({"line", kExample, "--metal", "L3_PWR", "--width", "150", "--as-sheet"});
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("L3_PWR on level 2, W = 150 µm, 17.5 µm metal solved as a sheet"),
+            std::string::npos)
+      << sheet.out;
+  EXPECT_NE(sheet.out.find("Below: level GND (L4_BOT, z = 0 µm)"), std::string::npos) << sheet.out;
+  Result sheetJson = RunCli(
+      {"line", kExample, "--metal", "L3_PWR", "--width", "150", "--as-sheet", "--format", "json"});
+  EXPECT_EQ(JsonNumber(sheetJson.out, "thickness_um"), 0);
+  EXPECT_EQ(JsonNumber(sheetJson.out, "metal_thickness_um"), 17.5);
+  EXPECT_NE(sheetJson.out.find("\"as_sheet\": true"), std::string::npos);
+  EXPECT_GT(JsonNumber(sheetJson.out, "z_ohm"), JsonNumber(thick.out, "z_ohm"));
+}
+
+// An etch profile by its factor or its top width, told in the report.
+TEST(CliLine, SolvesAnEtchedTrapezoid) {
+  Result byFactor = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300",
+                            "--etch-factor", "2", "--format", "json"});
+  ASSERT_EQ(byFactor.status, 0) << byFactor.err;
+  EXPECT_NE(byFactor.out.find("\"profile\": \"trapezoid\""), std::string::npos) << byFactor.out;
+  EXPECT_EQ(JsonNumber(byFactor.out, "top_width_um"), 265);
+  EXPECT_EQ(JsonNumber(byFactor.out, "etch_factor"), 2);
+  Result byTop =
+      RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300", "--top-width", "265"});
+  ASSERT_EQ(byTop.status, 0) << byTop.err;
+  EXPECT_NE(byTop.out.find("35 µm thick, etched: top width 265 µm (etch factor 2)\n"),
+            std::string::npos)
+      << byTop.out;
+  Result rectangle =
+      RunCli({"line", kExample, "--metal", "L1_TOP", "--width", "300", "--format", "json"});
+  EXPECT_NE(rectangle.out.find("\"profile\": \"rectangle\""), std::string::npos);
+  EXPECT_LT(JsonNumber(rectangle.out, "z_ohm"), JsonNumber(byFactor.out, "z_ohm"));
+}
+
+// A broadside pair: a symmetric one gives its modes and matrices, an offset one its matrices
+// only.
+TEST(CliLine, SolvesABroadsidePair) {
+  const std::string file = STAKWISE_TEST_DATA "/lines/broadside.stak";
+  Result symmetric = RunCli(
+      {"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2", "--format", "json"});
+  ASSERT_EQ(symmetric.status, 0) << symmetric.err;
+  EXPECT_NE(symmetric.out.find("\"kind\": \"broadside\""), std::string::npos);
+  EXPECT_NE(symmetric.out.find("\"second\": {\"metal\": \"T2\", \"level\": \"1\", "
+                               "\"width_um\": 100, \"offset_um\": 0, \"thickness_um\": 17.5}"),
+            std::string::npos)
+      << symmetric.out;
+  const double odd = JsonNumber(symmetric.out.substr(symmetric.out.find("\"odd\"")), "z_ohm");
+  EXPECT_NEAR(JsonNumber(symmetric.out, "zdiff_ohm"), 2 * odd, 1e-9 * odd);
+  EXPECT_LT(odd, JsonNumber(symmetric.out.substr(symmetric.out.find("\"even\"")), "z_ohm"));
+  Result offset = RunCli({"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2",
+                          "--width2", "80", "--offset2", "30"});
+  ASSERT_EQ(offset.status, 0) << offset.err;
+  EXPECT_NE(offset.out.find("broadside with T2 on level 1, W2 = 80 µm, offset 30 µm"),
+            std::string::npos)
+      << offset.out;
+  EXPECT_NE(offset.out.find("Not a symmetric pair"), std::string::npos);
+  EXPECT_NE(offset.out.find("C [pF/m]"), std::string::npos);
+  Result sameLevel = RunCli({"line", file, "--metal", "T1", "--width", "100", "--metal2", "T1"});
+  EXPECT_EQ(sameLevel.status, 1);
+  EXPECT_NE(sameLevel.err.find("lies on the first trace's face"), std::string::npos)
+      << sameLevel.err;
+  Result withSpacing = RunCli(
+      {"line", file, "--metal", "T1", "--width", "100", "--metal2", "T2", "--spacing", "50"});
+  EXPECT_EQ(withSpacing.status, 2);
 }
 
 struct ExitCase {
@@ -122,7 +195,33 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{{"--metal", "L1_TOP", "--width", "100", "--roughness-model", "smooth"},
                  2,
                  "--roughness-model"},
-        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--sweep", "exp"}, 2, "--sweep"}));
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--sweep", "exp"}, 2, "--sweep"},
+        // Sizes that are no numbers above 0 are wrong usage, told in words.
+        ExitCase{{"--metal", "L1_TOP", "--width", "nan"}, 2, "--width: \"nan\" is not finite"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "inf"}, 2, "--width: \"inf\" is not finite"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "0"}, 2, "--width: 0 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "-1"}, 2, "--width: -1 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "12x"}, 2, "\"12x\" is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--gap", "nan"}, 2, "--gap: \"nan\""},
+        ExitCase{{"--metal", "L1_TOP", "--target", "0"}, 2, "--target: 0 is not a number above 0"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--freq", "-1"},
+                 2,
+                 "--freq: a frequency is 0 Hz or above"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--etch-factor", "2", "--top-width", "90"},
+                 2,
+                 "give --etch-factor or --top-width, not both"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "100", "--top-width", "120"},
+                 1,
+                 "the top width must be above 0 and at most the width 100 µm, not 120"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "50", "--etch-factor", "1"},
+                 1,
+                 "the etch factor 1 leaves no top face"},
+        // Absurd sizes are refused before any solve.
+        ExitCase{
+            {"--metal", "L1_TOP", "--width", "1e9"}, 1, "the width 1000000000 µm is beyond 1 m"},
+        ExitCase{{"--metal", "L1_TOP", "--width", "3e5", "--spacing", "5e5"},
+                 1,
+                 "the line is 1.1 m across"}));
 
 // Values between the commas of a list, a linear or a logarithmic sweep.
 TEST(CliLine, FrequencyListsAndSweeps) {
@@ -226,6 +325,58 @@ TEST(CliLine, WritesTheTouchstoneFileOfALength) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string four = test_support::ReadBytes(pair);
   EXPECT_EQ(std::count(four.begin(), four.end(), '\n'), 6) << four;
+}
+
+// A pair on two levels that is not symmetric has no modes: its losses are refused, never NaN.
+TEST(CliLine, AnUnsymmetricBroadsidePairHasNoLosses) {
+  test_support::TempDir dir;
+  for (const char* extra : {"", "touchstone"}) {
+    std::vector<std::string> args = {"line",    kExample,  "--metal", "L2_GND",  "--metal2",
+                                     "L3_PWR",  "--width", "200",     "--above", "0",
+                                     "--below", "GND",     "--freq",  "1e9"};
+    if (std::string(extra) == "touchstone") {
+      for (const std::string a : {"--length", "10", "--touchstone"}) args.push_back(a);
+      args.push_back(dir.file("pair.s4p"));
+    }
+    Result r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("symmetric pair only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("NAN"), std::string::npos);
+  }
+  // Without a frequency it has its matrices.
+  Result plain = RunCli({"line", kExample, "--metal", "L2_GND", "--metal2", "L3_PWR", "--width",
+                         "200", "--above", "0", "--below", "GND"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("C [pF/m]"), std::string::npos) << plain.out;
+}
+
+// Range messages never spell out the largest double.
+TEST(CliLine, RangeMessagesAreWords) {
+  for (const char* width : {"0", "-1", "nan", "inf"}) {
+    Result r = RunCli({"line", kExample, "--metal", "L1_TOP", "--width", width});
+    EXPECT_EQ(r.status, 2) << width;
+    EXPECT_EQ(r.err.find("179769"), std::string::npos) << r.err;
+  }
+}
+
+// Overlapping copper and a stack-up of absurd height are refused naming what is wrong; no INF
+// or NaN is printed.
+TEST(CliLine, RefusesCopperThatMeetsTheTraceAndAbsurdStacks) {
+  const std::string data = STAKWISE_TEST_DATA "/lines/";
+  Result plane =
+      RunCli({"line", data + "plane_through_trace.stak", "--metal", "TOPCU", "--width", "100"});
+  EXPECT_EQ(plane.status, 1);
+  EXPECT_NE(plane.err.find("\"PLANE\" on level GND (35 µm thick) grows into the trace \"TOPCU\""),
+            std::string::npos)
+      << plane.err;
+  Result huge = RunCli({"line", data + "huge_dielectric.stak", "--metal", "T", "--width", "100"});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("beyond 1 m"), std::string::npos) << huge.err;
+  for (const Result* r : {&plane, &huge}) {
+    EXPECT_EQ(r->out, "");
+    EXPECT_EQ(r->err.find("INF"), std::string::npos);
+    EXPECT_EQ(r->err.find("NAN"), std::string::npos);
+  }
 }
 
 TEST(CliLine, AFileNoReaderTakesIsWrongUsage) {

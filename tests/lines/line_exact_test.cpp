@@ -2,8 +2,10 @@
 // wide parallel-plate limit, and the losses of a line in one dielectric.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "line_stacks.h"
 #include "lines/line_calculator.h"
@@ -120,6 +122,7 @@ TEST(WideParallelPlate, LossesOfOneDielectric) {
   request.metal = "T";
   request.width = width;
   request.frequency = f;
+  request.asSheet = true;  // the plate formulas are for sheets
   const lines::LineResult r = lines::CalculateLine(stak, request);
   const double omega = 2 * std::numbers::pi * f;
   const double tanEff = tand + sigma / (omega * 8.8541878128e-12 * er);
@@ -163,6 +166,7 @@ TEST(WideParallelPlate, AResistiveTraceLosesByItsSheetResistance) {
     request.metal = "T";
     request.width = 4000;
     request.frequency = frequency;
+    request.asSheet = true;
     return lines::CalculateLine(stak, request).single.conductorLoss;
   };
   const std::string byRdc = "METAL T 0 10 0 0 0 2 \"NiCr\" 0 \"Resistor\" 0 0 0 2 \"Default\"";
@@ -177,3 +181,265 @@ TEST(WideParallelPlate, AResistiveTraceLosesByItsSheetResistance) {
   const double z0 = kEta0 / std::sqrt(4.0) * b / (4 * w);
   EXPECT_NEAR(rdc / (10 / w / (2 * z0) * 8.685889638 / 1000), 1, 0.05);
 }
+
+namespace {
+
+// One exact case: a request on a stack-up and the impedances it must give.
+struct ExactCase {
+  std::string name;
+  model::Tstak stak;
+  lines::LineRequest request;
+  std::vector<double> exact;  // Z0; a pair: Zeven, Zodd
+};
+
+// The zero-thickness cases with conformal maps, from W/b = 0.01 to 1e4: centred striplines,
+// edge-coupled striplines, and coplanar waveguides on a substrate a hundred times their width
+// (open above and below), Z0 = 30π/√εeff · K(k')/K(k), k = W/(W + 2G), εeff = (εr + 1)/2.
+std::vector<ExactCase> ExactCases() {
+  std::vector<ExactCase> cases;
+  const double b = 20;
+  for (double ratio : {0.01, 0.03, 0.1, 0.3, 1.0, 3.0, 10.0, 100.0, 1000.0, 1e4}) {
+    ExactCase c;
+    c.name = "stripline W/b=" + model::FloatToGeneral(ratio);
+    c.stak = Stripline(b, 2.2);
+    c.request.metal = "T";
+    c.request.width = ratio * b;
+    c.exact = {WideStriplineZ(std::numbers::pi * ratio / 2, 2.2)};
+    cases.push_back(std::move(c));
+  }
+  for (double ratio : {0.1, 1.0, 10.0}) {
+    for (double gap : {0.1, 1.0}) {
+      ExactCase c;
+      c.name = "coupled W/b=" + model::FloatToGeneral(ratio) + " S/b=" + model::FloatToGeneral(gap);
+      c.stak = Stripline(b, 3.5);
+      c.request.metal = "T";
+      c.request.width = ratio * b;
+      c.request.spacing = gap * b;
+      const double a = std::tanh(std::numbers::pi * ratio / 2);
+      const double s = std::tanh(std::numbers::pi * (ratio + gap) / 2);
+      c.exact = {StriplineZ(a * s, 3.5), StriplineZ(a / s, 3.5)};
+      cases.push_back(std::move(c));
+    }
+  }
+  for (double w : {10.0, 100.0}) {
+    for (double g : {5.0, 50.0}) {
+      const double er = 9.8;
+      const double h = 100 * (w + 2 * g);
+      ExactCase c;
+      c.name = "coplanar W=" + model::FloatToGeneral(w) + " G=" + model::FloatToGeneral(g);
+      c.stak = StackOf({"DIEL 1000 1 1 0 0 0 \"Air\"",
+                        "DIEL " + model::FloatToGeneral(h) + " 9.8 1 0 0 0 \"Substrate\"",
+                        "METAL T 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""});
+      c.request.metal = "T";
+      c.request.width = w;
+      c.request.gap = g;
+      c.request.above = lines::Reference::None();
+      c.request.below = lines::Reference::None();
+      const double k = w / (w + 2 * g);
+      const double eeff = (er + 1) / 2;
+      c.exact = {30 * std::numbers::pi / std::sqrt(eeff) * EllipticK(std::sqrt(1 - k * k)) /
+                 EllipticK(k)};
+      cases.push_back(std::move(c));
+    }
+  }
+  return cases;
+}
+
+// The reported error bounds the true one on at least 95 % of the exact cases, and no case is
+// off by more than twice its reported error.
+TEST(ReportedError, BoundsTheTrueErrorOfTheExactCases) {
+  int checks = 0, bounded = 0;
+  for (const ExactCase& c : ExactCases()) {
+    const lines::LineResult r = lines::CalculateLine(c.stak, c.request);
+    std::vector<std::pair<double, double>> figures;  // value, its error
+    if (r.coupled()) {
+      figures = {{r.even.z0, r.even.relativeError}, {r.odd.z0, r.odd.relativeError}};
+    } else {
+      figures = {{r.single.z0, r.single.relativeError}};
+    }
+    for (size_t i = 0; i < figures.size(); ++i) {
+      const double off = std::fabs(figures[i].first / c.exact[i] - 1);
+      ++checks;
+      if (off <= figures[i].second) ++bounded;
+      EXPECT_LE(off, 2 * figures[i].second)
+          << c.name << " mode " << i << ": " << figures[i].first << " against " << c.exact[i];
+      EXPECT_LE(figures[i].second, 0.0025) << c.name;
+    }
+  }
+  EXPECT_GE(bounded, 0.95 * checks) << bounded << " of " << checks << " bounded";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr double kLightSpeed = 299792458.0;
+
+// The geometry with its open sides reaching `factor` times as far.
+lines::LineGeometry Stretched(lines::LineGeometry g, double factor) {
+  const double wall = g.xMax;
+  g.xMax *= factor;
+  for (lines::Conductor& c : g.conductors) {
+    if (c.x1 >= wall) c.x1 = g.xMax;
+  }
+  if (!g.above.present) {
+    g.zTop += (g.zTop - g.traceZ1) * (factor - 1);
+    g.bands.back().z1 = g.zTop;
+  }
+  if (!g.below.present) {
+    g.zBottom -= (g.traceZ0 - g.zBottom) * (factor - 1);
+    g.bands.front().z0 = g.zBottom;
+  }
+  return g;
+}
+
+// Z0 of a single trace from two fine meshes, extrapolated.
+double FineImpedance(const lines::LineGeometry& g, double density) {
+  auto z = [&](double d) {
+    const lines::FieldSolution f = lines::SolveField(g, lines::Symmetry::Even, d, 0);
+    return 1 / (kLightSpeed * 2 * std::sqrt(f.capacitance * f.vacuumCapacitance));
+  };
+  const double coarse = z(density), fine = z(density * std::numbers::sqrt2);
+  return fine + (fine - coarse);
+}
+
+struct HonestCase {
+  const char* name;
+  std::optional<double> etchFactor;
+  std::optional<double> spacing;
+};
+
+class EtchedStripline : public ::testing::TestWithParam<HonestCase> {};
+
+// An etched trace's sides are followed by the mesh, its figure lies between the rectangles of
+// its bottom and its top width, and its reported error bounds its distance to a very fine solve.
+TEST_P(EtchedStripline, ReportsAnHonestError) {
+  const HonestCase& c = GetParam();
+  const model::Tstak stak =
+      StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+               "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL T 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 35 0 2 \"Default\"",
+               "METAL P_BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  lines::LineRequest request;
+  request.metal = "T";
+  request.width = 100;
+  request.spacing = c.spacing;
+  request.etchFactor = c.etchFactor;
+  const lines::LineResult r = lines::CalculateLine(stak, request);
+  const lines::LineResult fine =
+      lines::CalculateLine(stak, request, {.target = 5e-5, .maxDensity = 4});
+  EXPECT_LE(std::fabs(r.Impedance() / fine.Impedance() - 1), r.relativeError)
+      << r.Impedance() << " against " << fine.Impedance() << " (" << fine.relativeError << ")";
+  EXPECT_TRUE(r.geometry.etched);
+  EXPECT_NEAR(r.geometry.topWidth, 100 - 2 * 35 / *c.etchFactor, 1e-9);
+  lines::LineRequest rectangle = request;
+  rectangle.etchFactor.reset();
+  const double bottom = lines::CalculateLine(stak, rectangle).Impedance();
+  rectangle.width = r.geometry.topWidth;
+  if (c.spacing) rectangle.spacing = *c.spacing + 100 - r.geometry.topWidth;
+  const double top = lines::CalculateLine(stak, rectangle).Impedance();
+  EXPECT_GT(r.Impedance(), bottom * 1.005);
+  EXPECT_LT(r.Impedance(), top / 1.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EtchedStripline,
+                         ::testing::Values(HonestCase{"Steep", 0.8, std::nullopt},
+                                           HonestCase{"Shallow", 2.0, std::nullopt},
+                                           HonestCase{"PairSteep", 0.8, 50.0},
+                                           HonestCase{"PairShallow", 2.0, 50.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Open thick and embedded lines: the reported error covers the domain's truncation as well,
+// against fine meshes of a domain reaching four times as far.
+TEST(ReportedError, CoversTheTruncatedDomainOfOpenLines) {
+  const model::Tstak board = ExampleBoard();
+  const model::Tstak embedded =
+      StackOf({"DIEL 500 1 1 0 0 0 \"Air\"", "DIEL 60 3.8 1 0 0 0 \"Cover\"",
+               "DIEL 100 4.2 1 0 0 0 \"Core\"",
+               "METAL T 0 0 0 0 0 1 \"Cu\" 1 \"Normal\" INF 35 0 2 \"Default\"",
+               "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 17.5 0 2 \"Default\""});
+  struct Case {
+    const model::Tstak* stak;
+    const char* metal;
+    double width;
+  };
+  for (const Case& c : {Case{&board, "L1_TOP", 350}, Case{&embedded, "T", 180}}) {
+    lines::LineRequest request;
+    request.metal = c.metal;
+    request.width = c.width;
+    const lines::LineResult r = lines::CalculateLine(*c.stak, request);
+    const double reference = FineImpedance(Stretched(r.geometry, 4), 2.5);
+    EXPECT_LE(std::fabs(r.single.z0 / reference - 1), r.relativeError)
+        << c.metal << ": " << r.single.z0 << " against " << reference;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct BroadsideCase {
+  double k;       // the modulus of Cohn's map
+  double sOverB;  // the traces' separation over the plate spacing
+};
+
+class BroadsideStripline : public ::testing::TestWithParam<BroadsideCase> {};
+
+// Two zero-thickness strips of width w ≥ s, s apart, centred between planes b apart (Cohn):
+// √εr·Zodd = (η0·π/4) / ((b/s)·artanh k), √εr·Zeven = (η0/2)·K(k')/K(k), with
+// w/b = (1/π)·[ln((1 + R)/(1 − R)) − (s/b)·ln((1 + R/k)/(1 − R/k))],
+// R = √((k·b/s − 1)/(b/(k·s) − 1)).
+TEST_P(BroadsideStripline, MatchesCohnsMap) {
+  const BroadsideCase c = GetParam();
+  const double b = 200, s = c.sOverB * b, er = 4;
+  const double ratio = 1 / c.sOverB;
+  const double rr = std::sqrt((c.k * ratio - 1) / (ratio / c.k - 1));
+  const double width =
+      b / std::numbers::pi *
+      (std::log((1 + rr) / (1 - rr)) - c.sOverB * std::log((1 + rr / c.k) / (1 - rr / c.k)));
+  const double even =
+      kEta0 / 2 / std::sqrt(er) * EllipticK(std::sqrt(1 - c.k * c.k)) / EllipticK(c.k);
+  const double odd = kEta0 * std::numbers::pi / 4 / std::sqrt(er) / (ratio * std::atanh(c.k));
+  const std::string outer = model::FloatToGeneral((b - s) / 2);
+  const model::Tstak stak =
+      StackOf({"DIEL " + outer + " 4 1 0 0 0 \"upper\"",
+               "DIEL " + model::FloatToGeneral(s) + " 4 1 0 0 0 \"between\"",
+               "DIEL " + outer + " 4 1 0 0 0 \"lower\"",
+               "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL T1 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL T2 0 0 0 0 0 3 \"Cu\" 1 \"Normal\" INF 0 0 2 \"Default\"",
+               "METAL P_BOT 0 0 0 0 0 4 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  lines::LineRequest request;
+  request.metal = "T1";
+  request.width = width;
+  request.second = lines::SecondTrace{"T2", width, 0};
+  const lines::LineResult r = lines::CalculateLine(stak, request);
+  ASSERT_TRUE(r.coupled());
+  EXPECT_TRUE(r.geometry.broadside);
+  EXPECT_EQ(r.geometry.below.levelName, "GND");
+  EXPECT_EQ(r.geometry.above.levelName, "TOP");
+  ASSERT_GE(width, s);
+  EXPECT_LE(std::fabs(r.even.z0 / even - 1), std::max(r.even.relativeError, 0.0005))
+      << r.even.z0 << " against " << even << " (W = " << width << ")";
+  EXPECT_LE(std::fabs(r.odd.z0 / odd - 1), std::max(r.odd.relativeError, 0.0005))
+      << r.odd.z0 << " against " << odd << " (W = " << width << ")";
+  EXPECT_DOUBLE_EQ(r.zdiff, 2 * r.odd.z0);
+  EXPECT_DOUBLE_EQ(r.zcomm, r.even.z0 / 2);
+  // Maxwell matrices of a symmetric pair; in one dielectric L·C = εr/c0².
+  EXPECT_NEAR(r.c[0][0] / r.c[1][1], 1, 0.002);
+  EXPECT_LT(r.c[0][1], 0);
+  EXPECT_GT(r.l[0][1], 0);
+  const double lc = r.l[0][0] * r.c[0][0] + r.l[0][1] * r.c[1][0];
+  EXPECT_NEAR(lc * kC0 * kC0, er, 0.01);
+  // The picture's field: the pair driven oppositely on the whole cross-section.
+  const lines::FieldSolution field = lines::ResultField(r);
+  EXPECT_EQ(field.potential.size(), field.grid.x.size() * field.grid.z.size());
+  EXPECT_LT(*std::min_element(field.potential.begin(), field.potential.end()), -0.999);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cohn, BroadsideStripline,
+                         ::testing::Values(BroadsideCase{0.8, 0.2}, BroadsideCase{0.9, 0.2},
+                                           BroadsideCase{0.95, 0.3}, BroadsideCase{0.995, 0.5},
+                                           BroadsideCase{0.9, 0.1}, BroadsideCase{0.99, 0.1}));
+
+}  // namespace

@@ -2,7 +2,11 @@
 // width synthesis.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <type_traits>
 
 #include "line_stacks.h"
 #include "lines/line_calculator.h"
@@ -73,7 +77,80 @@ INSTANTIATE_TEST_SUITE_P(
                   {"DIEL 20 3 1 0 0 0 \"Mask\"", "DIEL 100 4 1 0 0 0 \"Core\"",
                    "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\""},
                   [](auto& r) { r.above = lines::Reference::AtLevel(-1); },
-                  "the trace (35 µm thick) reaches reference level TOP"},
+                  "the trace \"TR\" (35 µm thick) reaches reference level TOP"},
+        // A 35 µm plane under 20 µm of dielectric grows through the trace's level.
+        ErrorCase{"PlaneGrownThroughTheTrace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 20 3.5 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 3 \"Cu\" 0 \"ThickMetalModel\" INF 35 0 2 \"Default\"",
+                   "METAL PLANE 0 0 0 0 0 3 \"Cu\" GND \"ThickMetalModel\" INF 35 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"PLANE\" on level GND (35 µm thick) grows into the trace \"TR\" on "
+                  "level 0, 20 µm above it: overlapping copper"},
+        ErrorCase{"PlaneGrownUpToTheTrace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 20 3.5 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 3 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL PLANE 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 20 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"PLANE\" on level GND (20 µm thick) grows into the trace \"TR\""},
+        // The default lid is not dropped when the trace reaches it.
+        ErrorCase{"TraceReachesTheLid",
+                  {"DIEL 20 1 1 0 0 0 \"Gap\"", "DIEL 100 4 1 0 0 0 \"Core\"",
+                   "METAL LID 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL TR 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF 35 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the trace \"TR\" on level 0 (35 µm thick) reaches the metal \"LID\" on level "
+                  "TOP, 20 µm above the trace's level"},
+        ErrorCase{"PlaneOnTheTracesFace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 0 4 1 0 0 0 \"Core\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the metal \"P\" on level GND lies on the face of the trace \"TR\" on level 0: "
+                  "the dielectrics between the two levels are 0 µm thick"},
+        ErrorCase{"ReferenceOnTheTracesFace",
+                  {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 0 4 1 0 0 0 \"Core\"",
+                   "DIEL 100 4 1 0 0 0 \"Core2\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) { r.below = lines::Reference::AtLevel(1); },
+                  "reference level 1 lies on the trace's face"},
+        ErrorCase{"BroadsideTracesMeet",
+                  {"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 20 4 1 0 0 0 \"between\"",
+                   "DIEL 100 4 1 0 0 0 \"lower\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL LOW 0 0 0 0 0 2 \"Cu\" 1 \"Normal\" INF 35 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) {
+                    r.second = lines::SecondTrace{"LOW", 100, 0};
+                  },
+                  "the trace \"LOW\" (35 µm thick) reaches the trace \"TR\" above it"},
+        ErrorCase{"WidthFarBeyondTheHeight",
+                  {},
+                  [](auto& r) { r.width = 1e9; },
+                  "the width 1000000000 µm is beyond 1 m"},
+        ErrorCase{"WidthTooManyHeights",
+                  {"DIEL 100 1 1 0 0 0 \"Air\"", "DIEL 1 4 1 0 0 0 \"Thin\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+                   "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto& r) { r.width = 2e5; },
+                  "the width 200000 µm is more than 100000 times larger than the height to the "
+                  "nearest reference (1 µm)"},
+        ErrorCase{"WidthTooFewHeights",
+                  {},
+                  [](auto& r) { r.width = 1e-4; },
+                  "the width 0.0001 µm is more than 100000 times smaller"},
+        ErrorCase{"LineBeyondOneMetre",
+                  {},
+                  [](auto& r) {
+                    r.width = 3e5;
+                    r.spacing = 5e5;
+                  },
+                  "the line is 1.1 m across: a cross-section beyond 1 m is not solved"},
+        ErrorCase{"StackUpBeyondOneMetre",
+                  {"DIEL 1e308 1 1 0 0 0 \"Air\"", "DIEL 100 4 1 0 0 0 \"Core\"",
+                   "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\""},
+                  [](auto&) {},
+                  "the stack-up is 1E302 m high"},
         ErrorCase{"LevelWithoutDielectric",
                   With(kBoard, "METAL FAR 0 0 0 0 0 1 \"Cu\" 7 \"Normal\" INF 0 0 2 \"Default\""),
                   [](auto& r) { r.metal = "FAR"; }, "level 7 has no dielectric"},
@@ -110,10 +187,11 @@ TEST(LineGeometry, DefaultReferencesAreTheNearestMetalLevels) {
     const char* below;
     double belowZ;
   };
-  // L1_TOP sits on 945 µm over L2_GND (a sheet, 745); L3_PWR sees L2_GND above and the bottom
-  // copper below, which grows up 35 µm; L4_BOT on the bottom face has only L3_PWR above.
-  for (const Case& c :
-       {Case{"L1_TOP", "", "1", 910}, Case{"L3_PWR", "1", "GND", 35}, Case{"L4_BOT", "2", "", 0}}) {
+  // L1_TOP sits on 1110 µm over L2_GND, whose 17.5 µm copper grows up from 910; L3_PWR sees
+  // L2_GND above and the bottom copper below, which grows up 35 µm; L4_BOT on the bottom face
+  // has only L3_PWR above.
+  for (const Case& c : {Case{"L1_TOP", "", "1", 927.5}, Case{"L3_PWR", "1", "GND", 35},
+                        Case{"L4_BOT", "2", "", 0}}) {
     lines::LineRequest request;
     request.metal = c.metal;
     request.width = 100;
@@ -140,6 +218,92 @@ TEST(LineGeometry, DefaultReferencesAreTheNearestMetalLevels) {
   EXPECT_EQ(g.bands[0].name, "Prepreg_2116");
   EXPECT_EQ(g.bands[1].name, "Air");
   EXPECT_DOUBLE_EQ(g.bands[0].z0, g.below.z);
+}
+
+// Copper is solved with its thickness whatever its model type says; only thickness 0 is a sheet,
+// and the sheet view on request makes every metal one.
+TEST(LineGeometry, EveryMetalIsSolvedWithItsThickness) {
+  struct Case {
+    const char* type;
+    double thickness;
+    bool asSheet;
+    double traceTop;  // z1 - z0 of the trace
+    double planeTop;  // the plane below's face
+  };
+  for (const Case& c :
+       {Case{"Normal", 17.5, false, 17.5, 10}, Case{"ThickMetalModel", 17.5, false, 17.5, 10},
+        Case{"Normal", 0, false, 0, 0}, Case{"Normal", 17.5, true, 0, 0},
+        Case{"ThickMetalModel", 17.5, true, 0, 0}}) {
+    const std::string t = model::FloatToGeneral(c.thickness);
+    const model::Tstak stak =
+        StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+                 std::string("METAL T 0 0 0 0 0 2 \"Cu\" 0 \"") + c.type + "\" INF " + t +
+                     " 0 2 \"Default\"",
+                 std::string("METAL P 0 0 0 0 0 3 \"Cu\" GND \"") + c.type + "\" INF " +
+                     (c.thickness > 0 ? "10" : "0") + " 0 2 \"Default\""});
+    lines::LineRequest request;
+    request.metal = "T";
+    request.width = 100;
+    request.asSheet = c.asSheet;
+    const lines::LineGeometry g = lines::BuildLineGeometry(stak, request);
+    EXPECT_DOUBLE_EQ(g.traceZ1 - g.traceZ0, c.traceTop) << c.type << " " << c.asSheet;
+    EXPECT_DOUBLE_EQ(g.conductors[0].z1 - g.conductors[0].z0, c.traceTop);
+    EXPECT_DOUBLE_EQ(g.below.z, c.planeTop) << c.type << " " << c.asSheet;
+    EXPECT_EQ(g.asSheet, c.asSheet);
+    EXPECT_DOUBLE_EQ(g.metalThickness, c.thickness);
+  }
+}
+
+// A 17.5 µm stripline trace reads several per cent below its sheet view; the sheet view is the
+// zero-thickness metal's answer.
+TEST(LineFigures, ThickCopperLowersTheImpedanceAndTheSheetViewIsTheSheet) {
+  auto stripline = [](const char* thickness) {
+    return StackOf({"DIEL 100 4 1 0 0 0 \"upper\"", "DIEL 100 4 1 0 0 0 \"lower\"",
+                    "METAL P_TOP 0 0 0 0 0 1 \"Cu\" TOP \"Normal\" INF 17.5 0 2 \"Default\"",
+                    std::string("METAL T 0 0 0 0 0 2 \"Cu\" 0 \"Normal\" INF ") + thickness +
+                        " 0 2 \"Default\"",
+                    "METAL P_BOT 0 0 0 0 0 3 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  };
+  lines::LineRequest request;
+  request.metal = "T";
+  request.width = 100;
+  const double thick = lines::CalculateLine(stripline("17.5"), request).single.z0;
+  request.asSheet = true;
+  const double sheetView = lines::CalculateLine(stripline("17.5"), request).single.z0;
+  request.asSheet = false;
+  const double sheet = lines::CalculateLine(stripline("0"), request).single.z0;
+  EXPECT_LT(thick, 0.95 * sheet);
+  EXPECT_NEAR(sheetView / sheet, 1, 1e-9);
+  const double exact = StriplineZ(std::tanh(std::numbers::pi * 100 / (2 * 200)), 4);
+  EXPECT_NEAR(sheet / exact, 1, 0.005);
+}
+
+// A zero-thickness dielectric between two metal levels elsewhere leaves the reference alone.
+TEST(LineGeometry, AZeroThicknessDielectricAwayFromTheTraceIsNoObstacle) {
+  const model::Tstak stak = StackOf(
+      {"DIEL 1000 1 1 0 0 0 \"Air\"", "DIEL 100 4 1 0 0 0 \"Core\"", "DIEL 0 4 1 0 0 0 \"Glue\"",
+       "METAL TR 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" INF 0 0 2 \"Default\"",
+       "METAL P 0 0 0 0 0 2 \"Cu\" GND \"Normal\" INF 0 0 2 \"Default\""});
+  const lines::LineGeometry g = lines::BuildLineGeometry(stak, Request(100));
+  ASSERT_TRUE(g.below.present);
+  EXPECT_EQ(g.below.metal, "P");
+  EXPECT_DOUBLE_EQ(g.traceZ0 - g.below.z, 100);
+}
+
+// A level holding only a resistive film is no default reference: M1 of the chip example looks
+// past the silicide to the backside metal; asked for by level, the film is the plane.
+TEST(LineGeometry, AResistiveOnlyLevelIsNoDefaultReference) {
+  const model::Tstak chip = ExampleStack("ic_backend_6metal.stak");
+  lines::LineRequest request;
+  request.metal = "M1";
+  request.width = 2;
+  const lines::LineGeometry g = lines::BuildLineGeometry(chip, request);
+  ASSERT_TRUE(g.below.present);
+  EXPECT_EQ(g.below.levelName, "GND");
+  EXPECT_EQ(g.below.metal, "BACKSIDE");
+  EXPECT_EQ(g.above.metal, "M2");
+  request.below = lines::ParseReference(chip, "8");
+  EXPECT_EQ(lines::BuildLineGeometry(chip, request).below.metal, "POLY");
 }
 
 TEST(LineGeometry, MetalNamedByItsLayerOrByAnUnambiguousMaterial) {
@@ -182,7 +346,7 @@ TEST(LineFigures, FollowTheGeometry) {
   EXPECT_GT(lines::CalculateLine(board, far).single.z0, base);
 
   std::vector<std::string> sheet = kBoard;
-  sheet[3] = "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" 58000000 35 0 2 \"Default\"";
+  sheet[3] = "METAL TR 0 0 0 0 0 1 \"Copper\" 0 \"Normal\" 58000000 0 0 2 \"Default\"";
   EXPECT_GT(lines::CalculateLine(StackOf(sheet), Request(150)).single.z0, base);
 
   std::vector<std::string> masked = kBoard;
@@ -217,6 +381,50 @@ TEST(LineFigures, ThePictureFieldIsSolvedOnTheFinestMeshOfTheFigures) {
   }
 }
 
+// The mesh never grows past its ceiling: refinement stops there, and a cross-section that needs
+// more at its coarsest accuracy is refused.
+TEST(LineFigures, TheMeshStopsAtItsCeiling) {
+  const model::Tstak board = StackOf(kBoard);
+  const lines::LineResult r =
+      lines::CalculateLine(board, Request(150), {.target = 1e-12, .maxDensity = 1e6});
+  EXPECT_LE(static_cast<size_t>(r.unknowns), lines::kMaxGridNodes);
+  EXPECT_GT(static_cast<size_t>(r.unknowns), lines::kMaxGridNodes / 4);
+  try {
+    lines::CalculateLine(board, Request(150), {.density = 100, .maxDensity = 1e6});
+    FAIL();
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find("above the ceiling of 250000"), std::string::npos)
+        << e.what();
+  }
+}
+
+// A calculation stops at its next field solve once its cancel flag is set, from another thread.
+TEST(LineFigures, ACalculationIsCancelledFromAnotherThread) {
+  static_assert(!std::is_base_of_v<lines::LineError, lines::SolveCancelled>);
+  const model::Tstak board = StackOf(kBoard);
+  std::atomic<bool> cancel{false};
+  const lines::Accuracy endless{.target = 1e-12, .maxDensity = 1e6, .cancel = &cancel};
+  std::atomic<int> outcome{0};  // 1: cancelled, 2: finished, 3: another error
+  std::thread worker([&] {
+    try {
+      lines::CalculateLine(board, Request(150), endless);
+      outcome = 2;
+    } catch (const lines::SolveCancelled&) {
+      outcome = 1;
+    } catch (...) {
+      outcome = 3;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  cancel = true;
+  worker.join();
+  EXPECT_EQ(outcome.load(), 1);
+  // Already set: the synthesis stops before its first solve.
+  lines::LineRequest request = Request(0);
+  EXPECT_THROW(lines::SynthesizeWidth(board, request, 50, endless), lines::SolveCancelled);
+  EXPECT_THROW(lines::CalculateLine(board, Request(150), endless), lines::SolveCancelled);
+}
+
 struct SynthesisCase {
   const char* metal;
   std::optional<double> spacing;
@@ -235,6 +443,8 @@ TEST_P(WidthSynthesis, HitsTheTargetWithinAThousandth) {
   request.spacing = c.spacing;
   const lines::SynthesisResult s = lines::SynthesizeWidth(stak, request, c.target);
   EXPECT_NEAR(s.line.Impedance() / c.target, 1, 0.001) << s.line.request.width;
+  // The estimate the result carries meets the default accuracy.
+  EXPECT_LE(s.line.relativeError, lines::Accuracy{}.target);
   EXPECT_GT(s.evaluations, 1);
   // The width found gives the target when calculated on its own.
   lines::LineRequest again = request;
@@ -247,6 +457,42 @@ INSTANTIATE_TEST_SUITE_P(Targets, WidthSynthesis,
                                            SynthesisCase{"L1_TOP", std::nullopt, 75, 300},
                                            SynthesisCase{"L1_TOP", 200.0, 100, 200},
                                            SynthesisCase{"L3_PWR", std::nullopt, 40, 0}));
+
+// Where the search starts (the editor passes the width on show, the command line none) does
+// not move the width found.
+TEST(WidthSynthesis, TheStartDoesNotMoveTheWidthFound) {
+  const model::Tstak stak = ExampleBoard();
+  for (const std::optional<double> spacing : {std::optional<double>(), std::optional(200.0)}) {
+    lines::LineRequest request;
+    request.metal = "L1_TOP";
+    request.spacing = spacing;
+    const double target = spacing ? 100 : 50;
+    std::vector<double> widths;
+    for (double start :
+         spacing ? std::vector<double>{0, 2000} : std::vector<double>{0, 100, 2000}) {
+      request.width = start;
+      widths.push_back(lines::SynthesizeWidth(stak, request, target).line.request.width);
+    }
+    for (double w : widths) EXPECT_NEAR(w / widths.front(), 1, 1e-6) << w;
+  }
+}
+
+// A search that ends off its target by more than 0.1 % says so instead of handing back its
+// last width: on a mesh far too coarse, the impedance jumps past the target.
+TEST(WidthSynthesis, SaysWhenItMissesTheTarget) {
+  const model::Tstak stak = ExampleBoard();
+  lines::LineRequest request;
+  request.metal = "L1_TOP";
+  try {
+    const lines::SynthesisResult s =
+        lines::SynthesizeWidth(stak, request, 50, {.density = 0.05, .maxDensity = 0.05});
+    FAIL() << s.line.Impedance() << " at " << s.line.request.width;
+  } catch (const lines::LineError& e) {
+    EXPECT_NE(std::string(e.what()).find("the width search did not reach 50 Ω within 0.1 %"),
+              std::string::npos)
+        << e.what();
+  }
+}
 
 TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
   const model::Tstak stak = ExampleBoard();
