@@ -14,6 +14,13 @@ constexpr double kC0 = 299792458.0;
 constexpr double kSymmetricPair = 0.002;
 // How close a synthesis must come to its target, relative.
 constexpr double kSynthesisTolerance = 0.001;
+
+// A computed figure in a message: four significant digits, as the reports give them.
+std::string Figure(double value) {
+  if (value == 0 || !std::isfinite(value)) return model::FloatToGeneral(value);
+  const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(value))));
+  return model::FloatToGeneral(std::round(value * scale) / scale);
+}
 // Mesh densities of successive levels: spacings shrink by this factor.
 constexpr double kLevelRatio = std::numbers::sqrt2;
 
@@ -465,12 +472,10 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     wMin = std::max(wMin, 2.2 * (g.traceZ1 - g.traceZ0) / *request.etchFactor);
   }
   if (!(wMin < wMax)) {
-    throw LineError("no width up to " + model::FloatToGeneral(wMax) +
-                    " µm leaves a top face at the etch factor " +
+    throw LineError("no width up to " + Figure(wMax) + " µm leaves a top face at the etch factor " +
                     model::FloatToGeneral(*request.etchFactor));
   }
-  const std::string range = " between W = " + model::FloatToGeneral(wMin) +
-                            " µm and W = " + model::FloatToGeneral(wMax) + " µm";
+  const std::string range = " between W = " + Figure(wMin) + " µm and W = " + Figure(wMax) + " µm";
 
   SynthesisResult out;
   auto settle = [&](double w) {
@@ -513,7 +518,7 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
     }
     if (flo * fhi > 0) {
       throw LineError("the target " + model::FloatToGeneral(target) + " Ω cannot be reached" +
-                      range + " (" + model::FloatToGeneral(target * std::exp(fhi)) +
+                      range + " (" + Figure(target * std::exp(fhi)) +
                       " Ω at the end of the range)");
     }
     double a = std::min(lo, hi), b = std::max(lo, hi);
@@ -572,8 +577,8 @@ SynthesisResult SynthesizeWidth(const model::Tstak& stak, LineRequest request, d
   const double missed = out.line.Impedance() / target - 1;
   if (!(std::fabs(missed) <= kSynthesisTolerance)) {
     throw LineError("the width search did not reach " + model::FloatToGeneral(target) +
-                    " Ω within 0.1 %: its best, W = " + model::FloatToGeneral(w) + " µm, gives " +
-                    model::FloatToGeneral(out.line.Impedance()) + " Ω");
+                    " Ω within 0.1 %: its best, W = " + Figure(w) + " µm, gives " +
+                    Figure(out.line.Impedance()) + " Ω");
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <thread>
 #include <type_traits>
 
@@ -504,8 +505,18 @@ TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
       lines::SynthesizeWidth(stak, request, 900);
       FAIL();
     } catch (const lines::LineError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot be reached between W ="), std::string::npos)
-          << e.what();
+      const std::string what = e.what();
+      EXPECT_NE(what.find("cannot be reached between W ="), std::string::npos) << what;
+      // Computed figures come with four significant digits at most, as in the reports.
+      std::regex number("[0-9][0-9.]*");
+      for (auto it = std::sregex_iterator(what.begin(), what.end(), number);
+           it != std::sregex_iterator(); ++it) {
+        std::string digits = it->str();
+        std::erase(digits, '.');
+        digits.erase(0, digits.find_first_not_of('0'));
+        while (digits.size() > 4 && digits.back() == '0') digits.pop_back();
+        EXPECT_LE(digits.size(), 4u) << it->str() << " in " << what;
+      }
     }
   }
   EXPECT_THROW(lines::SynthesizeWidth(stak, request, 0), lines::LineError);
