@@ -15,7 +15,7 @@ _stakwise_cli_options() {
         render) echo '--mode --min --max --width --height --metal-loss --help' ;;
         check) echo '--strict --format --help' ;;
         diff) echo '--tol --help' ;;
-        line) echo '--metal --width --spacing --gap --above --below --freq --sweep --roughness --roughness-model --target --format --length --touchstone --ref --touchstone-format --help' ;;
+        line) echo '--metal --width --spacing --gap --metal2 --width2 --offset2 --as-sheet --etch-factor --top-width --above --below --freq --sweep --roughness --roughness-model --target --format --length --touchstone --ref --touchstone-format --help' ;;
     esac
 }
 
@@ -26,7 +26,8 @@ _stakwise_cli_arity() {
         --son-version | --mode | --min | --max | --width | --height | --metal-loss | --format | \
             --tol | --metal | --spacing | --gap | --above | --below | --freq | --target | --sweep | \
             --roughness | --roughness-model | --length | --touchstone | --ref | \
-            --touchstone-format) echo 1 ;;
+            --touchstone-format | --metal2 | --width2 | --offset2 | --etch-factor | \
+            --top-width) echo 1 ;;
         *) echo 0 ;;
     esac
 }
@@ -135,7 +136,7 @@ _stakwise_cli() {
             --roughness-model) values='hammerstad groiss' ;;
             --touchstone-format) values='ri ma' ;;
             --above | --below) values='TOP GND none' ;;
-            --metal) values=$(_stakwise_cli_metals "${positionals[0]:-}" "$tool") ;;
+            --metal | --metal2) values=$(_stakwise_cli_metals "${positionals[0]:-}" "$tool") ;;
         esac
         local value
         for value in $(compgen -W "$values" -- "$cur"); do

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QToolBar>
 
 #include "ui/icons.h"
@@ -20,7 +21,25 @@ void SetStandardKeys(QAction* action, int standardKey, const char* fallback) {
   action->setShortcuts(keys);
 }
 
+namespace {
+
+// A maximized document window keeps its title bar, so it never writes its title into the
+// frame's: the frame names the document in front itself.
+class DocumentWindowStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_Workspace_FillSpaceOnMaximize) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
 void LeaveCloseKeysToTheFrame(QMdiSubWindow* window) {
+  // One style for every document window, made with the first and kept to the end.
+  static QStyle* const style = new DocumentWindowStyle;
+  window->setStyle(style);
   QMenu* menu = window->systemMenu();
   if (!menu) return;
   const QList<QKeySequence> close = QKeySequence::keyBindings(QKeySequence::Close);

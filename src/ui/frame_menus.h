@@ -64,7 +64,8 @@ struct FrameMenus {
 void SetStandardKeys(QAction* action, int standardKey, const char* fallback);
 
 // A document window's own menu closes it with the platform's close keys, which would make
-// File > Close's keys ambiguous: they are left to the frame's command.
+// File > Close's keys ambiguous: they are left to the frame's command. Maximized, the window
+// keeps its title bar and leaves the frame's title alone.
 void LeaveCloseKeysToTheFrame(QMdiSubWindow* window);
 
 // Makes the actions (they belong to `frame`), puts the menus into its menu bar and the toolbar

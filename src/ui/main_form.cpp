@@ -657,7 +657,9 @@ void TMainForm::UpdateActions() {
 }
 
 QString TMainForm::FrameTitle() const {
-  const TStakForm* doc = MdiArea->subWindowList().isEmpty() ? nullptr : GetActiveDocument();
+  // The frame names itself before its document area exists.
+  const TStakForm* doc =
+      !MdiArea || MdiArea->subWindowList().isEmpty() ? nullptr : GetActiveDocument();
   if (!doc) return QStringLiteral("Stakwise");
   return QFileInfo(doc->FileName()).fileName() + QStringLiteral(" — Stakwise");
 }
@@ -665,14 +667,6 @@ QString TMainForm::FrameTitle() const {
 void TMainForm::UpdateTitle() {
   const QString title = FrameTitle();
   if (windowTitle() != title) setWindowTitle(title);
-}
-
-void TMainForm::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  // A maximized document window writes its own title into the frame's: ours comes back.
-  if (event->type() == QEvent::WindowTitleChange && windowTitle() != FrameTitle()) {
-    QTimer::singleShot(0, this, &TMainForm::UpdateTitle);
-  }
 }
 
 }  // namespace ui

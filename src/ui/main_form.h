@@ -37,7 +37,7 @@ class TMainForm : public QMainWindow, public FrameMenus {
   // The documents die with the frame: none may call back into it half destroyed.
   ~TMainForm() override;
 
-  QMdiArea* MdiArea;
+  QMdiArea* MdiArea = nullptr;
   // The active document's load notes and check findings, under the document windows; its
   // count ("2 errors, 1 warning") stays in the status bar.
   TProblemsPanel* ProblemsPanel;
@@ -111,7 +111,6 @@ class TMainForm : public QMainWindow, public FrameMenus {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 

@@ -214,6 +214,8 @@ class TStakForm : public QMdiSubWindow {
   void EditNewVia(const model::TVia& via, const std::string& step);
   void ClearStaleSelection();
   // Makes the entry a step was about current on its table and shows that table.
+  // Selects a new entry's row when its table is in front.
+  void SelectNewEntry(const model::EntryRef& entry);
   void ShowStepEntry(const model::EntryRef& entry);
   // The titles of both windows carry the file name, and this one the modified marker, which
   // follows the changed flag.

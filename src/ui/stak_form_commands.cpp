@@ -68,8 +68,7 @@ void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
   RefreshAll();
-  // The new row is the one selected, as after any step.
-  if (result.changed) ShowStepEntry(result.entry);
+  if (result.changed) SelectNewEntry(result.entry);
 }
 
 void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
@@ -78,7 +77,7 @@ void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
   RefreshAll();
-  if (result.changed) ShowStepEntry(result.entry);
+  if (result.changed) SelectNewEntry(result.entry);
 }
 
 void TStakForm::AddMetal() {
@@ -148,7 +147,7 @@ void TStakForm::InsertDielectricAt(int position, const std::string& step,
         step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
   }
   RefreshAll();
-  if (result.changed) ShowStepEntry(result.entry);
+  if (result.changed) SelectNewEntry(result.entry);
 }
 
 void TStakForm::AddDielectricAbove() {
@@ -270,6 +269,17 @@ void TStakForm::Redo1Execute() {
   ShowDocument();
   ShowStepEntry(entry);
   UpdateActions();
+}
+
+void TStakForm::SelectNewEntry(const model::EntryRef& entry) {
+  // Selected in the table in front; an entry added from another tab (a metal added on a
+  // dielectric's level) leaves that tab where it is.
+  QTableWidget* grid = entry.kind == model::EntryKind::Dielectric ? DielectricGrid
+                       : entry.kind == model::EntryKind::Metal    ? MetalGrid
+                       : entry.kind == model::EntryKind::Via      ? ViaGrid
+                                                                  : nullptr;
+  if (!grid || !PageControl1->currentWidget()->isAncestorOf(grid)) return;
+  SetCurrentRow(grid, entry.index + 1);
 }
 
 void TStakForm::ShowStepEntry(const model::EntryRef& entry) {

@@ -84,12 +84,12 @@ done
 help=$("$tool" --help) || fail "$tool --help failed"
 commands=$(awk 'tolower($0) ~ /^subcommands:/ { on = 1; next } on && NF { print $1 }' <<<"$help")
 [[ -n $commands ]] || fail "no commands found in the help"
-for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
   [[ " $(_stakwise_cli_options -) " == *" $option "* ]] || fail "option $option not offered"
 done
 for command in $commands; do
   [[ " $(offers stakwise-cli "") " == *" $command "* ]] || fail "command $command not offered"
-  for option in $("$tool" "$command" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+  for option in $("$tool" "$command" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
     [[ " $(_stakwise_cli_options "$command") " == *" $option "* ]] ||
       fail "$command option $option not offered"
   done

@@ -34,7 +34,7 @@ cli_page=$(sed 's/\\-/-/g' "$pages/stakwise-cli.1")
 help=$("$tool" --help) || fail "$tool --help failed"
 commands=$(awk 'tolower($0) ~ /^subcommands:/ { on = 1; next } on && NF { print $1 }' <<<"$help")
 [[ -n $commands ]] || fail "no commands found in the help"
-for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
   grep -qE -- "^\.(B|BR|BI|OP) $option( |$)" <<<"$cli_page" || fail "option $option not described"
 done
 commands_section=$(sed -n '/^\.SH COMMANDS/,/^\.SH /p' <<<"$cli_page")
@@ -47,7 +47,7 @@ for command in $commands; do
     /^[.]SH/ && NR > 1 { inside = 0 }
     inside' <<<"$commands_section")
   [[ -n $entry ]] || fail "command $command has no entry under COMMANDS"
-  for option in $("$tool" "$command" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+  for option in $("$tool" "$command" --help | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
     [[ $option == --help ]] && continue
     grep -qE -- "^\.(B|BR|BI) $option( |$)" <<<"$entry" ||
       fail "$command option $option not described in its entry"

@@ -231,7 +231,7 @@ TEST_F(EditorTest, TypedCellsAreCheckedLikeTheirDialogsAndAreOneStepEach) {
       {doc->DielectricGrid, 1, "10", "12.5", "12.5", ""},
       {doc->DielectricGrid, 2, "a", "core layer", "core_layer", ""},
       {doc->DielectricGrid, 3, "4", "abc", "4",
-       "Property error: eps_r of dielectric 1 \"a\": Cannot convert \"abc\""},
+       "Property error: eps_r of dielectric 0 \"core_layer\": Cannot convert \"abc\""},
       {doc->DielectricGrid, 4, "0", "0.01", "0.01", ""},
       {doc->DielectricGrid, 6, "1", "2", "2", ""},
       {doc->DielectricGrid, 7, "0", "0.02", "0.02", ""},
@@ -254,7 +254,7 @@ TEST_F(EditorTest, TypedCellsAreCheckedLikeTheirDialogsAndAreOneStepEach) {
     editor->setText(c.typed);
     Press(editor, Qt::Key_Return);
     EXPECT_EQ(c.grid->item(0, c.column)->text(), c.shown);
-    EXPECT_EQ(frame->statusBar()->currentMessage(), c.status);
+    EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), c.status.toStdString());
     if (c.status.isEmpty()) ++steps;
     EXPECT_EQ(doc->document.StepCount(), steps + 1);  // and the lines read in
   }
