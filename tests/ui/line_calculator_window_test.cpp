@@ -104,9 +104,9 @@ TEST_F(LineCalculatorWindow, ResultsFollowTheValuesAndTheDocument) {
   ui::TLineCalculatorWindow* w = Open();
   EXPECT_EQ(w->Metal->currentText(), QStringLiteral("L1_TOP"));
   int shown = w->Shown();
-  w->Width->setText(QStringLiteral("356.6"));
+  w->Width->setText(QStringLiteral("323.1"));
   ASSERT_TRUE(Settled(w, shown));
-  EXPECT_TRUE(w->ResultText().contains(QStringLiteral("W = 356.6 µm")))
+  EXPECT_TRUE(w->ResultText().contains(QStringLiteral("W = 323.1 µm")))
       << w->ResultText().toStdString();
   EXPECT_NEAR(Z0Of(w->ResultText()), 50, 0.5) << w->ResultText().toStdString();
   EXPECT_TRUE(w->ResultText().contains(QStringLiteral("Not modelled")));
@@ -253,7 +253,7 @@ TEST_F(LineCalculatorWindow, SynthesizeFindsTheWidthOfATarget) {
   w->Target->setText(QStringLiteral("50"));
   w->Synthesize->click();
   ASSERT_TRUE(Settled(w, shown));
-  EXPECT_NEAR(w->Width->text().toDouble(), 356.6, 3) << w->ResultText().toStdString();
+  EXPECT_NEAR(w->Width->text().toDouble(), 323.1, 3) << w->ResultText().toStdString();
   EXPECT_TRUE(w->ResultText().contains(QStringLiteral("Width for 50 Ω Z0")));
   // Setting the width found starts nothing new.
   EXPECT_FALSE(w->Busy());
