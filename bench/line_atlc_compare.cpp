@@ -1,10 +1,11 @@
-// The line calculator against atlc at converged resolution: each cross-section is drawn at three
-// pixel sizes, each half the last, and atlc's figures are extrapolated to zero pixel size
-// (Richardson, with the order the three sizes show). Prints ours, atlc at each size, the
-// extrapolation and the difference. Not a test: atlc at fine pixels takes minutes.
-// usage: line_atlc_compare [CASE...] [--pixel P] [--cutoff C] [--wall W]
-//   P: the coarsest pixel, µm (default each case's own); C: atlc's -c (default 1e-5);
-//   W: the side walls' distance from the trace, µm (default each case's own).
+// The line calculator against atlc at converged resolution: each cross-section is drawn at a
+// pixel size and its halves, and atlc's figures are taken to zero pixel size as the CI test does
+// (tests/lines/atlc_bitmap.h). Prints ours, atlc at each size, the extrapolation from that size
+// and the coarser ones, and the differences. Not a test: atlc at fine pixels takes minutes.
+// usage: line_atlc_compare [CASE...] [--pixel P] [--levels N] [--cutoff C] [--wall W]
+//   P: the coarsest pixel, µm (default each case's own); N: pixel sizes (default 3);
+//   C: atlc's -c (default 1e-5); W: the side walls' distance from the trace, µm (default each
+//   case's own).
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,7 +131,9 @@ int main(int argc, char** argv) {
       auto figures = atlc_bitmap::RunAtlc(program, bitmap, folder.string(), cutoff);
       px.push_back(pixel);
       z.push_back(figures["Zo"]);
-      e.push_back(figures["Er"]);
+      // atlc prints Er to two decimals; Zo (five digits) and C (four) give it to 0.1 %.
+      const double cv = 299792458 * z.back() * figures["C"] * 1e-12;
+      e.push_back(cv * cv);
       std::printf("  atlc %7.5g um pixels (%d x %d): Z0 %.3f ohm, eeff %.4f  (%.1f s)", pixel,
                   bitmap.width, bitmap.height, z[k], e[k], Seconds(start));
       if (!(z[k] > 0)) {
