@@ -61,7 +61,8 @@ simulate() {  # scale, permittivity, name
   out=$(nice -n 19 "$python" "$here/line_openems_microstrip.py" "$work/$3" --res "$1" --er "$2" \
     --height "$height" --lid "$lid" --wall "$wall" 2>"$work/$3.log")
   echo "# $(grep '^# mesh' <<<"$out" | cut -c3-), $(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }') s"
-  grep -v '^#' <<<"$out"
+  # openEMS prints its banner and progress there too: only the rows of figures.
+  grep -E '^[0-9.e+]+ [-0-9.]+ [-0-9.]+ [-0-9.]+$' <<<"$out"
 }
 
 for r in "${scales[@]}"; do

@@ -39,6 +39,7 @@ def main():
     ap.add_argument("--lid", type=float, default=1182.5, help="the lid, um above the ground")
     ap.add_argument("--wall", type=float, default=7270, help="the side walls, um from the centre")
     ap.add_argument("--freqs", default="1e9,1.5e9,2e9,2.5e9")
+    ap.add_argument("--grading", type=float, default=1.3, help="largest ratio of neighbouring cells")
     a = ap.parse_args()
     freqs = np.array([float(f) for f in a.freqs.split(",")])
     unit = 1e-6
@@ -61,10 +62,10 @@ def main():
     far = 400 / r
     x = np.concatenate([[-B, B], np.linspace(-W / 2, W / 2, int(np.ceil(W / (40 / r))) + 1),
                         [-W / 2 - edge, W / 2 + edge]])
-    x = SmoothMeshLines(np.unique(x), far, 1.3)
+    x = SmoothMeshLines(np.unique(x), far, a.grading)
     z = np.concatenate([np.linspace(0, H, int(np.ceil(H / (30 / r))) + 1),
                         np.linspace(H, H + T, int(np.ceil(T / edge)) + 1), [H + T + edge, LID]])
-    z = SmoothMeshLines(np.unique(z), far, 1.3)
+    z = SmoothMeshLines(np.unique(z), far, a.grading)
     # Along the line the field changes slowly at these frequencies: the cells stay 250 um.
     y = np.linspace(0, L, int(np.ceil(L / 250)) + 1)
     mesh.SetLines("x", x)
