@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lines/line_geometry.h"
@@ -63,10 +64,11 @@ inline void WriteBitmap(const std::string& path, int width, int height,
       .write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// The full cross-section of a geometry as atlc's bitmap: pixel centres decide, the frame is
-// ground, traces right of the centre line are live and their mirror images live (a single
-// trace, the even mode's drive) or negative (a pair: atlc then gives both modes). Each band's
-// colour is made from its index and handed to atlc with its permittivity.
+// The full cross-section of a geometry as atlc's bitmap: pixel centres decide (a sheet takes
+// the row of pixels from its level up), the frame is ground, traces right of the centre line are
+// live and their mirror images live (a single trace, the even mode's drive) or negative (a pair:
+// atlc then gives both modes). Each band's colour is made from its index and handed to atlc with
+// its permittivity.
 struct Bitmap {
   int width = 0;
   int height = 0;
@@ -96,7 +98,11 @@ inline Bitmap Draw(const lines::LineGeometry& g, double pixel, double sideWall) 
           }
         }
         const lines::Conductor& t = g.conductors.front();
-        if ((t.x0 == 0 || std::fabs(x) > t.x0) && std::fabs(x) < t.x1 && z > t.z0 && z < t.z1) {
+        // A sheet is one row of pixels: the row from its level up.
+        const bool inZ =
+            t.z1 > t.z0 ? z > t.z0 && z < t.z1
+                        : j == 1 + static_cast<int>(std::floor((t.z0 - g.zBottom) / pixel + 1e-6));
+        if ((t.x0 == 0 || std::fabs(x) > t.x0) && std::fabs(x) < t.x1 && inZ) {
           colour = x > 0 || !g.coupled ? kLive : kNegative;
         }
       }
@@ -106,13 +112,50 @@ inline Bitmap Draw(const lines::LineGeometry& g, double pixel, double sideWall) 
   return b;
 }
 
+// atlc's figures at zero pixel size. A thick conductor drawn as pixels is exact where the
+// sizes are whole pixels; the error left is the difference scheme's at the conductors' right-
+// angled corners, whose field goes as r^(-1/3): it falls as h^(4/3) with the pixel size h.
+// From two sizes.
+inline double ExtrapolateThick(double h1, double v1, double h2, double v2) {
+  const double a = std::pow(h1, 4.0 / 3), b = std::pow(h2, 4.0 / 3);
+  return v2 + (v2 - v1) * b / (a - b);
+}
+
+// A sheet is drawn one pixel thick: a strip of thickness h, whose figures move as
+// h·(b + c·ln h) (Wheeler's thin-strip correction). Fits v = v0 + b·h + c·h·ln h through three
+// sizes and returns v0.
+inline double ExtrapolateSheet(const double* h, const double* v) {
+  double m[3][4];
+  for (int i = 0; i < 3; ++i) {
+    m[i][0] = 1;
+    m[i][1] = h[i];
+    m[i][2] = h[i] * std::log(h[i]);
+    m[i][3] = v[i];
+  }
+  for (int col = 0; col < 3; ++col) {  // Gauss-Jordan; the columns are independent for h apart
+    int pivot = col;
+    for (int r = col + 1; r < 3; ++r) {
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    }
+    for (int k = 0; k < 4; ++k) std::swap(m[col][k], m[pivot][k]);
+    for (int r = 0; r < 3; ++r) {
+      if (r == col) continue;
+      const double f = m[r][col] / m[col][col];
+      for (int k = 0; k < 4; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  return m[0][3] / m[0][0];
+}
+
 // atlc's figures by name ("Zo", "Zodd", "Er_even", ...) from its one-line report.
+// `cutoff` is atlc's convergence criterion (-c); 0 keeps its default, 1e-4.
 inline std::map<std::string, double> RunAtlc(const std::string& atlc, const Bitmap& b,
-                                             const std::string& folder) {
+                                             const std::string& folder, double cutoff = 0) {
   const std::string bitmap = folder + "/line.bmp";
   WriteBitmap(bitmap, b.width, b.height, b.pixels);
   std::ostringstream command;
   command << atlc << " -s -S";
+  if (cutoff > 0) command << " -c " << cutoff;
   for (const auto& [colour, er] : b.permittivities) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%06X", colour);
