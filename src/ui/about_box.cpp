@@ -4,21 +4,17 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 #include "ui/icons.h"
-#include "ui/user_prompts.h"
 
 namespace ui {
 
-QString UserGuideUrl() {
-  return QStringLiteral(STAKWISE_URL_GUIDE);
+QString ProjectPageUrl() {
+  return QStringLiteral(STAKWISE_PROJECT_URL);
 }
-QString ProductPageUrl() {
-  return QStringLiteral(STAKWISE_URL_PRODUCT);
-}
-QString HomePageUrl() {
-  return QStringLiteral(STAKWISE_URL_HOME);
+
+QString BuildDate() {
+  return QStringLiteral(STAKWISE_BUILD_DATE);
 }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -41,8 +37,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Copyright->setGeometry(16, 92, 300, 40);
   Comments = new QLabel(QStringLiteral("Comments and questions are welcome"), this);
   Comments->setGeometry(16, 140, 300, 20);
-  Comments->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-  Comments->setCursor(Qt::PointingHandCursor);
   Comments->installEventFilter(this);
   License =
       new QLabel(QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"), this);
@@ -64,13 +58,23 @@ void TAboutBox::setUpdateAction(QAction* action) {
   UpdateButton->setText(action->text().remove(QLatin1Char('&')));
 }
 
+bool TAboutBox::HasProjectPage() const {
+  return updateAction_ && updateAction_->isVisible();
+}
+
 void TAboutBox::showEvent(QShowEvent* event) {
-  Version->setText(QStringLiteral("Release date: 20-Feb-2012"));
+  Version->setText(QStringLiteral("Version " STAKWISE_VERSION " of ") + BuildDate());
+  // Without a project page the button and the link would do nothing: neither is offered.
+  const bool page = HasProjectPage();
+  UpdateButton->setVisible(page);
+  Comments->setStyleSheet(page ? QStringLiteral("color: blue; text-decoration: underline;")
+                               : QString());
+  Comments->setCursor(page ? Qt::PointingHandCursor : Qt::ArrowCursor);
   QDialog::showEvent(event);
 }
 
 void TAboutBox::CommentsClick() {
-  Prompts().OpenExternal(QUrl(HomePageUrl()));
+  if (HasProjectPage()) updateAction_->trigger();
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
