@@ -37,9 +37,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Copyright->setGeometry(16, 92, 300, 40);
   Comments = new QLabel(QStringLiteral("Comments and questions are welcome"), this);
   Comments->setGeometry(16, 140, 300, 20);
+  Comments->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+  Comments->setCursor(Qt::PointingHandCursor);
   Comments->installEventFilter(this);
-  License =
-      new QLabel(QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"), this);
+  License = new QLabel(QStringLiteral("Licence GPL-3.0-or-later"), this);
   License->setGeometry(16, 164, 300, 20);
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setGeometry(232, 190, 84, 30);
@@ -63,13 +64,11 @@ bool TAboutBox::HasProjectPage() const {
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
-  Version->setText(QStringLiteral("Version " STAKWISE_VERSION " of ") + BuildDate());
+  Version->setText(QStringLiteral("Version " STAKWISE_VERSION ", built ") + BuildDate());
   // Without a project page the button and the link would do nothing: neither is offered.
   const bool page = HasProjectPage();
   UpdateButton->setVisible(page);
-  Comments->setStyleSheet(page ? QStringLiteral("color: blue; text-decoration: underline;")
-                               : QString());
-  Comments->setCursor(page ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  Comments->setVisible(page);
   QDialog::showEvent(event);
 }
 

@@ -19,7 +19,7 @@ class TAboutBox : public QDialog {
   QLabel* Version;
   QLabel* Copyright;
   QLabel* Comments;
-  QLabel* License;  // the version and the licence
+  QLabel* License;
   QPushButton* OKButton;
   QPushButton* UpdateButton;
 

@@ -6,9 +6,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeySequence>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -38,7 +40,12 @@ QString HeadingAnchor(const QString& heading) {
 
 TGuideWindow::TGuideWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Stakwise User Guide"));
-  resize(1000, 720);
+  // The widest picture at its own size where the screen has room.
+  QSize size(1000, 720);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  resize(size);
   Browser = new QTextBrowser(this);
   // Links are ours to follow: anchors within the guide, web addresses and files outside.
   Browser->setOpenLinks(false);

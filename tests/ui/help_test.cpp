@@ -276,12 +276,11 @@ TEST_F(EditorTest, AboutBoxNamesTheVersionAndTheLicence) {
   prompts.onDialog = [](QDialog* dialog) {
     auto* about = static_cast<ui::TAboutBox*>(dialog);
     about->show();
-    EXPECT_EQ(about->License->text(),
-              QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"));
+    EXPECT_EQ(about->License->text(), QStringLiteral("Licence GPL-3.0-or-later"));
     EXPECT_TRUE(about->License->isVisible());
     // The build's version and date, not a date of long ago.
     EXPECT_EQ(about->Version->text(),
-              QStringLiteral("Version " STAKWISE_VERSION " of ") + ui::BuildDate());
+              QStringLiteral("Version " STAKWISE_VERSION ", built ") + ui::BuildDate());
     const QDate built = QDate::fromString(ui::BuildDate(), Qt::ISODate);
     EXPECT_TRUE(built.isValid()) << ui::BuildDate().toStdString();
     EXPECT_GE(built.year(), 2024);

@@ -503,6 +503,7 @@ TEST_F(EditorTest, HelpCommandsOpenTheGuideAndTheProjectPageOfTheBuild) {
     auto* about = static_cast<ui::TAboutBox*>(dialog);
     about->show();
     EXPECT_FALSE(about->UpdateButton->isVisible());
+    EXPECT_FALSE(about->Comments->isVisible());
     about->CommentsClick();
     about->accept();
     return about->result();
@@ -519,6 +520,7 @@ TEST_F(EditorTest, HelpCommandsOpenTheGuideAndTheProjectPageOfTheBuild) {
     auto* about = static_cast<ui::TAboutBox*>(dialog);
     about->show();
     EXPECT_TRUE(about->UpdateButton->isVisible());
+    EXPECT_TRUE(about->Comments->isVisible());
     about->CommentsClick();
     return about->result();
   };

@@ -14,6 +14,7 @@
 #include "editor_test_support.h"
 #include "scene_qt/scene_painter.h"
 #include "ui/frame_settings.h"
+#include "ui/help_windows.h"
 #include "ui/preview_form.h"
 #include "ui/window_tiling.h"
 
@@ -278,6 +279,18 @@ TEST_F(PlacementTest, TiledPlacementsComeBackAfterARestart) {
   QApplication::processEvents();
   EXPECT_EQ(doc->geometry(), QRect(12, 14, 320, 260));
   EXPECT_EQ(doc->PreviewForm->geometry(), QRect(340, 30, 280, 240));
+}
+
+// The guide's window is no larger than the screen either.
+TEST_F(PlacementTest, TheGuideWindowFitsTheScreen) {
+  Start();
+  frame->HelpGuide1->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(frame->GuideWindow, nullptr);
+  const QSize available = frame->screen()->availableGeometry().size();
+  const QSize size = frame->GuideWindow->frameGeometry().size();
+  EXPECT_LE(size.width(), available.width());
+  EXPECT_LE(size.height(), available.height());
 }
 
 TEST_F(EditorTest, TheOpenDialogStartsInTheActiveDocumentsFolder) {
