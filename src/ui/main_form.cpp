@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -285,12 +286,6 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
     doc->setSmallIcons();
   }
   preview->show();
-  // Side by side in a free part of the area; the stored pair for the first, moved inside.
-  std::optional<PairRects> stored;
-  const auto table = registry::StoredPlacement(QStringLiteral("stak_"));
-  const auto section = registry::StoredPlacement(QStringLiteral("preview_"));
-  if (table && section) stored = PairRects{*table, *section};
-  PlaceNewDocument(MdiArea, doc, stored);
   MdiArea->setActiveSubWindow(preview);
   try {
     doc->LoadFile(aFilename);
@@ -304,6 +299,14 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
                   [](const model::Finding& f) { return f.severity == model::Severity::Error; })) {
     ProblemsPanel->show();
   }
+  // Side by side in a free part of the area (as the Problems list leaves it); the stored pair
+  // for the first, moved inside.
+  if (layout()) layout()->activate();
+  std::optional<PairRects> stored;
+  const auto table = registry::StoredPlacement(QStringLiteral("stak_"));
+  const auto section = registry::StoredPlacement(QStringLiteral("preview_"));
+  if (table && section) stored = PairRects{*table, *section};
+  PlaceNewDocument(MdiArea, doc, stored);
   UpdateActions();
   return doc;
 }

@@ -16,6 +16,7 @@
 #include "ui/frame_settings.h"
 #include "ui/help_windows.h"
 #include "ui/preview_form.h"
+#include "ui/problems_panel.h"
 #include "ui/window_tiling.h"
 
 using editor_test::EditorTest;
@@ -215,12 +216,17 @@ TEST_F(PlacementTest, StoredFramePlacementIsKeptOnTheScreen) {
 }
 
 // Each opened or new document's table and cross-section open side by side in a free part of
-// the area; once it is full, every document is tiled.
+// the area; once it is full, every document is tiled. The Problems list's share is no part of
+// the area.
 TEST_F(PlacementTest, DocumentsOpenSideBySideAndNeverOnEachOther) {
   Start();
   for (int i = 1; i <= 5; ++i) {
     SCOPED_TRACE(i);
-    if (i % 2) {
+    if (i == 3) {
+      // Its problems open the Problems list, which takes part of the area.
+      frame->OpenDocument(QStringLiteral(STAKWISE_TEST_DATA "/mixed.stak"));
+      EXPECT_TRUE(frame->ProblemsPanel->isVisible());
+    } else if (i % 2) {
       frame->OpenDocument(kExample);
     } else {
       frame->FileNew1->trigger();
