@@ -58,6 +58,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/docs/completion/stakwise-cli.bash)
 endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/guide.md)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${docdir})
+  # The guide links to the README; the editor's guide window opens it from here.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${docdir})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${docdir} OPTIONAL)
 endif()
 

@@ -4,21 +4,17 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 #include "ui/icons.h"
-#include "ui/user_prompts.h"
 
 namespace ui {
 
-QString UserGuideUrl() {
-  return QStringLiteral(STAKWISE_URL_GUIDE);
+QString ProjectPageUrl() {
+  return QStringLiteral(STAKWISE_PROJECT_URL);
 }
-QString ProductPageUrl() {
-  return QStringLiteral(STAKWISE_URL_PRODUCT);
-}
-QString HomePageUrl() {
-  return QStringLiteral(STAKWISE_URL_HOME);
+
+QString BuildDate() {
+  return QStringLiteral(STAKWISE_BUILD_DATE);
 }
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -44,8 +40,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Comments->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
   Comments->setCursor(Qt::PointingHandCursor);
   Comments->installEventFilter(this);
-  License =
-      new QLabel(QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"), this);
+  License = new QLabel(QStringLiteral("Licence GPL-3.0-or-later"), this);
   License->setGeometry(16, 164, 300, 20);
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setGeometry(232, 190, 84, 30);
@@ -64,13 +59,21 @@ void TAboutBox::setUpdateAction(QAction* action) {
   UpdateButton->setText(action->text().remove(QLatin1Char('&')));
 }
 
+bool TAboutBox::HasProjectPage() const {
+  return updateAction_ && updateAction_->isVisible();
+}
+
 void TAboutBox::showEvent(QShowEvent* event) {
-  Version->setText(QStringLiteral("Release date: 20-Feb-2012"));
+  Version->setText(QStringLiteral("Version " STAKWISE_VERSION ", built ") + BuildDate());
+  // Without a project page the button and the link would do nothing: neither is offered.
+  const bool page = HasProjectPage();
+  UpdateButton->setVisible(page);
+  Comments->setVisible(page);
   QDialog::showEvent(event);
 }
 
 void TAboutBox::CommentsClick() {
-  Prompts().OpenExternal(QUrl(HomePageUrl()));
+  if (HasProjectPage()) updateAction_->trigger();
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

@@ -1,4 +1,4 @@
-// The About box: product name, release date, maker's notice and links.
+// The About box: product name, the build's version and date, maker's notice and links.
 #pragma once
 
 #include <QDialog>
@@ -19,13 +19,15 @@ class TAboutBox : public QDialog {
   QLabel* Version;
   QLabel* Copyright;
   QLabel* Comments;
-  QLabel* License;  // the version and the licence
+  QLabel* License;
   QPushButton* OKButton;
   QPushButton* UpdateButton;
 
-  // The second button runs this command (the frame's "Check for Update") and then closes.
+  // The second button and the comments link run this command (the frame's "Check for
+  // Update", opening the project's page) and close; both are left out while it is hidden.
   void setUpdateAction(QAction* action);
   void CommentsClick();
+  bool HasProjectPage() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -35,9 +37,10 @@ class TAboutBox : public QDialog {
   QAction* updateAction_ = nullptr;
 };
 
-// The three web addresses, settings of the build.
-QString UserGuideUrl();
-QString ProductPageUrl();
-QString HomePageUrl();
+// The project's web page, a setting of the build (STAKWISE_PROJECT_URL); empty when none is
+// configured.
+QString ProjectPageUrl();
+// The build's date, YYYY-MM-DD (SOURCE_DATE_EPOCH when set, for reproducible builds).
+QString BuildDate();
 
 }  // namespace ui

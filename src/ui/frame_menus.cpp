@@ -114,7 +114,6 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
   m.WindowTileVertical2 = action(kIconTileVertical, QStringLiteral("&Tile Vertically"),
                                  QStringLiteral("Tile Vertical"));
   m.WindowClose1 = action(-1, QStringLiteral("C&lose"), QStringLiteral("Close"));
-  m.Action1 = action(kIconHelp, QStringLiteral("&Help"), QString());
   m.UpdateCheck = action(-1, QStringLiteral("&Check for Update"), QString());
   m.HelpAbout1 = action(-1, QStringLiteral("&About..."), QString());
   m.HelpGuide1 = action(-1, QStringLiteral("&User guide"), QStringLiteral("The user guide"));
@@ -148,7 +147,7 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
   tools->addAction(m.ToolsLineCalculator1);
   m.WindowMenu = bar->addMenu(QStringLiteral("&Window"));
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  help->addActions({m.HelpGuide1, m.HelpShortcuts1, m.Action1, m.UpdateCheck, m.HelpAbout1});
+  help->addActions({m.HelpGuide1, m.HelpShortcuts1, m.UpdateCheck, m.HelpAbout1});
 
   m.ToolBar = frame->addToolBar(QStringLiteral("Commands"));
   m.ToolBar->setObjectName(QStringLiteral("ToolBar"));

@@ -41,7 +41,6 @@ struct FrameMenus {
   QAction* WindowTileHorizontal2;
   QAction* WindowTileVertical2;
   QAction* WindowClose1;
-  QAction* Action1;
   QAction* UpdateCheck;
   QAction* HelpAbout1;
   QAction* HelpGuide1;      // the user guide, offline (F1)

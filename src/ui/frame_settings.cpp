@@ -1,11 +1,14 @@
 #include "ui/frame_settings.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QString>
 
 #include "drawing/cross_section.h"
 #include "ui/registry.h"
 #include "ui/settings_dialog.h"
+#include "ui/window_tiling.h"
 
 namespace ui {
 
@@ -24,8 +27,24 @@ const QString kNumCellsY = QStringLiteral("NumCellsY");
 
 }  // namespace
 
+QRect FirstStartPlacement(const QRect& available) {
+  QRect r(0, 0, available.width() * 4 / 5, available.height() * 4 / 5);
+  r.moveCenter(available.center());
+  return r;
+}
+
 void FrameSettings::ReadPlacement(QWidget* frame) {
+  QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect();
+  // Moved as the store keeps it: by the window's outer corner.
+  auto place = [frame](const QRect& r) {
+    frame->move(r.topLeft());
+    frame->resize(r.size());
+  };
+  if (!available.isEmpty()) place(FirstStartPlacement(available));
   registry::ReadPlacement(frame, QString());
+  // A placement kept from a larger screen, or at another scale, stays reachable.
+  place(FitInside(QRect(frame->pos(), frame->size()), available));
 }
 
 void FrameSettings::WritePlacement(const QWidget* frame) {

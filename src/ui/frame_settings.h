@@ -3,6 +3,7 @@
 // earlier version, so stored settings stay readable.
 #pragma once
 
+#include <QRect>
 #include <optional>
 
 class QWidget;
@@ -11,8 +12,12 @@ namespace ui {
 
 class TSettingsDialog;
 
+// Where the frame opens when nothing is stored: four fifths of the screen's free area, centred.
+QRect FirstStartPlacement(const QRect& available);
+
 class FrameSettings {
  public:
+  // The first-start placement, then what is stored, moved and shrunk onto the screen.
   static void ReadPlacement(QWidget* frame);
   // Written also when the frame is maximized: it opens where it was.
   static void WritePlacement(const QWidget* frame);

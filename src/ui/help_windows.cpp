@@ -2,15 +2,25 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QKeySequence>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "ui/user_prompts.h"
 
@@ -30,14 +40,21 @@ QString HeadingAnchor(const QString& heading) {
 
 TGuideWindow::TGuideWindow(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Stakwise User Guide"));
-  resize(1000, 720);  // the widest picture fits without scrolling sideways
+  // The widest picture at its own size where the screen has room.
+  QSize size(1000, 720);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  resize(size);
   Browser = new QTextBrowser(this);
-  // Links are ours to follow: anchors within the guide, web addresses outside.
+  // Links are ours to follow: anchors within the guide, web addresses and files outside.
   Browser->setOpenLinks(false);
   connect(Browser, &QTextBrowser::anchorClicked, this,
           [this](const QUrl& url) { FollowLink(url); });
-  Browser->setSource(QUrl(QStringLiteral("qrc") + QString::fromLatin1(kGuideResource)),
-                     QTextDocument::MarkdownResource);
+  Browser->viewport()->installEventFilter(this);
+  documentFolder_ = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/../share/doc/stakwise"));
+  Load();
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
   auto* layout = new QVBoxLayout(this);
@@ -45,10 +62,120 @@ TGuideWindow::TGuideWindow(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
+void TGuideWindow::SetDocumentFolder(const QString& folder) {
+  documentFolder_ = folder;
+  Load();
+}
+
+void TGuideWindow::Load() {
+  Browser->setSource(QUrl(QStringLiteral("qrc") + QString::fromLatin1(kGuideResource)),
+                     QTextDocument::MarkdownResource);
+  Browser->document()->setUndoRedoEnabled(false);
+  UnlinkMissingFiles();
+  fittedWidth_ = -1;
+  FitPictures();
+}
+
+namespace {
+
+// A link to another file: a relative path that is not the guide itself.
+bool NamesOutsideFile(const QUrl& url) {
+  return url.scheme().isEmpty() && !url.path().isEmpty() &&
+         QFileInfo(url.path()).fileName() !=
+             QFileInfo(QString::fromLatin1(kGuideResource)).fileName();
+}
+
+// Every stretch of the document whose character format passes `select`, first to last.
+template <typename Select>
+std::vector<std::pair<QTextFragment, QTextCharFormat>> Fragments(QTextDocument* document,
+                                                                 Select select) {
+  std::vector<std::pair<QTextFragment, QTextCharFormat>> found;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && select(fragment.charFormat())) {
+        found.emplace_back(fragment, fragment.charFormat());
+      }
+    }
+  }
+  return found;
+}
+
+void SetFormat(QTextDocument* document, const QTextFragment& fragment,
+               const QTextCharFormat& format) {
+  QTextCursor cursor(document);
+  cursor.setPosition(fragment.position());
+  cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+  cursor.setCharFormat(format);
+}
+
+}  // namespace
+
+QString TGuideWindow::OutsideFile(const QUrl& url) const {
+  if (!NamesOutsideFile(url) || documentFolder_.isEmpty()) return {};
+  const QString path = QDir(documentFolder_).filePath(QFileInfo(url.path()).fileName());
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+void TGuideWindow::UnlinkMissingFiles() {
+  // A link that could only do nothing is shown as the plain text it names.
+  QTextDocument* document = Browser->document();
+  const auto links = Fragments(document, [this](const QTextCharFormat& f) {
+    if (!f.isAnchor()) return false;
+    const QUrl url(f.anchorHref());
+    return NamesOutsideFile(url) && OutsideFile(url).isEmpty();
+  });
+  for (auto [fragment, format] : links) {
+    format.setAnchor(false);
+    format.setAnchorHref(QString());
+    format.clearForeground();
+    format.setFontUnderline(false);
+    SetFormat(document, fragment, format);
+  }
+}
+
+void TGuideWindow::FitPictures() {
+  QTextDocument* document = Browser->document();
+  const int room = Browser->viewport()->width() - 2 * static_cast<int>(document->documentMargin());
+  if (room <= 0 || room == fittedWidth_) return;
+  fittedWidth_ = room;
+  const auto pictures =
+      Fragments(document, [](const QTextCharFormat& f) { return f.isImageFormat(); });
+  for (const auto& [fragment, format] : pictures) {
+    QTextImageFormat picture = format.toImageFormat();
+    const QString name = picture.name();
+    if (!pictureSizes_.contains(name)) {
+      const QUrl resolved = Browser->source().resolved(QUrl(name));
+      pictureSizes_.insert(name, QImageReader(QLatin1Char(':') + resolved.path()).size());
+    }
+    const QSize natural = pictureSizes_.value(name);
+    if (natural.isEmpty()) continue;
+    const int width = std::min(natural.width(), room);
+    picture.setWidth(width);
+    picture.setHeight(static_cast<double>(natural.height()) * width / natural.width());
+    SetFormat(document, fragment, picture);
+  }
+}
+
+bool TGuideWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Browser->viewport() && event->type() == QEvent::Resize) FitPictures();
+  return QDialog::eventFilter(watched, event);
+}
+
 bool TGuideWindow::FollowLink(const QUrl& url) {
-  const bool inGuide = url.scheme().isEmpty() || url.scheme() == QStringLiteral("qrc");
+  const bool inGuide =
+      url.scheme() == QStringLiteral("qrc") || (url.scheme().isEmpty() && !NamesOutsideFile(url));
   if (!inGuide) {
-    Prompts().OpenExternal(url);
+    QUrl target = url;
+    if (url.scheme().isEmpty()) {
+      const QString file = OutsideFile(url);
+      if (file.isEmpty()) return false;
+      target = QUrl::fromLocalFile(file);
+    }
+    if (!Prompts().OpenExternal(target)) {
+      Prompts().Error(this, QStringLiteral("No program of the desktop could open ") +
+                                target.toDisplayString() + QLatin1Char('.'));
+    }
     return true;
   }
   const QString anchor = url.fragment();

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -28,11 +30,30 @@ class TGuideWindow : public QDialog {
 
   QTextBrowser* Browser;
 
-  // Follows a link of the guide: "#anchor" scrolls to that heading, a web address opens
-  // outside. Returns false for an anchor no heading has.
+  // Follows a link of the guide: "#anchor" scrolls to that heading; a web address, or a file
+  // beside the installed guide (the README), opens with the desktop, and a message says when
+  // it cannot. Returns false for an anchor no heading has and a file that is not there.
   bool FollowLink(const QUrl& url);
   // The headings' anchors, in the guide's order.
   QStringList Anchors() const;
+  // Where the files the guide links to are looked for (by default the installed
+  // documentation folder); reloads the guide, so links to files missing there are plain text.
+  void SetDocumentFolder(const QString& folder);
+  // The local file a relative link names, found in the document folder; empty when none.
+  QString OutsideFile(const QUrl& url) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Load();
+  void UnlinkMissingFiles();
+  // Pictures wider than the view are drawn at its width, the others at their own size.
+  void FitPictures();
+
+  QString documentFolder_;
+  QHash<QString, QSize> pictureSizes_;
+  int fittedWidth_ = -1;
 };
 
 class TShortcutsDialog : public QDialog {

@@ -8,11 +8,13 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -38,6 +40,7 @@
 #include "ui/preview_form.h"
 #include "ui/problems_panel.h"
 #include "ui/recovery_files.h"
+#include "ui/registry.h"
 #include "ui/settings_dialog.h"
 #include "ui/stak_actions.h"
 #include "ui/stak_form.h"
@@ -106,8 +109,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
       {WindowTileHorizontal2, [this] { TileDocuments(MdiArea, TileDirection::Horizontal); }},
       {WindowTileVertical2, [this] { TileDocuments(MdiArea, TileDirection::Vertical); }},
       {WindowClose1, [this] { FileClose1Execute(); }},
-      {Action1, [] { Prompts().OpenExternal(QUrl(UserGuideUrl())); }},
-      {UpdateCheck, [] { Prompts().OpenExternal(QUrl(ProductPageUrl())); }},
+      {UpdateCheck, [this] { OpenProjectPage(); }},
       {HelpAbout1, [this] { HelpAbout1Execute(); }},
       {HelpGuide1, [this] { HelpGuide1Execute(); }},
       {HelpShortcuts1, [this] { HelpShortcuts1Execute(); }},
@@ -136,6 +138,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
   ProblemCount = new QLabel;
   statusBar()->addPermanentWidget(ProblemCount);
 
+  SetProjectPage(ProjectPageUrl());
   FrameSettings::ReadPlacement(this);
   recentFiles.Load();
   UpdateRecentFilesMenu();
@@ -283,11 +286,6 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
     doc->setSmallIcons();
   }
   preview->show();
-  // A placement kept from a larger frame or another screen must not put it out of reach.
-  for (QMdiSubWindow* w :
-       {static_cast<QMdiSubWindow*>(doc), static_cast<QMdiSubWindow*>(preview)}) {
-    w->setGeometry(FitInside(w->geometry(), MdiArea->viewport()->rect()));
-  }
   MdiArea->setActiveSubWindow(preview);
   try {
     doc->LoadFile(aFilename);
@@ -301,6 +299,14 @@ TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
                   [](const model::Finding& f) { return f.severity == model::Severity::Error; })) {
     ProblemsPanel->show();
   }
+  // Side by side in a free part of the area (as the Problems list leaves it); the stored pair
+  // for the first, moved inside.
+  if (layout()) layout()->activate();
+  std::optional<PairRects> stored;
+  const auto table = registry::StoredPlacement(QStringLiteral("stak_"));
+  const auto section = registry::StoredPlacement(QStringLiteral("preview_"));
+  if (table && section) stored = PairRects{*table, *section};
+  PlaceNewDocument(MdiArea, doc, stored);
   UpdateActions();
   return doc;
 }
@@ -344,6 +350,17 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
+  // With the window manager's frame the window may reach past the screen: fit it as a whole.
+  if (QScreen* screen = this->screen()) {
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    if (!available.contains(outer)) {
+      const QRect fitted = FitInside(outer, available);
+      const QRect inner = geometry();
+      setGeometry(fitted.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                  inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    }
+  }
   if (TSettingsDialog* s = App().SettingsDialog) {
     if (const std::optional<bool> large = FrameSettings::ReadPreferences(*s)) {
       if (*large) {
@@ -561,6 +578,19 @@ void TMainForm::HelpGuide1Execute() {
   GuideWindow->show();
   GuideWindow->raise();
   GuideWindow->activateWindow();
+}
+
+void TMainForm::SetProjectPage(const QString& url) {
+  projectPage_ = url;
+  UpdateCheck->setVisible(!url.isEmpty());
+}
+
+void TMainForm::OpenProjectPage() {
+  if (projectPage_.isEmpty()) return;
+  if (!Prompts().OpenExternal(QUrl(projectPage_))) {
+    Prompts().Error(this, QStringLiteral("No program of the desktop could open ") + projectPage_ +
+                              QStringLiteral(".\nOpen it in a web browser."));
+  }
 }
 
 void TMainForm::HelpShortcuts1Execute() {

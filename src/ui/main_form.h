@@ -93,6 +93,9 @@ class TMainForm : public QMainWindow, public FrameMenus {
   void HelpAbout1Execute();
   void HelpGuide1Execute();
   void HelpShortcuts1Execute();
+  // The page Check for Update opens (a setting of the build); empty leaves the command out.
+  void SetProjectPage(const QString& url);
+  void OpenProjectPage();
   // Opens the line calculator on the active document (on `metal` when given).
   void ToolsLineCalculator1Execute(const QString& metal = QString());
   // Opens a file of the recent list; a file that is gone leaves the list with a message.
@@ -124,6 +127,7 @@ class TMainForm : public QMainWindow, public FrameMenus {
 
   QStringList arguments_;
   bool shown_ = false;
+  QString projectPage_;
 };
 
 }  // namespace ui

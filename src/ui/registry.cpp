@@ -107,6 +107,16 @@ void ReadPlacement(QWidget* window, const QString& prefix, QSize minimum) {
   window->resize(std::max(*w, minimum.width()), window->height());
 }
 
+std::optional<QRect> StoredPlacement(const QString& prefix) {
+  Key key(QStringLiteral("Window"));
+  const auto x = key.ReadInteger(prefix + "xpos");
+  const auto y = key.ReadInteger(prefix + "ypos");
+  const auto w = key.ReadInteger(prefix + "xsize");
+  const auto h = key.ReadInteger(prefix + "ysize");
+  if (!x || !y || !w || !h) return std::nullopt;
+  return QRect(*x, *y, *w, *h);
+}
+
 void WritePlacement(const QWidget* window, const QString& prefix, bool always) {
   if (!always && (window->isMinimized() || window->isMaximized())) return;
   Key key(QStringLiteral("Window"));

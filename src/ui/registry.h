@@ -3,6 +3,7 @@
 // of another type or size counts as missing.
 #pragma once
 
+#include <QRect>
 #include <QSettings>
 #include <QSize>
 #include <QString>
@@ -40,6 +41,9 @@ class Key {
 // Reads "<prefix>xpos", "ypos", "ysize", "xsize" in that order and applies each at once; the
 // first missing value ends the reading. A stored size below `minimum` is raised to it.
 void ReadPlacement(QWidget* window, const QString& prefix, QSize minimum = QSize());
+// The stored "<prefix>xpos", "ypos", "xsize" and "ysize" as one rectangle; nullopt unless all
+// four are there.
+std::optional<QRect> StoredPlacement(const QString& prefix);
 // Writes left, top, width and height, unless the window is minimized or maximized (or
 // `always` is set).
 void WritePlacement(const QWidget* window, const QString& prefix, bool always = false);

@@ -59,7 +59,7 @@ class QtPrompts : public UserPrompts {
     return Run(dialog, filter, filterIndex, defaultSuffix);
   }
   int ExecDialog(QDialog* dialog) override { return dialog->exec(); }
-  void OpenExternal(const QUrl& url) override { QDesktopServices::openUrl(url); }
+  bool OpenExternal(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 
  private:
   static std::optional<FileChoice> Run(QFileDialog& dialog, const QString& filter, int filterIndex,
@@ -161,8 +161,9 @@ int ScriptedPrompts::ExecDialog(QDialog* dialog) {
   return onDialog ? onDialog(dialog) : QDialog::Rejected;
 }
 
-void ScriptedPrompts::OpenExternal(const QUrl& url) {
+bool ScriptedPrompts::OpenExternal(const QUrl& url) {
   opened << url.toString();
+  return externalOpens;
 }
 
 QStringList ScriptedPrompts::Texts(const QString& kind) const {

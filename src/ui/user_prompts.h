@@ -43,8 +43,8 @@ class UserPrompts {
                                              const QString& title = QString()) = 0;
   // Shows one of our own dialogs modally; returns its result (QDialog::Accepted or Rejected).
   virtual int ExecDialog(QDialog* dialog) = 0;
-  // Opens a file or web address with the desktop's default handler; the answer is ignored.
-  virtual void OpenExternal(const QUrl& url) = 0;
+  // Opens a file or web address with the desktop's default handler; false when it could not.
+  virtual bool OpenExternal(const QUrl& url) = 0;
 };
 
 // The prompts in force: the real boxes unless a test installed its own.
@@ -83,8 +83,9 @@ class ScriptedPrompts : public UserPrompts {
                                      const QString& presetName, const QString& defaultSuffix,
                                      const QString& title = QString()) override;
   int ExecDialog(QDialog* dialog) override;
-  void OpenExternal(const QUrl& url) override;
-  QStringList opened;  // addresses passed to OpenExternal
+  bool OpenExternal(const QUrl& url) override;  // answers `externalOpens`
+  QStringList opened;                           // addresses passed to OpenExternal
+  bool externalOpens = true;
 
   QStringList Texts(const QString& kind) const;
 

@@ -14,6 +14,12 @@ namespace {
 // Below these a tile is too small to show a table or a cross-section: the tiles wrap instead.
 constexpr int kMinCellHeight = 180;
 constexpr int kMinCellWidth = 480;
+// A stored window smaller than this (a thin tile of many) is placed afresh instead.
+constexpr QSize kMinRestored(200, 150);
+
+bool Usable(const QRect& r) {
+  return r.width() >= kMinRestored.width() && r.height() >= kMinRestored.height();
+}
 
 }  // namespace
 
@@ -81,6 +87,55 @@ void TileDocuments(QMdiArea* area, TileDirection direction) {
       tile.second->setGeometry(rects.crossSection);
     }
   }
+}
+
+std::optional<QRect> FreeCell(const QRect& area, const std::vector<QRect>& taken) {
+  // Past nine a cell is a sliver on any screen.
+  constexpr int kMostCells = 9;
+  for (int count = 1; count <= kMostCells; ++count) {
+    for (TileDirection direction : {TileDirection::Horizontal, TileDirection::Vertical}) {
+      for (const QRect& cell : TileCells(area, count, direction)) {
+        if (count > 1 && (cell.width() < kMinCellWidth || cell.height() < kMinCellHeight)) {
+          continue;
+        }
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&cell](const QRect& r) { return r.intersects(cell); })) {
+          return cell;
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void PlaceNewDocument(QMdiArea* area, TStakForm* doc, const std::optional<PairRects>& stored) {
+  const QRect viewport = area->viewport()->rect();
+  QMdiSubWindow* section = doc->PreviewForm;
+  if (viewport.isEmpty() || !section) return;  // not laid out yet
+  std::vector<QRect> taken;
+  for (QMdiSubWindow* w : area->subWindowList()) {
+    if (w == doc || w == section || !w->isVisible() || w->isMinimized()) continue;
+    if (w->isMaximized()) return;  // the new pair is shown maximized as well
+    taken.push_back(w->geometry());
+  }
+  if (stored && taken.empty()) {
+    const PairRects fitted{FitInside(stored->table, viewport),
+                           FitInside(stored->crossSection, viewport)};
+    if (!fitted.table.intersects(fitted.crossSection) && Usable(fitted.table) &&
+        Usable(fitted.crossSection)) {
+      doc->setGeometry(fitted.table);
+      section->setGeometry(fitted.crossSection);
+      return;
+    }
+  }
+  if (const std::optional<QRect> cell = FreeCell(viewport, taken)) {
+    const PairRects rects = SplitCell(*cell);
+    doc->setGeometry(rects.table);
+    section->setGeometry(rects.crossSection);
+    return;
+  }
+  // Full: wide rows keep every table readable.
+  TileDocuments(area, TileDirection::Horizontal);
 }
 
 QRect FitInside(QRect window, const QRect& area) {

@@ -1,6 +1,7 @@
 // Help that works offline: the guide inside the editor, the list of shortcuts, the About box.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <algorithm>
 
 #include "editor_test_support.h"
@@ -82,6 +85,95 @@ TEST_F(EditorTest, F1ShowsTheGuideWhoseLinksAndPicturesAllLeadSomewhere) {
     EXPECT_TRUE(QFile::exists(resource)) << path.toStdString();
     EXPECT_FALSE(QImage(resource).isNull()) << path.toStdString();
   }
+}
+
+namespace {
+
+// The guide's pictures as drawn (their widths) and the addresses of its links.
+struct Drawn {
+  std::vector<int> pictureWidths;
+  QStringList links;
+};
+
+Drawn DrawnGuide(const QTextBrowser& browser) {
+  Drawn drawn;
+  for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      if (f.isImageFormat()) {
+        drawn.pictureWidths.push_back(static_cast<int>(f.toImageFormat().width()));
+      }
+      if (f.isAnchor() && !f.anchorHref().isEmpty()) drawn.links << f.anchorHref();
+    }
+  }
+  return drawn;
+}
+
+}  // namespace
+
+// A picture wider than the viewer is drawn at its width, also after the viewer is resized; a
+// narrow one keeps its own size.
+TEST_F(EditorTest, TheGuidesPicturesFitTheViewersWidth) {
+  Start();
+  frame->HelpGuide1->trigger();
+  ui::TGuideWindow& guide = *frame->GuideWindow;
+  // The widest picture of the guide, from its file.
+  int widest = 0;
+  QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+  for (auto it = picture.globalMatch(GuideText()); it.hasNext();) {
+    widest = std::max(widest, QImage(QStringLiteral(":/guide/") + it.next().captured(1)).width());
+  }
+  ASSERT_GT(widest, 700);
+  for (const int width : {600, 1400, 450}) {
+    SCOPED_TRACE(width);
+    guide.resize(width, 500);
+    QApplication::processEvents();
+    const int room = guide.Browser->viewport()->width();
+    const Drawn drawn = DrawnGuide(*guide.Browser);
+    ASSERT_FALSE(drawn.pictureWidths.empty());
+    const int largest = *std::max_element(drawn.pictureWidths.begin(), drawn.pictureWidths.end());
+    EXPECT_LE(largest, room);
+    EXPECT_EQ(
+        largest,
+        std::min(widest, room - 2 * static_cast<int>(guide.Browser->document()->documentMargin())));
+  }
+}
+
+// The guide's link to the README opens the installed README with the desktop; where there is
+// none, the text is no link at all.
+TEST_F(EditorTest, TheGuidesLinksToOtherFilesOpenThemOrAreNoLinks) {
+  Start();
+  frame->HelpGuide1->trigger();
+  ui::TGuideWindow& guide = *frame->GuideWindow;
+  const QUrl readme(QStringLiteral("../README.md#line-calculator"));
+  ASSERT_TRUE(GuideText().contains(QStringLiteral("](../README.md#line-calculator)")));
+
+  // Installed beside the guide: a link that opens it.
+  QFile file(files.filePath(QStringLiteral("README.md")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("# Stakwise\n");
+  file.close();
+  guide.SetDocumentFolder(files.path());
+  EXPECT_TRUE(DrawnGuide(*guide.Browser).links.contains(readme.toString()));
+  EXPECT_TRUE(guide.FollowLink(readme));
+  EXPECT_EQ(prompts.opened, QStringList({QUrl::fromLocalFile(file.fileName()).toString()}));
+  // The desktop cannot open it: said so.
+  prompts.externalOpens = false;
+  EXPECT_TRUE(guide.FollowLink(readme));
+  ASSERT_EQ(prompts.Texts("error").size(), 1);
+  EXPECT_TRUE(prompts.Texts("error").front().contains(QStringLiteral("README.md")));
+
+  // Not there: plain text that does nothing, and no link to click.
+  prompts.opened.clear();
+  QTemporaryDir empty;
+  guide.SetDocumentFolder(empty.path());
+  for (const QString& link : DrawnGuide(*guide.Browser).links) {
+    EXPECT_TRUE(link.startsWith(QLatin1Char('#')) || QUrl(link).scheme() == QLatin1String("https"))
+        << link.toStdString();
+  }
+  EXPECT_TRUE(guide.Browser->toPlainText().contains(QStringLiteral("Line calculator")));
+  EXPECT_FALSE(guide.FollowLink(readme));
+  EXPECT_TRUE(prompts.opened.isEmpty());
 }
 
 TEST(HeadingAnchor, MadeAsTheUsualMarkdownRenderersMakeThem) {
@@ -184,9 +276,14 @@ TEST_F(EditorTest, AboutBoxNamesTheVersionAndTheLicence) {
   prompts.onDialog = [](QDialog* dialog) {
     auto* about = static_cast<ui::TAboutBox*>(dialog);
     about->show();
-    EXPECT_EQ(about->License->text(),
-              QStringLiteral("Version " STAKWISE_VERSION ", licence GPL-3.0-or-later"));
+    EXPECT_EQ(about->License->text(), QStringLiteral("Licence GPL-3.0-or-later"));
     EXPECT_TRUE(about->License->isVisible());
+    // The build's version and date, not a date of long ago.
+    EXPECT_EQ(about->Version->text(),
+              QStringLiteral("Version " STAKWISE_VERSION ", built ") + ui::BuildDate());
+    const QDate built = QDate::fromString(ui::BuildDate(), Qt::ISODate);
+    EXPECT_TRUE(built.isValid()) << ui::BuildDate().toStdString();
+    EXPECT_GE(built.year(), 2024);
     return QDialog::Accepted;
   };
   frame->HelpAbout1->trigger();

@@ -5,13 +5,18 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolBar>
 #include <QtEndian>
 
 #include "editor_test_support.h"
 #include "test_support.h"
+#include "ui/frame_settings.h"
 #include "ui/preview_form.h"
 #include "ui/stak_form.h"
 
@@ -92,7 +97,8 @@ TEST_F(EditorTest, StoredPreferencesAreReadWithTheirRules) {
   EXPECT_EQ(s.CellSizeY(), "1");
   EXPECT_EQ(frame->pos(), QPoint(33, 44));
   EXPECT_EQ(frame->height(), 500);
-  EXPECT_EQ(frame->width(), 874);
+  // Without a stored width, the first start's.
+  EXPECT_EQ(frame->width(), ui::FirstStartPlacement(frame->screen()->availableGeometry()).width());
 
   // Small icons reach every later window.
   TStakForm* doc = frame->OpenDocument(kExample);
@@ -119,7 +125,7 @@ TEST_F(EditorTest, NewWindowsGetAUsableSizeAndAFreeName) {
   QApplication::processEvents();
   frame->FileNew1->trigger();
   frame->FileNew1->trigger();
-  // Tiled one above the other, each window is a thin strip; the closed one's size is kept.
+  // Tiled one above the other, each window is a strip; the closed one's place is free.
   frame->WindowTileHorizontal2->trigger();
   TStakForm* first = frame->Documents()[0];
   ASSERT_LT(first->height(), 662);
@@ -131,10 +137,15 @@ TEST_F(EditorTest, NewWindowsGetAUsableSizeAndAFreeName) {
   ASSERT_EQ(docs.size(), 2);
   EXPECT_EQ(docs[0]->FileName(), "unnamed3.stak");
   EXPECT_EQ(docs[1]->FileName(), "unnamed4.stak");
+  // The new pair takes the free strip, beside the document still open, and stays usable.
+  const QRect area = frame->MdiArea->viewport()->rect();
   for (QMdiSubWindow* window :
        {static_cast<QMdiSubWindow*>(docs[1]), static_cast<QMdiSubWindow*>(docs[1]->PreviewForm)}) {
-    EXPECT_GE(window->width(), 884);
-    EXPECT_GE(window->height(), 662);
+    EXPECT_TRUE(area.contains(window->geometry()));
+    EXPECT_FALSE(window->geometry().intersects(docs[0]->geometry()));
+    EXPECT_FALSE(window->geometry().intersects(docs[0]->PreviewForm->geometry()));
+    EXPECT_GE(window->width(), 480);
+    EXPECT_GE(window->height(), 180);
   }
 }
 
@@ -205,7 +216,7 @@ TEST_F(EditorTest, CommandsAreEnabledOnlyWithChildWindows) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   }
   for (QAction* a : {frame->FileNew1, frame->FileOpen1, frame->FileImport1, frame->acPreferences,
-                     frame->Action1, frame->UpdateCheck, frame->HelpAbout1}) {
+                     frame->HelpAbout1}) {
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   }
   frame->OpenDocument(kExample);
@@ -471,21 +482,59 @@ TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
   EXPECT_EQ(doc->Stak().DisplayMode, 1);
 }
 
-TEST_F(EditorTest, HelpCommandsOpenTheBuildAddresses) {
+// The Help menu offers only what works: the guide inside the program, and Check for Update
+// only where the build names the project's page.
+TEST_F(EditorTest, HelpCommandsOpenTheGuideAndTheProjectPageOfTheBuild) {
   Start();
-  frame->Action1->trigger();
+  QMenu* help = nullptr;
+  for (QAction* a : frame->menuBar()->actions()) {
+    if (a->text() == QStringLiteral("&Help")) help = a->menu();
+  }
+  ASSERT_NE(help, nullptr);
+  auto entries = [help] {
+    QStringList texts;
+    for (QAction* a : help->actions()) {
+      if (!a->isSeparator() && a->isVisible()) texts << a->text();
+    }
+    return texts;
+  };
+  // One entry opens the guide; none opens an address of nowhere.
+  EXPECT_EQ(entries(), QStringList({"&User guide", "&Keyboard shortcuts", "&About..."}));
   frame->UpdateCheck->trigger();
+  EXPECT_TRUE(prompts.opened.isEmpty());
   prompts.onDialog = [](QDialog* dialog) {
     auto* about = static_cast<ui::TAboutBox*>(dialog);
     about->show();
-    EXPECT_EQ(about->Version->text(), "Release date: 20-Feb-2012");
+    EXPECT_FALSE(about->UpdateButton->isVisible());
+    EXPECT_FALSE(about->Comments->isVisible());
     about->CommentsClick();
     about->accept();
     return about->result();
   };
   frame->HelpAbout1->trigger();
-  EXPECT_EQ(prompts.opened,
-            QStringList({ui::UserGuideUrl(), ui::ProductPageUrl(), ui::HomePageUrl()}));
+  EXPECT_TRUE(prompts.opened.isEmpty());
+
+  const QString page = QStringLiteral("https://example.org/stakwise/");
+  frame->SetProjectPage(page);
+  EXPECT_EQ(entries(),
+            QStringList({"&User guide", "&Keyboard shortcuts", "&Check for Update", "&About..."}));
+  frame->UpdateCheck->trigger();
+  prompts.onDialog = [](QDialog* dialog) {
+    auto* about = static_cast<ui::TAboutBox*>(dialog);
+    about->show();
+    EXPECT_TRUE(about->UpdateButton->isVisible());
+    EXPECT_TRUE(about->Comments->isVisible());
+    about->CommentsClick();
+    return about->result();
+  };
+  frame->HelpAbout1->trigger();
+  EXPECT_EQ(prompts.opened, QStringList({page, page}));
+  EXPECT_TRUE(prompts.Texts("error").isEmpty());
+  // A desktop that cannot open it is said so.
+  prompts.externalOpens = false;
+  frame->UpdateCheck->trigger();
+  ASSERT_EQ(prompts.Texts("error").size(), 1);
+  EXPECT_TRUE(prompts.Texts("error").front().contains(page));
 }
 
 TEST(FilterList, EntriesOfTheBarFormTurnIntoQtNameFilters) {

@@ -315,24 +315,42 @@ TEST_F(EditorTest, CrossSectionCloseOnlyMinimizesWhileItsDocumentIsOpen) {
   EXPECT_TRUE(Store().contains("Window/stak_xsize"));
 }
 
-TEST_F(EditorTest, StoredPlacementIsRestoredValueByValue) {
-  {
-    QSettings store = Store();
-    store.setValue("Window/preview_xpos", 70);
-    store.setValue("Window/preview_ypos", 80);
-    store.setValue("Window/stak_xpos", 5);
-    store.setValue("Window/stak_ypos", 6);
-    store.setValue("Window/stak_ysize", 700);
-    store.setValue("Window/stak_xsize", 1000);
+// A stored pair whose cross-section covers its table (as earlier versions placed it), or one
+// stored only in part, gives way to the table and cross-section side by side.
+TEST_F(EditorTest, AStoredPairThatCoversItselfOpensSideBySide) {
+  struct Case {
+    const char* name;
+    QRect table, section;
+  } cases[] = {
+      {"earlier default", {0, 0, 884, 662}, {400, 0, 884, 662}},
+      {"cross-section stored in part", {5, 6, 1000, 700}, {70, 80, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      QSettings store = Store();
+      store.remove("Window");
+      for (const auto& [prefix, r] :
+           {std::pair{"stak_", c.table}, std::pair{"preview_", c.section}}) {
+        store.setValue(QString("Window/") + prefix + "xpos", r.x());
+        store.setValue(QString("Window/") + prefix + "ypos", r.y());
+        if (r.width() < 0) continue;
+        store.setValue(QString("Window/") + prefix + "xsize", r.width());
+        store.setValue(QString("Window/") + prefix + "ysize", r.height());
+      }
+    }
+    Start();
+    frame->resize(1400, 1000);
+    QApplication::processEvents();
+    TStakForm* doc = frame->OpenDocument(kExample);
+    const QRect area = frame->MdiArea->viewport()->rect();
+    EXPECT_EQ(doc->geometry().united(doc->PreviewForm->geometry()), area);
+    EXPECT_EQ(doc->geometry().right() + 1, doc->PreviewForm->geometry().left());
+    doc->document.MarkSaved();
+    frame->close();
+    frame.reset();
+    ui::App() = {};
   }
-  Start();
-  // A frame large enough for both: a placement that does not fit is moved inside.
-  frame->resize(1400, 1000);
-  QApplication::processEvents();
-  TStakForm* doc = frame->OpenDocument(kExample);
-  EXPECT_EQ(doc->PreviewForm->pos(), QPoint(70, 80));
-  EXPECT_EQ(doc->PreviewForm->size(), QSize(884, 662));
-  EXPECT_EQ(doc->geometry(), QRect(5, 6, 1000, 700));
 }
 
 TEST_F(EditorTest, LargeImportIsShownByALineViewAndASmallExportReturnsToTheTextArea) {

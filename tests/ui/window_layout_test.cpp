@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -13,7 +14,10 @@
 
 #include "editor_test_support.h"
 #include "scene_qt/scene_painter.h"
+#include "ui/frame_settings.h"
+#include "ui/help_windows.h"
 #include "ui/preview_form.h"
+#include "ui/problems_panel.h"
 #include "ui/window_tiling.h"
 
 using editor_test::EditorTest;
@@ -113,6 +117,187 @@ TEST_F(EditorTest, ANewWindowOpensInsideTheWorkArea) {
   const QRect area = frame->MdiArea->viewport()->rect();
   EXPECT_TRUE(area.contains(doc->geometry())) << doc->geometry().x() << "," << doc->geometry().y();
   EXPECT_TRUE(area.contains(doc->PreviewForm->geometry()));
+}
+
+TEST(TileCells, FreeCellIsTheLargestCellNoWindowCovers) {
+  const QRect area(0, 0, 1200, 700);
+  const QRect top(0, 0, 1200, 350), bottom(0, 350, 1200, 350), left(0, 0, 600, 700);
+  struct Case {
+    std::vector<QRect> taken;
+    std::optional<QRect> free;
+  } cases[] = {
+      {{}, area},
+      {{top}, bottom},
+      {{bottom}, top},
+      {{left}, QRect(600, 0, 600, 700)},
+      {{QRect(0, 0, 50, 50)}, QRect(0, 350, 1200, 350)},  // a small window takes a corner
+      {{top, bottom}, std::nullopt},
+      {{area}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::FreeCell(area, c.taken), c.free);
+}
+
+namespace {
+
+// The frame's own checks of where its windows are: inside the screen, inside the area, none on
+// another, each table beside its cross-section.
+void ExpectTidyWindows(const ui::TMainForm& frame) {
+  const QRect area = frame.MdiArea->viewport()->rect();
+  std::vector<QRect> windows;
+  for (TStakForm* doc : frame.Documents()) {
+    const QRect table = doc->geometry();
+    const QRect section = doc->PreviewForm->geometry();
+    EXPECT_TRUE(area.contains(table)) << doc->FileName().toStdString();
+    EXPECT_TRUE(area.contains(section)) << doc->FileName().toStdString();
+    EXPECT_EQ(table.top(), section.top());
+    EXPECT_EQ(table.right() + 1, section.left());
+    windows.push_back(table);
+    windows.push_back(section);
+  }
+  for (size_t i = 0; i < windows.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) EXPECT_FALSE(windows[i].intersects(windows[j])) << i << " " << j;
+  }
+}
+
+// The editor started again after Exit, on the same settings.
+class PlacementTest : public EditorTest {
+ protected:
+  void Restart() {
+    for (TStakForm* doc : frame->Documents()) doc->document.MarkSaved();
+    ASSERT_TRUE(frame->close());
+    frame.reset();
+    ui::App() = {};
+    QApplication::processEvents();
+    Start();
+  }
+};
+
+}  // namespace
+
+// The placement tests below run here on the test screen and again on a 1400 x 900 X screen at
+// scale 1 and 2 (FramePlacementOnX*): this one checks that screen is the one asked for.
+TEST(FramePlacement, TheScreenIsTheOneAskedFor) {
+  const QString asked = qEnvironmentVariable("STAKWISE_TEST_SCREEN");
+  if (asked.isEmpty()) GTEST_SKIP() << "no screen asked for (STAKWISE_TEST_SCREEN=1400x900@2)";
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+  const QString seen = QStringLiteral("%1x%2@%3")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(screen->devicePixelRatio());
+  EXPECT_EQ(seen, asked);
+}
+
+TEST_F(PlacementTest, FirstStartFillsFourFifthsOfTheScreenCentred) {
+  Start();
+  const QRect available = frame->screen()->availableGeometry();
+  const QRect outer = frame->frameGeometry();
+  EXPECT_TRUE(available.contains(outer)) << outer.width() << "x" << outer.height();
+  EXPECT_NEAR(frame->width(), available.width() * 0.8, available.width() * 0.03);
+  EXPECT_NEAR(frame->height(), available.height() * 0.8, available.height() * 0.05);
+  EXPECT_NEAR(outer.center().x(), available.center().x(), 3);
+  EXPECT_NEAR(outer.center().y(), available.center().y(), available.height() * 0.05);
+}
+
+// Stored by a larger screen, or before a change of scale: the frame comes back on the screen.
+TEST_F(PlacementTest, StoredFramePlacementIsKeptOnTheScreen) {
+  {
+    QSettings store = Store();
+    store.setValue("Window/xpos", 2500);
+    store.setValue("Window/ypos", -40);
+    store.setValue("Window/xsize", 2600);
+    store.setValue("Window/ysize", 1700);
+  }
+  Start();
+  const QRect available = frame->screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(frame->frameGeometry()))
+      << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " "
+      << frame->frameGeometry().width() << "x" << frame->frameGeometry().height();
+}
+
+// Each opened or new document's table and cross-section open side by side in a free part of
+// the area; once it is full, every document is tiled. The Problems list's share is no part of
+// the area.
+TEST_F(PlacementTest, DocumentsOpenSideBySideAndNeverOnEachOther) {
+  Start();
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 3) {
+      // Its problems open the Problems list, which takes part of the area.
+      frame->OpenDocument(QStringLiteral(STAKWISE_TEST_DATA "/mixed.stak"));
+      EXPECT_TRUE(frame->ProblemsPanel->isVisible());
+    } else if (i % 2) {
+      frame->OpenDocument(kExample);
+    } else {
+      frame->FileNew1->trigger();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(frame->Documents().size(), i);
+    ExpectTidyWindows(*frame);
+    if (i == 1) {
+      // The only document gets the whole area.
+      const TStakForm* doc = frame->Documents().front();
+      EXPECT_EQ(doc->geometry().united(doc->PreviewForm->geometry()),
+                frame->MdiArea->viewport()->rect());
+    }
+  }
+}
+
+// Where the windows were at Exit, they are after the next start: the frame, and a tiled pair
+// or two (as long as the screen holds them).
+TEST_F(PlacementTest, TiledPlacementsComeBackAfterARestart) {
+  const QString copy = files.filePath(QStringLiteral("copy.stak"));
+  ASSERT_TRUE(QFile::copy(kExample, copy));
+  Start();
+  const QRect available = frame->screen()->availableGeometry();
+  frame->setGeometry(available.adjusted(10, 20, -30, -40));
+  QApplication::processEvents();
+  frame->OpenDocument(kExample);
+  frame->OpenDocument(copy);
+  frame->WindowTileHorizontal2->trigger();
+  QApplication::processEvents();
+  const QRect placed = frame->geometry();
+  std::vector<QRect> tiles;
+  for (TStakForm* d : frame->Documents()) {
+    tiles.push_back(d->geometry());
+    tiles.push_back(d->PreviewForm->geometry());
+  }
+  Restart();
+  EXPECT_EQ(frame->geometry(), placed);
+  frame->OpenDocument(kExample);
+  frame->OpenDocument(copy);
+  QApplication::processEvents();
+  std::vector<QRect> again;
+  for (TStakForm* d : frame->Documents()) {
+    again.push_back(d->geometry());
+    again.push_back(d->PreviewForm->geometry());
+  }
+  EXPECT_EQ(again, tiles);
+
+  // A table and cross-section placed by hand, apart, come back where they were.
+  TStakForm* first = frame->Documents().front();
+  frame->Documents().back()->close();
+  QApplication::processEvents();
+  first->setGeometry(12, 14, 320, 260);
+  first->PreviewForm->setGeometry(340, 30, 280, 240);
+  Restart();
+  TStakForm* doc = frame->OpenDocument(kExample);
+  QApplication::processEvents();
+  EXPECT_EQ(doc->geometry(), QRect(12, 14, 320, 260));
+  EXPECT_EQ(doc->PreviewForm->geometry(), QRect(340, 30, 280, 240));
+}
+
+// The guide's window is no larger than the screen either.
+TEST_F(PlacementTest, TheGuideWindowFitsTheScreen) {
+  Start();
+  frame->HelpGuide1->trigger();
+  QApplication::processEvents();
+  ASSERT_NE(frame->GuideWindow, nullptr);
+  const QSize available = frame->screen()->availableGeometry().size();
+  const QSize size = frame->GuideWindow->frameGeometry().size();
+  EXPECT_LE(size.width(), available.width());
+  EXPECT_LE(size.height(), available.height());
 }
 
 TEST_F(EditorTest, TheOpenDialogStartsInTheActiveDocumentsFolder) {
