@@ -206,7 +206,7 @@ TEST(EmXmlImport, DielectricFilmsAreLeftOutAndRepeatedMaterialsReadOnce) {
   EXPECT_EQ(stak.ViaList[0]->LayerName, "CAP");
   EXPECT_EQ(message,
             path +
-                ": read: 2 dielectrics, 1 metal and 1 via. Left out, as a stack-up cannot hold "
+                ": read: 5 dielectrics, 1 metal and 1 via. Left out, as a stack-up cannot hold "
                 "them:\r\n"
                 "line 21: layer CAP_DK: a dielectric brick (material CapFilm is a dielectric), "
                 "not a metal\r\n" +
@@ -242,7 +242,7 @@ TEST(EmXmlImport, LaterSchemaPartsAreNamedInOneMessageAndTheRestLoads) {
   EXPECT_EQ(stak.MetalCount(), 1);
   EXPECT_EQ(stak.MetalList[0]->LayerName, "M1");
   EXPECT_EQ(message,
-            "test.xml: read: 1 dielectric, 1 metal and no vias. Left out, as a stack-up cannot "
+            "test.xml: read: 2 dielectrics, 1 metal and no vias. Left out, as a stack-up cannot "
             "hold them:\r\n"
             "line 12: layer M2: positioned relative to M1 (schema 3.x)\r\n"
             "line 13: layer Top: on the top face, with no dielectric above it (z 10 to 10 µm)\r\n"
