@@ -22,7 +22,30 @@ constexpr double kMinStep = 0.5;
 
 using View = FieldView;
 
+// A broadside pair's view: centred on the pair, with room around both traces.
+View BroadsideView(const lines::LineGeometry& g, int width, int height) {
+  double x0 = HUGE_VAL, x1 = -HUGE_VAL;
+  for (const lines::Conductor& c : g.conductors) {
+    x0 = std::min(x0, c.x0);
+    x1 = std::max(x1, c.x1);
+  }
+  const double lower = std::min(g.traceZ0, g.trace2Z0);
+  const double upper = std::max(g.traceZ1, g.trace2Z1);
+  double reach = std::max((x1 - x0) / 2, upper - lower);
+  if (g.below.present) reach = std::max(reach, lower - g.below.z);
+  if (g.above.present) reach = std::max(reach, g.above.z - upper);
+  const double halfX = (x1 - x0) / 2 + reach;
+  const double z0 = std::max(g.zBottom - reach / 10, lower - 1.5 * reach);
+  const double z1 = std::min(g.zTop + reach / 10, upper + 1.5 * reach);
+  View v;
+  v.scale = std::min(width / (2 * halfX), height / (z1 - z0));
+  v.left = (x0 + x1) / 2 - width / (2 * v.scale);
+  v.top = (z0 + z1) / 2 + height / (2 * v.scale);
+  return v;
+}
+
 View ViewOf(const lines::LineGeometry& g, int width, int height) {
+  if (g.broadside) return BroadsideView(g, width, height);
   const lines::Conductor& trace = g.conductors.front();
   const double outer = trace.x1 + (g.conductors.size() > 1 ? g.conductors[1].x0 - trace.x1 : 0);
   double reach = outer;
@@ -196,6 +219,33 @@ void AddScaleBar(Scene& scene, const View& view) {
   scene.primitives.emplace_back(std::move(label));
 }
 
+// A conductor as filled pixels: a rectangle, or an etched trace's trapezoid row by row (each
+// pixel row as wide as the trapezoid at the row's middle). `mirror` -1 draws its mirror image.
+void AddConductor(Scene& scene, const View& view, const lines::Conductor& c, double mirror) {
+  auto columns = [&](double xa, double xb) {
+    const double a = view.Px(mirror * xa), b = view.Px(mirror * xb);
+    const int x1 = static_cast<int>(std::floor(std::min(a, b)));
+    const int x2 = static_cast<int>(std::ceil(std::max(a, b))) - 1;
+    return std::pair{x1, std::max(x1, x2)};
+  };
+  const int y1 = static_cast<int>(std::floor(view.Py(c.z1)));
+  int y2 = static_cast<int>(std::ceil(view.Py(c.z0))) - 1;
+  const double t = c.z1 - c.z0;
+  if (y2 <= y1 || !(t > 0) || (c.topInsetLeft <= 0 && c.topInsetRight <= 0)) {
+    if (y2 <= y1) y2 = y1 + 1;  // a sheet two pixels thick
+    const auto [x1, x2] = columns(c.x0, c.x1);
+    scene.primitives.emplace_back(Filled(x1, y1, x2, y2, kFieldConductor));
+    return;
+  }
+  // Rows outside the picture add nothing.
+  for (int y = std::max(y1, -1); y <= std::min(y2, scene.height); ++y) {
+    const double z = view.top - (y + 0.5) / view.scale;
+    const double u = std::clamp((z - c.z0) / t, 0.0, 1.0);
+    const auto [x1, x2] = columns(c.x0 + u * c.topInsetLeft, c.x1 - u * c.topInsetRight);
+    scene.primitives.emplace_back(Filled(x1, y, x2, y, kFieldConductor));
+  }
+}
+
 }  // namespace
 
 FieldView FieldPictureView(const lines::LineGeometry& geometry, int width, int height) {
@@ -237,9 +287,12 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
   if (field.potential.empty() || g.conductors.empty()) return scene;
   const View view = ViewOf(g, width, height);
   const double sign = g.coupled ? -1 : 1;  // the left half of a pair is its mirror image
+  // A broadside pair is solved on the whole cross-section, from x = 0 to xMax: nothing mirrored.
+  const bool whole = g.broadside;
+  const std::vector<double> mirrors = whole ? std::vector<double>{1} : std::vector<double>{1, -1};
 
   // The solved region on the picture, in whole pixels.
-  const int left = std::max(0, static_cast<int>(std::floor(view.Px(-g.xMax))));
+  const int left = std::max(0, static_cast<int>(std::floor(view.Px(whole ? 0 : -g.xMax))));
   const int right = std::min(width, static_cast<int>(std::ceil(view.Px(g.xMax))));
   const int top = std::max(0, static_cast<int>(std::floor(view.Py(g.zTop))));
   const int bottom = std::min(height, static_cast<int>(std::ceil(view.Py(g.zBottom))));
@@ -258,7 +311,8 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
       for (int c = 0; c < raster.columns; ++c) {
         const double px = left + (c + 0.5) * raster.width / raster.columns;
         const double x = view.left + px / view.scale;
-        const double v = PotentialAt(field, std::fabs(x), z) * (x < 0 ? sign : 1);
+        const double v = whole ? PotentialAt(field, x, z)
+                               : PotentialAt(field, std::fabs(x), z) * (x < 0 ? sign : 1);
         raster.samples.push_back(PotentialColor(v));
       }
     }
@@ -268,8 +322,8 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
       // One line per pixel column or row: the mesh is far finer than that at conductor edges.
       std::set<int> columns, rows;
       for (double x : field.grid.x) {
-        for (double px : {view.Px(x), view.Px(-x)}) {
-          const int c = static_cast<int>(std::lround(px));
+        for (double mirror : mirrors) {
+          const int c = static_cast<int>(std::lround(view.Px(mirror * x)));
           if (c >= left && c < right) columns.insert(c);
         }
       }
@@ -284,9 +338,11 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
     }
   }
 
-  for (int k = 1; k < kLevels; ++k) {
+  // A broadside pair's second trace is driven at -1 V: its lines are at the negative levels.
+  for (int k = whole ? 1 - kLevels : 1; k < kLevels; ++k) {
+    if (k == 0) continue;
     for (const std::vector<Point>& contour : Contours(field, static_cast<double>(k) / kLevels)) {
-      for (double mirror : {1.0, -1.0}) {
+      for (double mirror : mirrors) {
         std::vector<ScenePoint> points;
         points.reserve(contour.size());
         for (const Point& p : contour) points.push_back({view.Px(mirror * p.x), view.Py(p.z)});
@@ -302,17 +358,9 @@ Scene DrawFieldPicture(const lines::LineGeometry& g, const lines::FieldSolution&
     }
   }
 
-  // Conductors, a sheet two pixels thick; the planes fill the picture beyond the region.
+  // Conductors; the planes fill the picture beyond the region.
   for (const lines::Conductor& c : g.conductors) {
-    int y1 = static_cast<int>(std::floor(view.Py(c.z1)));
-    int y2 = static_cast<int>(std::ceil(view.Py(c.z0))) - 1;
-    if (y2 <= y1) y2 = y1 + 1;
-    for (double mirror : {1.0, -1.0}) {
-      const double a = view.Px(mirror * c.x0), b = view.Px(mirror * c.x1);
-      const int x1 = static_cast<int>(std::floor(std::min(a, b)));
-      const int x2 = static_cast<int>(std::ceil(std::max(a, b))) - 1;
-      scene.primitives.emplace_back(Filled(x1, y1, std::max(x1, x2), y2, kFieldConductor));
-    }
+    for (double mirror : mirrors) AddConductor(scene, view, c, mirror);
   }
   if (g.below.present) {
     const int y = std::max(0, static_cast<int>(std::lround(view.Py(g.zBottom))));

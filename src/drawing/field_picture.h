@@ -37,8 +37,10 @@ std::string ScaleBarText(double length);
 // Blue for -1 V over white for 0 to red for 1 V.
 Color PotentialColor(double volts);
 
-// The cross-section around the trace, mirrored about the centre line: the potential as colour,
-// equipotential lines every tenth of the trace's potential, conductors grey, dielectric interfaces
+// The cross-section around the trace, mirrored about the centre line (a broadside pair, solved
+// whole, as it is, with its second trace at -1 V in blue): the potential as colour,
+// equipotential lines every tenth of the trace's potential, conductors grey (an etched trace as
+// its trapezoid, one pixel row at a time), dielectric interfaces
 // as thin lines, with `mesh` the grid lines the field was solved on, and a scale bar in the lower
 // left corner (a kScaleBar rectangle and its label over a white box).
 Scene DrawFieldPicture(const lines::LineGeometry& geometry, const lines::FieldSolution& field,

@@ -261,6 +261,8 @@ void CalculateBroadside(const LineGeometry& g, double f, const Accuracy& accurac
   r.relativeError = std::max(plus.relativeError, minus.relativeError);
   if (!symmetric) {
     r.relativeError = std::max(r.relativeError, one.relativeError);
+    // No modes, but the opposed drive's mesh is where ResultField draws the pair's field.
+    r.odd.meshDensity = kLevelRatio * minus.density;
     return;
   }
   // Per trace: half of each drive's figures.
@@ -435,9 +437,8 @@ FrequencyPoint ModeAtFrequency(const LineResult& result, const ModeFigures& mode
 
 FieldSolution ResultField(const LineResult& result) {
   if (result.geometry.broadside) {
-    return SolveField(result.geometry, Symmetry::Even,
-                      result.even.meshDensity > 0 ? result.even.meshDensity : Accuracy{}.maxDensity,
-                      0, {1, -1});
+    // The opposed drive, on the mesh its figures came from.
+    return SolveField(result.geometry, Symmetry::Even, result.odd.meshDensity, 0, {1, -1});
   }
   const ModeFigures& mode = result.coupled() ? result.odd : result.single;
   return SolveField(result.geometry, result.coupled() ? Symmetry::Odd : Symmetry::Even,
