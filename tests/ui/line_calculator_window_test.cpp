@@ -21,8 +21,12 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 
+#include "cli/cli_line.h"
 #include "drawing/field_picture.h"
 #include "editor_test_support.h"
 #include "model/stak_edits.h"
@@ -470,6 +474,345 @@ TEST_F(LineCalculatorWindow, TheCrossSectionsMenuOnAMetalOpensItOnThatMetal) {
   ASSERT_TRUE(WaitFor([&] { return !frame->LineCalculator->Busy(); }));
   EXPECT_TRUE(frame->LineCalculator->ResultText().contains(QStringLiteral("L3_PWR on level 2")))
       << frame->LineCalculator->ResultText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The window's settings for one case, and the command line's options for the same request.
+struct Settings {
+  const char* name;
+  int kind = 0;
+  QString width, spacing, frequency, etchFactor, roughness;
+  bool groiss = false;
+  bool asSheet = false;
+  QString metal2, width2, offset2;
+  std::optional<double> target;
+  cli::LineOptions options;
+};
+
+void Apply(ui::TLineCalculatorWindow* w, const Settings& s) {
+  w->Kind->setCurrentIndex(s.kind);
+  w->Spacing->setText(s.spacing);
+  w->Frequency->setText(s.frequency);
+  w->EtchFactor->setText(s.etchFactor);
+  w->Roughness->setText(s.roughness);
+  w->RoughnessModel->setCurrentIndex(s.groiss ? 1 : 0);
+  w->AsSheet->setChecked(s.asSheet);
+  if (!s.metal2.isEmpty()) w->Metal2->setCurrentIndex(w->Metal2->findText(s.metal2));
+  w->Width2->setText(s.width2);
+  w->Offset2->setText(s.offset2);
+  w->Width->setText(s.width);
+}
+
+// The command line's report of the options on the example board.
+std::string CliReport(const cli::LineOptions& options) {
+  const model::Tstak stak = [] {
+    model::Tstak s;
+    std::ifstream in(kBoard.toStdString(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      s.ParseStakString(line);
+    }
+    s.SetDependencies();
+    return s;
+  }();
+  std::ostringstream out;
+  try {
+    cli::RunLine(stak, options, out);
+  } catch (const std::exception& e) {
+    return std::string("error: ") + e.what();
+  }
+  return out.str();
+}
+
+cli::LineOptions Options(std::optional<double> width, const std::string& frequencies = {}) {
+  cli::LineOptions o;
+  o.metal = "L1_TOP";
+  o.width = width;
+  o.frequencies = frequencies;
+  return o;
+}
+
+// Every setting of the window gives the report the command line gives for the same request on
+// the same file, figure for figure: a trace at a frequency, a pair, both synthesized (the width
+// found the same), the metals as sheets, an etched and rough trace, a broadside pair, a sweep.
+TEST_F(LineCalculatorWindow, GivesTheCommandLinesReportForTheSameRequest) {
+  std::vector<Settings> cases;
+  {
+    Settings s;
+    s.name = "trace at 1 GHz";
+    s.width = "200";
+    s.frequency = "1";
+    s.options = Options(200, "1e9");
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "pair";
+    s.kind = 1;
+    s.width = "150";
+    s.spacing = "200";
+    s.options = Options(150);
+    s.options.spacing = 200;
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "synthesis of a trace";
+    s.width = "120";  // not where the search starts
+    s.frequency = "1";
+    s.target = 50;
+    s.options = Options(std::nullopt, "1e9");
+    s.options.target = 50;
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "synthesis of a pair";
+    s.kind = 1;
+    s.width = "300";
+    s.spacing = "200";
+    s.target = 100;
+    s.options = Options(std::nullopt);
+    s.options.spacing = 200;
+    s.options.target = 100;
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "as sheets";
+    s.width = "200";
+    s.asSheet = true;
+    s.options = Options(200);
+    s.options.asSheet = true;
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "etched and rough, Groiss";
+    s.width = "200";
+    s.frequency = "5";
+    s.etchFactor = "2";
+    s.roughness = "1.5";
+    s.groiss = true;
+    s.options = Options(200, "5e9");
+    s.options.etchFactor = 2;
+    s.options.roughness = 1.5;
+    s.options.roughnessModel = "groiss";
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "broadside";
+    s.kind = 4;
+    s.width = "200";
+    s.metal2 = "L3_PWR";
+    s.offset2 = "50";
+    s.options = Options(200);
+    s.options.metal = "L2_GND";
+    s.options.metal2 = "L3_PWR";
+    s.options.offset2 = 50;
+    cases.push_back(s);
+  }
+  {
+    Settings s;
+    s.name = "sweep";
+    s.width = "200";
+    s.frequency = "0.5:20:7";
+    s.options = Options(200, "5e8:2e10:7");
+    cases.push_back(s);
+  }
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  for (const Settings& s : cases) {
+    SCOPED_TRACE(s.name);
+    w->SelectMetal(QString::fromStdString(s.options.metal));
+    Apply(w, s);
+    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    if (s.target) {
+      const int shown = w->Shown();
+      w->Target->setText(QString::number(*s.target));
+      w->Synthesize->click();
+      ASSERT_TRUE(Settled(w, shown));
+    }
+    const std::string cli = CliReport(s.options);
+    ASSERT_FALSE(w->ResultText().isEmpty()) << w->Results->toPlainText().toStdString();
+    EXPECT_EQ(w->ResultText().toStdString(), cli);
+  }
+}
+
+// The width a synthesis puts in the field is the command line's, whatever width stood there.
+TEST_F(LineCalculatorWindow, SynthesisFindsTheCommandLinesWidthExactly) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  w->Width->setText(QStringLiteral("500"));
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  const int shown = w->Shown();
+  w->Target->setText(QStringLiteral("50"));
+  w->Synthesize->click();
+  ASSERT_TRUE(Settled(w, shown));
+  cli::LineOptions o = Options(std::nullopt, "1e9");
+  o.target = 50;
+  o.format = "json";
+  const std::string json = CliReport(o);
+  const auto width = QRegularExpression(QStringLiteral("\"width_um\": ([^,]+),"))
+                         .match(QString::fromStdString(json));
+  ASSERT_TRUE(width.hasMatch()) << json;
+  EXPECT_EQ(w->Width->text(), QString::number(width.captured(1).toDouble(), 'g', 6)) << json;
+}
+
+// A sweep feeds the plot with the core's figures per frequency (as the command line's CSV has
+// them); a single frequency, or none, hides it.
+TEST_F(LineCalculatorWindow, ASweepFeedsThePlot) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  w->Width->setText(QStringLiteral("200"));
+  int shown = w->Shown();
+  w->Frequency->setText(QStringLiteral("1:10:4"));
+  ASSERT_TRUE(Settled(w, shown));
+  ASSERT_TRUE(w->Sweep->isVisible());
+  const ui::SweepSeries& series = w->Sweep->Series();
+  EXPECT_EQ(series.frequencies, (std::vector<double>{1e9, 4e9, 7e9, 1e10}));
+  cli::LineOptions o = Options(200, "1e9:1e10:4");
+  o.format = "csv";
+  std::istringstream csv(CliReport(o));
+  std::string line;
+  std::getline(csv, line);
+  const QStringList head = QString::fromStdString(line).split(QLatin1Char(','));
+  const int z0 = head.indexOf(QStringLiteral("z0_re_ohm"));
+  const int eeff = head.indexOf(QStringLiteral("eeff"));
+  const int total = head.indexOf(QStringLiteral("loss_total_db_per_mm"));
+  ASSERT_GE(std::min({z0, eeff, total}), 0) << line;
+  ASSERT_EQ(series.impedance.size(), 1u);
+  ASSERT_FALSE(series.loss.empty());
+  for (size_t i = 0; i < series.frequencies.size(); ++i) {
+    ASSERT_TRUE(std::getline(csv, line));
+    const QStringList cells = QString::fromStdString(line).split(QLatin1Char(','));
+    // The CSV holds 15 significant digits.
+    const struct {
+      const std::vector<ui::SweepCurve>& curves;
+      int column;
+    } figures[] = {{series.impedance, z0}, {series.permittivity, eeff}, {series.loss, total}};
+    for (const auto& f : figures) {
+      const double expected = cells[f.column].toDouble();
+      EXPECT_NEAR(f.curves[0].values.at(i), expected, 1e-13 * std::fabs(expected)) << line;
+    }
+  }
+  // Losses grow with frequency.
+  EXPECT_GT(series.loss[0].values.back(), series.loss[0].values.front());
+
+  // A pair: a curve per mode.
+  shown = w->Shown();
+  w->Kind->setCurrentIndex(1);
+  ASSERT_TRUE(Settled(w, shown));
+  ASSERT_TRUE(w->Sweep->isVisible());
+  ASSERT_EQ(w->Sweep->Series().impedance.size(), 2u);
+  EXPECT_EQ(w->Sweep->Series().impedance[1].name, QStringLiteral("odd"));
+
+  for (const char* single : {"1", ""}) {
+    shown = w->Shown();
+    w->Frequency->setText(QString::fromLatin1(single));
+    ASSERT_TRUE(Settled(w, shown));
+    EXPECT_FALSE(w->Sweep->isVisible()) << single;
+    EXPECT_TRUE(w->Sweep->Series().Empty()) << single;
+  }
+}
+
+// A newer request stops the running one: a synthesis superseded by a width ends through the
+// cancel flag, is never shown, and the width's result is.
+TEST_F(LineCalculatorWindow, ANewerRequestCancelsTheRunningOne) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  const int started = w->Started();
+  const int shown = w->Shown();
+  const int cancelled = w->Cancelled();
+  w->Target->setText(QStringLiteral("30"));
+  w->Synthesize->click();
+  w->Width->setText(QStringLiteral("250"));
+  EXPECT_EQ(w->Started(), started + 2);
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_EQ(w->Cancelled(), cancelled + 1);
+  EXPECT_EQ(w->Shown(), shown + 1);
+  EXPECT_TRUE(w->ResultText().contains(QStringLiteral("W = 250 µm")))
+      << w->ResultText().toStdString();
+  EXPECT_FALSE(w->ResultText().contains(QStringLiteral("Width for")));
+  EXPECT_EQ(w->Width->text(), QStringLiteral("250"));
+  EXPECT_TRUE(w->Status->text().isEmpty()) << w->Status->text().toStdString();
+}
+
+// The result's warnings: in the report, and the first in the status line in the warning colour;
+// gone with the cause.
+TEST_F(LineCalculatorWindow, ShowsTheResultsWarnings) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  const QColor plain = w->Status->palette().color(QPalette::WindowText);
+  ASSERT_NE(plain, ui::LineWarningColor());
+  int shown = w->Shown();
+  // Doped silicon under the trace: the quasi-TEM picture fails at 1 GHz.
+  editor_test::ChangeDocument(doc, [](model::Tstak& s) {
+    model::TDielectric prepreg = *s.DielectricList[1];
+    prepreg.sigma = 10;
+    return model::ReplaceDielectric(s, 1, prepreg);
+  });
+  ASSERT_TRUE(Settled(w, shown));
+  ASSERT_TRUE(w->ResultText().contains(QStringLiteral("Warning: ")))
+      << w->ResultText().toStdString();
+  const QString first =
+      w->ResultText().section(QStringLiteral("Warning: "), 1).section(QLatin1Char('\n'), 0, 0);
+  EXPECT_EQ(w->Status->text(), QStringLiteral("Warning: ") + first);
+  EXPECT_EQ(w->Status->palette().color(QPalette::WindowText), ui::LineWarningColor());
+
+  shown = w->Shown();
+  doc->Undo1Execute();
+  ASSERT_TRUE(Settled(w, shown));
+  EXPECT_FALSE(w->ResultText().contains(QStringLiteral("Warning: ")));
+  EXPECT_TRUE(w->Status->text().isEmpty());
+  EXPECT_EQ(w->Status->palette().color(QPalette::WindowText), plain);
+}
+
+// What the window cannot read says which field and what it wants; what the core refuses is
+// shown in its own words, as the command line shows it.
+TEST_F(LineCalculatorWindow, SaysWhatIsWrongWithTheNewFields) {
+  ui::TLineCalculatorWindow* w = Open();
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  w->Width->setText(QStringLiteral("200"));
+  ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+  const struct {
+    QLineEdit* edit;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {w->Frequency, "1:2", "A frequency sweep is START:STOP:N in GHz, not \"1:2\""},
+      {w->Frequency, "1:x:3", "not \"1:x:3\""},
+      {w->Frequency, "2:1:5", "runs from a START above 0 GHz up to a STOP not below it"},
+      {w->Frequency, "1:2:2.5", "N is a whole number from 1 to 10000"},
+      {w->Frequency, "-1", "0 GHz or above"},
+      {w->EtchFactor, "steep", "The etch factor is not a number: \"steep\""},
+      {w->Roughness, "1 um", "The roughness is not a number: \"1 um\""},
+  };
+  for (const auto& c : cases) {
+    c.edit->setText(QString::fromUtf8(c.text));
+    EXPECT_TRUE(w->Status->text().contains(QString::fromUtf8(c.says)))
+        << c.text << ": " << w->Status->text().toStdString();
+    EXPECT_TRUE(w->ResultText().isEmpty()) << c.text;
+    EXPECT_FALSE(w->Busy()) << c.text;
+    c.edit->setText(c.edit == w->Frequency ? QStringLiteral("1") : QString());
+    ASSERT_TRUE(WaitFor([&] { return !w->Busy(); }));
+    EXPECT_FALSE(w->ResultText().isEmpty()) << c.text;
+  }
+
+  // The core's own message: an etch factor that leaves no top face.
+  const int shown = w->Shown();
+  w->EtchFactor->setText(QStringLiteral("0.1"));
+  ASSERT_TRUE(Settled(w, shown));
+  cli::LineOptions o = Options(200, "1e9");
+  o.etchFactor = 0.1;
+  const std::string cli = CliReport(o);
+  ASSERT_EQ(cli.rfind("error: ", 0), 0u) << cli;
+  EXPECT_EQ(w->Status->text().toStdString(), cli.substr(7));
+  EXPECT_EQ(w->Results->toPlainText().toStdString(), "Cannot solve: " + cli.substr(7));
 }
 
 }  // namespace
