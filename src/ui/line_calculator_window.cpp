@@ -241,11 +241,11 @@ TLineCalculatorWindow::TLineCalculatorWindow(QWidget* parent) : QDialog(parent) 
   form->addRow(QStringLiteral("&G [µm]:"), Gap);
   form->addRow(QStringLiteral("Plane &above:"), Above);
   form->addRow(QStringLiteral("Plane &below:"), Below);
-  form->addRow(QStringLiteral("Second &metal:"), Metal2);
+  form->addRow(QStringLiteral("Secon&d metal:"), Metal2);
   form->addRow(QStringLiteral("W2 [µm]:"), Width2);
   form->addRow(QStringLiteral("&Offset [µm]:"), Offset2);
-  form->addRow(QStringLiteral("&Etch factor:"), EtchFactor);
-  form->addRow(QStringLiteral("&Roughness [µm]:"), Roughness);
+  form->addRow(QStringLiteral("Etch facto&r:"), EtchFactor);
+  form->addRow(QStringLiteral("Ro&ughness [µm]:"), Roughness);
   form->addRow(QStringLiteral("Roughness model:"), RoughnessModel);
   form->addRow(QString(), AsSheet);
   form->addRow(QStringLiteral("&Frequency [GHz]:"), Frequency);
