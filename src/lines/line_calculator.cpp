@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "lines/line_report.h"
+
 namespace lines {
 
 namespace {
@@ -17,9 +19,7 @@ constexpr double kSynthesisTolerance = 0.001;
 
 // A computed figure in a message: four significant digits, as the reports give them.
 std::string Figure(double value) {
-  if (value == 0 || !std::isfinite(value)) return model::FloatToGeneral(value);
-  const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(value))));
-  return model::FloatToGeneral(std::round(value * scale) / scale);
+  return model::FloatToGeneral(RoundToSignificant(value, 4));
 }
 // Mesh densities of successive levels: spacings shrink by this factor.
 constexpr double kLevelRatio = std::numbers::sqrt2;

@@ -1,5 +1,6 @@
 #include "lines/line_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -7,6 +8,15 @@
 #include "model/str_util.h"
 
 namespace lines {
+
+double RoundToSignificant(double value, int digits) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  const int exponent = digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  // Powers of ten up to 1e22 are exact doubles.
+  double power = 1;
+  for (int k = 0; k < std::min(std::abs(exponent), 22); ++k) power *= 10;
+  return exponent >= 0 ? std::round(value * power) / power : std::round(value / power) * power;
+}
 
 const char* const kNotModelled =
     "Not modelled: dispersion (quasi-static, for cross-sections small against the wavelength), "
@@ -16,10 +26,7 @@ namespace {
 
 // `digits` significant digits in the model's number text.
 std::string Sig(double value, int digits = 4) {
-  if (value == 0 || !std::isfinite(value)) return model::FloatToGeneral(value);
-  const double magnitude = std::floor(std::log10(std::fabs(value)));
-  const double scale = std::pow(10.0, digits - 1 - magnitude);
-  return model::FloatToGeneral(std::round(value * scale) / scale);
+  return model::FloatToGeneral(RoundToSignificant(value, digits));
 }
 
 std::string Percent(double fraction) {

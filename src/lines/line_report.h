@@ -15,6 +15,10 @@ struct SynthesisNote {
   int evaluations = 0;
 };
 
+// `value` rounded to `digits` significant digits, the same on every platform: the power of ten
+// is built exactly, and a large value is divided by it rather than multiplied by its inverse.
+double RoundToSignificant(double value, int digits);
+
 // The line that says what the figures leave out.
 extern const char* const kNotModelled;
 

@@ -11,6 +11,7 @@
 
 #include "line_stacks.h"
 #include "lines/line_calculator.h"
+#include "lines/line_report.h"
 
 using namespace line_tests;
 
@@ -520,6 +521,27 @@ TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
     }
   }
   EXPECT_THROW(lines::SynthesizeWidth(stak, request, 0), lines::LineError);
+}
+
+TEST(LineReport, FiguresRoundToSignificantDigitsExactly) {
+  struct Case {
+    double value;
+    int digits;
+    double rounded;
+  } cases[] = {
+      {1e10, 6, 1e10},
+      {9999999999.99999, 6, 1e10},
+      {5.5e9, 6, 5.5e9},
+      {29.6780109528089, 4, 29.68},
+      {0.00123456, 3, 0.00123},
+      {-356.61, 4, -356.6},
+      {0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    // Exactly the double the decimal text names, so the text has no stray digits.
+    EXPECT_EQ(lines::RoundToSignificant(c.value, c.digits), c.rounded) << c.value;
+  }
+  EXPECT_EQ(model::FloatToGeneral(lines::RoundToSignificant(1e10, 6)), "10000000000");
 }
 
 }  // namespace
