@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <thread>
 #include <type_traits>
 
@@ -509,14 +508,15 @@ TEST(WidthSynthesis, SaysWhenTheTargetIsOutOfReach) {
       const std::string what = e.what();
       EXPECT_NE(what.find("cannot be reached between W ="), std::string::npos) << what;
       // Computed figures come with four significant digits at most, as in the reports.
-      std::regex number("[0-9][0-9.]*");
-      for (auto it = std::sregex_iterator(what.begin(), what.end(), number);
-           it != std::sregex_iterator(); ++it) {
-        std::string digits = it->str();
+      for (size_t at = what.find_first_of("0123456789"); at != std::string::npos;) {
+        const size_t end = what.find_first_not_of("0123456789.", at);
+        const std::string number = what.substr(at, end - at);
+        std::string digits = number;
         std::erase(digits, '.');
         digits.erase(0, digits.find_first_not_of('0'));
         while (digits.size() > 4 && digits.back() == '0') digits.pop_back();
-        EXPECT_LE(digits.size(), 4u) << it->str() << " in " << what;
+        EXPECT_LE(digits.size(), 4u) << number << " in " << what;
+        at = end == std::string::npos ? end : what.find_first_of("0123456789", end);
       }
     }
   }
