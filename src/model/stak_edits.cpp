@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "model/pattern_swatches.h"
-#include "model/validate.h"
 #include "model/stak_snapshot.h"
+#include "model/validate.h"
 
 namespace model {
 

@@ -1,4 +1,3 @@
-#include "model/stak_edits.h"
 #include "ui/dielectric_dialog.h"
 
 #include <QEvent>
@@ -10,6 +9,7 @@
 #include <exception>
 
 #include "model/stak.h"
+#include "model/stak_edits.h"
 #include "model/str_util.h"
 #include "ui/dialog_layout.h"
 #include "ui/typed_name.h"

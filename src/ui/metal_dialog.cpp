@@ -1,4 +1,3 @@
-#include "model/stak_edits.h"
 #include "ui/metal_dialog.h"
 
 #include <QComboBox>
@@ -16,6 +15,7 @@
 
 #include "model/pattern_swatches.h"
 #include "model/stak.h"
+#include "model/stak_edits.h"
 #include "model/str_util.h"
 #include "ui/dialog_layout.h"
 #include "ui/mapping_position_box.h"

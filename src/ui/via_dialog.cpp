@@ -1,4 +1,3 @@
-#include "model/stak_edits.h"
 #include "ui/via_dialog.h"
 
 #include <QComboBox>
@@ -20,6 +19,7 @@
 
 #include "model/pattern_swatches.h"
 #include "model/stak.h"
+#include "model/stak_edits.h"
 #include "model/str_util.h"
 #include "ui/app_objects.h"
 #include "ui/dialog_layout.h"

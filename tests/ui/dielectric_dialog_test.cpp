@@ -114,8 +114,7 @@ TEST_F(DielectricDialogTest, BadNumberReportsTheFirstInParseOrderAndStoresNothin
   dialog.sigma->setText("0");
   dialog.thickness->setText("-5");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message").last(),
-            "Property error: a thickness cannot be below 0 (-5)");
+  EXPECT_EQ(prompts.Texts("message").last(), "Property error: a thickness cannot be below 0 (-5)");
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 10);
 }

@@ -248,8 +248,7 @@ TEST_F(MetalDialogTest, BadNumberEvenInHiddenCurrentRatioStoresNothing) {
   dialog.sigma->setText("5.8e7");
   dialog.thickness->setText("-5");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message").last(),
-            "Property error: a thickness cannot be below 0 (-5)");
+  EXPECT_EQ(prompts.Texts("message").last(), "Property error: a thickness cannot be below 0 (-5)");
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(dialog.Edited().MetalName, "Cu");
 }

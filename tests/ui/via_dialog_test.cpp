@@ -216,8 +216,7 @@ TEST_F(ViaDialogTest, OkStoresNumbersNamesAndMappings) {
   dialog.btnWallthicknessClick();
   dialog.thickness->setText("-5");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message").last(),
-            "Property error: a thickness cannot be below 0 (-5)");
+  EXPECT_EQ(prompts.Texts("message").last(), "Property error: a thickness cannot be below 0 (-5)");
   EXPECT_EQ(dialog.Edited().MetalName, "NewVia");
 }
 
