@@ -85,12 +85,16 @@ interchange::SonCellSettings CellSettings(const SonOptions& options) {
   return settings;
 }
 
-// A size or figure on the command line: a finite number above 0 (or at 0 and above when
-// `zeroAllowed`), told in words rather than as a range of doubles.
-CLI::Validator FiniteNumber(bool zeroAllowed) {
+// A size or figure on the command line: a finite number above 0, at 0 and above, or of any
+// sign, told in words rather than as a range of doubles.
+enum class Sign { Positive, NotNegative, Any };
+
+CLI::Validator FiniteNumber(Sign sign) {
   return CLI::Validator(
-      [zeroAllowed](std::string& text) -> std::string {
-        const std::string rule = zeroAllowed ? "a number of 0 or more" : "a number above 0";
+      [sign](std::string& text) -> std::string {
+        const std::string rule = sign == Sign::Positive      ? "a number above 0"
+                                 : sign == Sign::NotNegative ? "a number of 0 or more"
+                                                             : "a finite number";
         size_t used = 0;
         double value = 0;
         try {
@@ -100,10 +104,14 @@ CLI::Validator FiniteNumber(bool zeroAllowed) {
         }
         if (used == 0 || used != text.size()) return "\"" + text + "\" is not " + rule;
         if (!std::isfinite(value)) return "\"" + text + "\" is not finite: it must be " + rule;
-        if (zeroAllowed ? value < 0 : !(value > 0)) return text + " is not " + rule;
+        if (sign == Sign::NotNegative ? value < 0 : sign == Sign::Positive && !(value > 0)) {
+          return text + " is not " + rule;
+        }
         return {};
       },
-      zeroAllowed ? "NUMBER >= 0" : "NUMBER > 0");
+      sign == Sign::Positive      ? "NUMBER > 0"
+      : sign == Sign::NotNegative ? "NUMBER >= 0"
+                                  : "NUMBER");
 }
 
 void PrintMessage(const std::string& message, std::ostream& err) {
@@ -289,12 +297,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto* widthOption = line->add_option("--width", lineWidth,
                                        "trace width W, um (with --target: "
                                        "where the search starts)")
-                          ->check(FiniteNumber(false));
+                          ->check(FiniteNumber(Sign::Positive));
   auto* spacingOption =
       line->add_option("--spacing", lineSpacing, "edge-to-edge spacing S of a coupled pair, um")
-          ->check(FiniteNumber(false));
+          ->check(FiniteNumber(Sign::Positive));
   auto* gapOption = line->add_option("--gap", lineGap, "coplanar grounds at gap G, um")
-                        ->check(FiniteNumber(false));
+                        ->check(FiniteNumber(Sign::Positive));
   line->add_option("--above", lineOptions.above,
                    "reference plane above: a level (TOP, 0, 1, ..., GND) or none; default the "
                    "nearest level holding a metal");
@@ -312,18 +320,18 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       line->add_option("--roughness", lineRoughness,
                        "RMS roughness of every conductor face, um (default: each metal's own "
                        "top and bottom roughness)")
-          ->check(FiniteNumber(true));
+          ->check(FiniteNumber(Sign::NotNegative));
   line->add_option("--roughness-model", lineOptions.roughnessModel,
                    "the factor rough faces multiply the skin loss by")
       ->check(CLI::IsMember({"hammerstad", "groiss"}))
       ->capture_default_str();
   auto* lengthOption = line->add_option("--length", lineLength, "line length for --touchstone, mm")
-                           ->check(FiniteNumber(false));
+                           ->check(FiniteNumber(Sign::Positive));
   line->add_option("--touchstone", lineOptions.touchstone,
                    "write the S-parameters of --length over the --freq points: a .s2p file "
                    "(a pair: .s4p; ports 1, 2 near ends, 3, 4 far ends)");
   line->add_option("--ref", lineOptions.reference, "reference impedance of every port, ohms")
-      ->check(FiniteNumber(false))
+      ->check(FiniteNumber(Sign::Positive))
       ->capture_default_str();
   line->add_option("--touchstone-format", lineOptions.touchstoneFormat,
                    "numbers of the Touchstone file: real and imaginary, or magnitude and angle")
@@ -331,35 +339,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->capture_default_str();
   auto* targetOption =
       line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
-          ->check(FiniteNumber(false));
+          ->check(FiniteNumber(Sign::Positive));
   line->add_option("--metal2", lineOptions.metal2,
                    "a broadside pair: the second trace's metal, on another level");
   double lineWidth2 = 0;
   auto* width2Option =
       line->add_option("--width2", lineWidth2, "the second trace's width, um (default --width)")
-          ->check(FiniteNumber(false));
+          ->check(FiniteNumber(Sign::Positive));
   line->add_option("--offset2", lineOptions.offset2,
                    "the second trace's centre right of the first's, um (default 0)")
-      ->check(CLI::Validator(
-          [](std::string& text) -> std::string {
-            size_t used = 0;
-            try {
-              const double value = std::stod(text, &used);
-              if (used == text.size() && std::isfinite(value)) return {};
-            } catch (const std::exception&) {
-            }
-            return "\"" + text + "\" is not a finite number";
-          },
-          "NUMBER"));
+      ->check(FiniteNumber(Sign::Any));
   double lineEtchFactor = 0, lineTopWidth = 0;
   auto* etchOption =
       line->add_option("--etch-factor", lineEtchFactor,
                        "etched trapezoid: thickness over the narrowing of one side (default: a "
                        "rectangle)")
-          ->check(FiniteNumber(false));
+          ->check(FiniteNumber(Sign::Positive));
   auto* topWidthOption =
       line->add_option("--top-width", lineTopWidth, "etched trapezoid: the top face's width, um")
-          ->check(FiniteNumber(false));
+          ->check(FiniteNumber(Sign::Positive));
   line->add_flag("--as-sheet", lineOptions.asSheet,
                  "solve every metal as a zero-thickness sheet (default: with its thickness)");
   line->add_option("--format", lineOptions.format,
