@@ -474,6 +474,7 @@ void TLineCalculatorWindow::Submit(std::optional<double> target) {
     ShowPicture();
     ShowSweep({});
     Summary->clear();
+    Results->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Results->setPlainText(problem);
     SetStatus(problem, false);
     return;
@@ -542,6 +543,8 @@ void TLineCalculatorWindow::Finished() {
       ShowPicture();
       ShowSweep(outcome.sweep);
       Summary->setText(outcome.summary);
+      // A report's tables keep their columns; a message wraps.
+      Results->setLineWrapMode(QPlainTextEdit::NoWrap);
       Results->setPlainText(outcome.text);
       if (outcome.warning.isEmpty()) {
         SetStatus(QString(), false);
@@ -559,6 +562,7 @@ void TLineCalculatorWindow::Finished() {
       ShowPicture();
       ShowSweep({});
       Summary->clear();
+      Results->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       Results->setPlainText(QStringLiteral("Cannot solve: ") + outcome.error);
       SetStatus(outcome.error, false);
     }
