@@ -5,17 +5,14 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
-#include <chrono>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "scene_qt/scene_painter.h"
 
 namespace {
 
-bool Paint(const drawing::Scene& scene, std::string& png, std::string& error) {
+bool Encode(const drawing::Scene& scene, std::string& png, std::string& error) {
   try {
     // Text needs a GUI application: one lives while the picture is painted, on the offscreen
     // platform unless the caller chose another, so no display is needed.
@@ -48,30 +45,6 @@ bool Paint(const drawing::Scene& scene, std::string& png, std::string& error) {
     error = "unexpected failure in the PNG painter";
   }
   return false;
-}
-
-// QtGui fills large pictures on pool threads that are told to stop when the application goes but
-// leave on their own time. Wait (briefly) until they are gone, so the program never exits, and no
-// exit handler runs, beside a thread still leaving.
-void WaitForHelperThreads() {
-#if defined(__linux__)
-  namespace fs = std::filesystem;
-  for (int tries = 0; tries < 200; ++tries) {
-    std::error_code ec;
-    int threads = 0;
-    for (fs::directory_iterator it("/proc/self/task", ec); !ec && it != fs::directory_iterator();
-         it.increment(ec))
-      ++threads;
-    if (ec || threads <= 1) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-#endif
-}
-
-bool Encode(const drawing::Scene& scene, std::string& png, std::string& error) {
-  const bool painted = Paint(scene, png, error);
-  if (QGuiApplication::instance() == nullptr) WaitForHelperThreads();
-  return painted;
 }
 
 constexpr cli::PngModule kModule = {cli::kPngModuleVersion, sizeof(drawing::Scene), &Encode};

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
+#include <mutex>
 #include <type_traits>
 #include <variant>
 
@@ -44,12 +45,14 @@ void PaintRectangle(QPainter& painter, const drawing::SceneRectangle& r) {
 }
 
 // Widths of label texts in the font of the last scene painted; the same labels come back with
-// every repaint and refresh.
+// every repaint and refresh. One cache behind a lock, not one per thread: this code also runs in a
+// module the converter loads, where thread-local storage is allocated late and dynamically.
 struct WidthCache {
   QString font;
   QHash<QString, int> widths;
 };
-thread_local WidthCache widthCache;
+WidthCache widthCache;
+std::mutex widthCacheLock;
 
 void UseWidthsOf(const QFont& font, const QPaintDevice* device) {
   const QString key =
@@ -141,6 +144,7 @@ void PaintScene(QPainter& painter, const drawing::Scene& scene) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setFont(SceneFont(scene));
+  const std::lock_guard<std::mutex> cacheHeld(widthCacheLock);
   UseWidthsOf(painter.font(), painter.device());
   for (const auto& primitive : scene.primitives) {
     std::visit(
