@@ -389,6 +389,9 @@ class BroadsideStripline : public ::testing::TestWithParam<BroadsideCase> {};
 // √εr·Zodd = (η0·π/4) / ((b/s)·artanh k), √εr·Zeven = (η0/2)·K(k')/K(k), with
 // w/b = (1/π)·[ln((1 + R)/(1 − R)) − (s/b)·ln((1 + R/k)/(1 − R/k))],
 // R = √((k·b/s − 1)/(b/(k·s) − 1)).
+// The map treats a strip's two edges apart, so it holds for strips wider than about 1.4 s: the
+// odd mode agrees for narrower ones too, the even mode reads 0.3 % lower at w = s and 1 % lower at
+// w = 0.65 s than the solver, whose even mode tends to twice the centred strip's Z0 as s → 0.
 TEST_P(BroadsideStripline, MatchesCohnsMap) {
   const BroadsideCase c = GetParam();
   const double b = 200, s = c.sOverB * b, er = 4;
@@ -440,6 +443,8 @@ TEST_P(BroadsideStripline, MatchesCohnsMap) {
 INSTANTIATE_TEST_SUITE_P(Cohn, BroadsideStripline,
                          ::testing::Values(BroadsideCase{0.8, 0.2}, BroadsideCase{0.9, 0.2},
                                            BroadsideCase{0.95, 0.3}, BroadsideCase{0.995, 0.5},
-                                           BroadsideCase{0.9, 0.1}, BroadsideCase{0.99, 0.1}));
+                                           BroadsideCase{0.9, 0.1}, BroadsideCase{0.99, 0.1},
+                                           // narrow: w/b 0.29 and 0.22, w/s 1.4 and 2.2
+                                           BroadsideCase{0.7, 0.2}, BroadsideCase{0.5, 0.1}));
 
 }  // namespace
