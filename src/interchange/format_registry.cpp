@@ -350,6 +350,19 @@ model::FileReader DocumentReader(const std::string& path, ReadResult& result) {
   };
 }
 
+model::PathReader DocumentOpener() {
+  return [](const std::string& path, model::Tstak& stak, model::LoadedFile& file) {
+    ReadResult result;
+    try {
+      DocumentReader(path, result)(stak, file);
+    } catch (const NoReader&) {
+      file.known = false;
+      return;
+    }
+    file.message = std::move(result.message);
+  };
+}
+
 std::vector<DialogChoice> DialogChoices(FileDialog dialog) {
   struct Placed {
     int position;

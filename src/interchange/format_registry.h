@@ -133,6 +133,9 @@ void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& re
 // text, encoding and notes handed to the document, also when the read fails half way. `result`
 // keeps the format and the reader's message for the caller.
 model::FileReader DocumentReader(const std::string& path, ReadResult& result);
+// What a document opens files with: every readable format, chosen by the name; a name no reader
+// takes opens empty (LoadedFile::known false).
+model::PathReader DocumentOpener();
 
 struct DialogChoice {
   const Format* format;

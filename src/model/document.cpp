@@ -1,18 +1,87 @@
 #include "model/document.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "model/stak_file.h"
 #include "model/stak_names.h"
 #include "model/stak_read_notes.h"
 #include "model/str_util.h"
+#include "model/text_shared.h"
 #include "model/validate.h"
 
 namespace model {
 
-Document::Document(std::string fileName) : fileName_(std::move(fileName)) {
+Document::Document(std::string fileName, PathReader reader)
+    : fileName_(std::move(fileName)), reader_(std::move(reader)) {
   history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
   saved_ = 0;
+}
+
+void Document::Reset() {
+  stak_ = Tstak();
+  importSource_.clear();
+  encoding_ = TextEncoding::Windows1252;
+  stakText_.clear();
+  importText_.clear();
+  history_.clear();
+  history_.push_back({TakeSnapshot(stak_), stakText_, {}, {}});
+  current_ = 0;
+  saved_ = 0;
+  report_ = {};
+  importLoaded_ = false;
+  importTextAsRead_ = false;
+  openMessage_.clear();
+}
+
+void Document::Open(const std::string& path) {
+  quiet_ = true;
+  auto finish = [&] {
+    MarkSaved();
+    quiet_ = false;
+    Notify({DocumentEvent::Loaded, DocumentEvent::EntriesChanged, DocumentEvent::DisplayChanged,
+            DocumentEvent::Saved, DocumentEvent::StateChanged});
+  };
+  try {
+    Reset();
+    fileName_ = path;
+    std::error_code missing;
+    if (std::filesystem::exists(PathFromUtf8(path), missing)) {
+      Load([&](Tstak& stak, LoadedFile& file) {
+        auto hand = [&] {
+          if (file.known && !file.native) importSource_ = path;
+          openMessage_ = file.message;
+        };
+        try {
+          if (reader_) {
+            reader_(path, stak, file);
+          } else {
+            file.native = true;
+            TextFile read = ReadTextFile(path);
+            file.encoding = read.encoding;
+            file.text = std::move(read.lines);
+            NoteReplacedBytes(&file.report, read.replacedLines);
+            ReadStakText(stak, file.text, file.report);
+          }
+        } catch (...) {
+          hand();
+          throw;
+        }
+        hand();
+      });
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void Document::Recover(const std::string& fileName) {
+  fileName_ = fileName;
+  saved_.reset();
+  Notify({DocumentEvent::StateChanged});
 }
 
 void Document::SetFileName(std::string fileName) {

@@ -27,9 +27,15 @@ struct LoadedFile {
   LoadReport report;
   // The document's own file (its text is the native text); any other file is an import.
   bool native = false;
+  // False for a name no reader takes: the document opens empty under that name, as a new one.
+  bool known = true;
+  // What the user should be told after the load (empty when nothing).
+  std::string message;
 };
 // Reads a file into the stack-up and hands back its text, also when it fails half way.
 using FileReader = std::function<void(Tstak& stak, LoadedFile& file)>;
+// Reads the file at path, as FileReader does; the reader chooses the format by the name.
+using PathReader = std::function<void(const std::string& path, Tstak& stak, LoadedFile& file)>;
 // Walks an imported file's text into the stack-up; returns the note for the user (or empty).
 using ImportReader = std::function<std::string(Tstak& stak, const TextLines& text)>;
 // One edit of the stack-up (see stak_edits.h and split_merge.h).
@@ -56,7 +62,23 @@ class Document {
   // Steps kept for undo; the oldest go first.
   static constexpr size_t kUndoLimit = 1000;
 
-  explicit Document(std::string fileName = {});
+  // reader reads what Open and Reload are given; without one only native files are read.
+  explicit Document(std::string fileName = {}, PathReader reader = {});
+
+  // Replaces what the document holds by the file at path (undo starts afresh) and names the
+  // document after it; a path that does not exist opens empty under that name, as a new
+  // document. What was read before a failure stays and the failure is thrown on. Listeners
+  // hear of it once.
+  void Open(const std::string& path);
+  // Open of the document's own file again, after another program changed it.
+  void Reload() { Open(fileName_); }
+  // The document was read from a recovery file: it takes the name of the file it belongs to and
+  // counts as changed, as what it holds was never saved there.
+  void Recover(const std::string& fileName);
+  // What the last Open had to tell the user (empty when nothing).
+  const std::string& OpenMessage() const { return openMessage_; }
+  // SaveAs under its own name.
+  void Save() { SaveAs(fileName_); }
 
   // Unsaved changes: the stack-up is not in the state last loaded or saved (or its state on
   // disk is unknown, as for changes recovered after a crash). Derived, never set.
@@ -154,7 +176,10 @@ class Document {
     bool asRead = false;  // the entries and native text as the last load left them
   };
   void Restore(const State& state);
-  void Notify(std::initializer_list<DocumentEvent> events) const { listeners_.Notify(events); }
+  void Notify(std::initializer_list<DocumentEvent> events) const {
+    if (!quiet_) listeners_.Notify(events);
+  }
+  void Reset();
   void PushStep(std::string name, EntryRef entry);
 
   Tstak stak_;
@@ -170,6 +195,10 @@ class Document {
   bool importLoaded_ = false;
   bool importTextAsRead_ = false;
   ListenerList<DocumentChange> listeners_;
+  PathReader reader_;
+  std::string openMessage_;
+  // Set while one operation makes several changes that listeners hear of once, at its end.
+  bool quiet_ = false;
 };
 
 }  // namespace model

@@ -260,6 +260,13 @@ const QString TStakForm::FileName() const {
 
 void TStakForm::Listen() {
   listening_ = document.Subscribe([this](const model::DocumentChange& change) {
+    if (change.Has(model::DocumentEvent::Loaded)) {
+      ShowLoaded();
+    } else if (change.Has(model::DocumentEvent::Saved)) {
+      // A save rebuilds the native text.
+      SetMemo(StakMemo, document.StakText());
+      UpdateProblems();
+    }
     if (change.Has(model::DocumentEvent::StateChanged)) emit StateChanged();
   });
 }
@@ -408,42 +415,24 @@ void TStakForm::ViaGridDblClick() {
 // ---- Loading and saving ----
 
 void TStakForm::LoadFile(const QString& aFilename) {
-  document.SetFileName(Std(aFilename));
-  auto finish = [this] {
-    if (PreviewForm) {
-      PreviewForm->aStak = &document.Stak();
-      PreviewForm->SetDisplaySettings();
-    }
-    RefreshTables();
-    document.MarkSaved();
-    if (PreviewForm) PreviewForm->DrawStackup();
-    UpdateProblems();
-    UpdateActions();
-  };
-  interchange::ReadResult read;
-  const std::string path = Std(aFilename);
-  // The file's text goes to its view also when the reader stops half way.
-  auto showText = [&] {
-    const bool imported = read.format && !read.format->native;
-    document.SetImportSource(imported ? path : std::string());
-    if (!read.format) return;
-    SetMemo(StakMemo, document.StakText());
-    if (imported) SetMemo(ImportMemo, document.ImportText());
-  };
-  try {
-    if (QFileInfo::exists(aFilename)) document.Load(interchange::DocumentReader(path, read));
-  } catch (const interchange::NoReader&) {
-    // A name no reader takes opens an empty window, as a new file does.
-  } catch (...) {
-    // What was read stays and is shown; the caller reports the error.
-    showText();
-    finish();
-    throw;
-  }
-  showText();
-  finish();
+  // The window shows what it reads when the document says it was loaded, also when the reader
+  // stopped half way (then the caller reports the error).
+  document.Open(Std(aFilename));
   diskWatch_->Remember(aFilename);
-  if (!read.message.empty()) Prompts().Information(this, Qt(read.message));
+  if (!document.OpenMessage().empty()) Prompts().Information(this, Qt(document.OpenMessage()));
+}
+
+void TStakForm::ShowLoaded() {
+  SetMemo(StakMemo, document.StakText());
+  if (!document.ImportSource().empty()) SetMemo(ImportMemo, document.ImportText());
+  if (PreviewForm) {
+    PreviewForm->aStak = &document.Stak();
+    PreviewForm->SetDisplaySettings();
+  }
+  RefreshTables();
+  if (PreviewForm) PreviewForm->DrawStackup();
+  UpdateProblems();
+  UpdateActions();
 }
 
 void TStakForm::FileChangedOutside() {
@@ -465,17 +454,15 @@ void TStakForm::FileChangedOutside() {
     }
     return;
   }
-  // Read as when opened: into a fresh document, with its own undo steps.
-  document = model::Document();
-  Listen();
-  LoadFile(filename);
+  // Read as when opened, with undo starting afresh.
+  document.Reload();
+  diskWatch_->Remember(filename);
+  if (!document.OpenMessage().empty()) Prompts().Information(this, Qt(document.OpenMessage()));
 }
 
 void TStakForm::TakeRecovered(const QString& name) {
-  document.SetFileName(Std(name));
-  document.MarkUnsaved();
+  document.Recover(Std(name));
   diskWatch_->Remember(name);
-  UpdateActions();
 }
 
 bool TStakForm::MayOverwrite(const QString& path) {
@@ -490,10 +477,8 @@ bool TStakForm::SaveStakFile() {
   if (document.NeedsName()) return SaveStakFileAs();
   const QString filename = FileName();
   if (!MayOverwrite(filename)) return false;
-  document.SaveAs(document.FileName());
+  document.Save();
   diskWatch_->Remember(filename);
-  SetMemo(StakMemo, document.StakText());
-  UpdateProblems();
   return true;
 }
 
@@ -517,8 +502,6 @@ bool TStakForm::SaveStakFileAs() {
   if (!MayOverwrite(choice->path)) return false;
   document.SaveAs(Std(choice->path));
   diskWatch_->Remember(choice->path);
-  SetMemo(StakMemo, document.StakText());
-  UpdateProblems();
   return true;
 }
 

@@ -46,7 +46,7 @@ class TStakForm : public QMdiSubWindow {
 
   // The stack-up with its file name, encoding, changed flag, texts and undo steps; every
   // load, save and edit goes through it.
-  model::Document document;
+  model::Document document{std::string(), interchange::DocumentOpener()};
   const model::Tstak& Stak() const { return document.Stak(); }
   // The document's file name, as the window shows it; const, so that nothing assigns to the
   // copy believing it renames the document (that is document.SetFileName).
@@ -126,6 +126,8 @@ class TStakForm : public QMdiSubWindow {
   // Loading and saving. File errors are thrown (model::FileError) for the caller to show.
   // The reader is chosen by the name; a name no reader takes leaves the window empty.
   void LoadFile(const QString& aFilename);
+  // What a load changed: texts, tables, drawing, problems and commands.
+  void ShowLoaded();
   // True when the document was written.
   bool SaveStakFile();
   bool SaveStakFileAs();

@@ -475,6 +475,14 @@ TEST(DocumentListeners, HearEachChangeOnceWithWhatItWasAbout) {
       {"load",
        [&] { doc.ReadStakFile(native); },
        {bits({E::Loaded, E::EntriesChanged, E::StateChanged})}},
+      {"open",
+       [&] { doc.Open(native); },
+       {bits({E::Loaded, E::EntriesChanged, E::DisplayChanged, E::Saved, E::StateChanged})}},
+      {"reload",
+       [&] { doc.Reload(); },
+       {bits({E::Loaded, E::EntriesChanged, E::DisplayChanged, E::Saved, E::StateChanged})}},
+      {"recover", [&] { doc.Recover(dir.file("r.stak")); }, {bits({E::StateChanged})}},
+      {"save in place", [&] { doc.Save(); }, {bits({E::Saved, E::StateChanged})}},
   };
   for (const auto& step : steps) {
     first.clear();
@@ -524,4 +532,61 @@ TEST(DocumentListeners, ASubscriptionEndsItsListenerAndMayOutliveTheDocument) {
   doc.reset();
   moved.Unsubscribe();  // the document is gone: nothing to do, and nothing touched
   EXPECT_FALSE(moved.Active());
+}
+
+// Open replaces everything the document held, whatever it held; Reload is Open of its own file.
+TEST(DocumentOpen, StartsAfreshFromTheFileAndKeepsWhatWasReadBeforeAFailure) {
+  test_support::TempDir dir;
+  const std::string native = dir.file("n.stak");
+  test_support::WriteBytes(native, "DIEL 10 2 1 0 0 0 \"Top\"\r\nDIEL 20 3 1 0 0 0 \"Core\"\r\n");
+  Document doc(dir.file("other.stak"));
+  Step(doc, "Add", [](Tstak& s) { return InsertDielectric(s, 0, Layer(1, 1, "old")); });
+  doc.SetImportSource(dir.file("old.son"));
+  doc.Open(native);
+  EXPECT_EQ(doc.FileName(), native);
+  EXPECT_EQ(doc.Stak().DielectricCount(), 2);
+  EXPECT_EQ(doc.Stak().DielectricList[0]->name, "Top");
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_FALSE(doc.Changed());
+  EXPECT_TRUE(doc.ImportSource().empty());
+  EXPECT_EQ(Text(doc), "DIEL 10 2 1 0 0 0 \"Top\"\nDIEL 20 3 1 0 0 0 \"Core\"\n");
+
+  // Another program changes the file; the edits since are dropped by a reload.
+  Step(doc, "Add", [](Tstak& s) { return InsertDielectric(s, 0, Layer(1, 1, "mine")); });
+  test_support::WriteBytes(native, "DIEL 888 2 1 0 0 0 \"Top\"\r\n");
+  doc.Reload();
+  ASSERT_EQ(doc.Stak().DielectricCount(), 1);
+  EXPECT_EQ(doc.Stak().DielectricList[0]->thickness, 888);
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_FALSE(doc.Changed());
+
+  // A name that does not exist yet opens empty under that name, as a new document.
+  doc.Open(dir.file("new.stak"));
+  EXPECT_EQ(doc.Stak().DielectricCount(), 0);
+  EXPECT_EQ(doc.FileName(), dir.file("new.stak"));
+  EXPECT_FALSE(doc.Changed());
+
+  // A reader that fails half way: what it read stays, listeners hear of the load, the error
+  // goes on to the caller.
+  const std::string bad = dir.file("bad.son");
+  test_support::WriteBytes(bad, "x\n");
+  Document failing({}, [](const std::string&, Tstak& s, LoadedFile& file) {
+    file.text.append("x");
+    s.DielectricList.push_back(std::make_unique<TDielectric>());
+    throw std::runtime_error("bad.son:1: not a project");
+  });
+  int loads = 0;
+  Subscription heard = failing.Subscribe([&](const DocumentChange& c) {
+    if (c.Has(DocumentEvent::Loaded)) ++loads;
+  });
+  EXPECT_THROW(failing.Open(bad), std::runtime_error);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(failing.Stak().DielectricCount(), 1);
+  EXPECT_EQ(failing.ImportText().size(), 1u);
+  EXPECT_EQ(failing.ImportSource(), bad);
+
+  // Recovered changes carry the name of the file they belong to and count as unsaved.
+  doc.Recover(native);
+  EXPECT_EQ(doc.FileName(), native);
+  EXPECT_TRUE(doc.Changed());
 }
