@@ -31,7 +31,7 @@ trap 'rm -rf "$check"' EXIT
 dpkg-deb -x "$deb" "$check"
 desktop-file-validate "$check"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$check"/usr/share/metainfo/*.metainfo.xml
-# lintian exits non-zero on errors; warnings are listed (README: "Debian package").
+# lintian exits non-zero on errors; warnings are listed (DEVELOPERS.md: "Debian package").
 lintian --fail-on error --suppress-tags-from-file packaging/lintian-overrides.txt "$deb"
 
 [ "${1:-}" = "--test" ] || exit 0

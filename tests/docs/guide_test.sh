@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The user guide's links between its sections lead to a heading and its links to other files to
-# a file, no two headings share an anchor, and every picture it shows is there, small, and used.
+# a file (and to a heading of another Markdown file where they name one), no two headings share
+# an anchor, and every picture it shows is there, small, and used.
 #   guide_test.sh GUIDE.md
 set -u
 guide=$1
@@ -43,6 +44,10 @@ while read -r link; do
     fail "$target missing"
     continue
   }
+  # A link into another Markdown file (the README) must find its heading there too.
+  if [[ -n $anchor && $target == *.md ]]; then
+    anchors "$folder/$target" | grep -qxF -- "$anchor" || fail "no section #$anchor in $target"
+  fi
   if [[ $target == images/* ]]; then
     size=$(stat -c %s "$folder/$target")
     ((size <= max_bytes)) || fail "$target is $size bytes, more than $max_bytes"

@@ -145,8 +145,8 @@ TEST_F(EditorTest, TheGuidesLinksToOtherFilesOpenThemOrAreNoLinks) {
   Start();
   frame->HelpGuide1->trigger();
   ui::TGuideWindow& guide = *frame->GuideWindow;
-  const QUrl readme(QStringLiteral("../README.md#line-calculator"));
-  ASSERT_TRUE(GuideText().contains(QStringLiteral("](../README.md#line-calculator)")));
+  const QUrl readme(QStringLiteral("../README.md#install"));
+  ASSERT_TRUE(GuideText().contains(QStringLiteral("[README](../README.md#install)")));
 
   // Installed beside the guide: a link that opens it.
   QFile file(files.filePath(QStringLiteral("README.md")));
@@ -171,7 +171,7 @@ TEST_F(EditorTest, TheGuidesLinksToOtherFilesOpenThemOrAreNoLinks) {
     EXPECT_TRUE(link.startsWith(QLatin1Char('#')) || QUrl(link).scheme() == QLatin1String("https"))
         << link.toStdString();
   }
-  EXPECT_TRUE(guide.Browser->toPlainText().contains(QStringLiteral("Line calculator")));
+  EXPECT_TRUE(guide.Browser->toPlainText().contains(QStringLiteral("is in the README.")));
   EXPECT_FALSE(guide.FollowLink(readme));
   EXPECT_TRUE(prompts.opened.isEmpty());
 }
