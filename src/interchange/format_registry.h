@@ -52,6 +52,7 @@ struct WriteResult {
   // XML files declare UTF-8 themselves: written as UTF-8 without a mark, lines ended by LF.
   bool xmlText = false;
   std::string message;  // note for the user (entries left out); empty when there is none
+  std::string path;     // the file written, where the caller's name gained an extension
 };
 
 // A writer that has nothing to write for this stack-up (say no GDSII mapping at all); the

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "drawing/cross_section.h"
+#include "interchange/document_export.h"
 #include "interchange/format_registry.h"
 #include "interchange/import_son.h"
 #include "interchange/write_son.h"
@@ -481,16 +482,8 @@ void TMainForm::FileExport1Execute() {
   if (MdiArea->subWindowList().isEmpty()) return;
   TStakForm* doc = GetActiveDocument();
   if (!doc) return;
-  const QFileInfo info(doc->FileName());
-  QString preset = info.suffix().isEmpty()
-                       ? doc->FileName()
-                       : doc->FileName().left(doc->FileName().size() - info.suffix().size() - 1);
-  // The name of the file the document came from, with the export's extension, would be that
-  // file: the proposal gets a name of its own.
-  const std::string& source = doc->document.ImportSource();
-  if (!source.empty() && interchange::ReplaceExtension(source, "") == preset.toStdString()) {
-    preset += QStringLiteral("_export");
-  }
+  const QString preset = QString::fromStdString(
+      interchange::ExportProposal(doc->document.FileName(), doc->document.ImportSource()));
   auto choice = Prompts().SaveFile(this, Filter(interchange::FileDialog::Export), ExportFilterIndex,
                                    preset, QString(), QStringLiteral("Export"));
   if (!choice) return;
@@ -508,25 +501,12 @@ void TMainForm::FileExport1Execute() {
   // the name it really writes is asked about here. A project's geometry is lost for good when
   // an export replaces it: that question says so plainly, with No first.
   const QString written = QString::fromStdString(target.path);
-  const QString shown = QFileInfo(written).fileName();
-  const long long polygons =
-      interchange::HasExtension(written.toStdString(), ".son") && QFileInfo::exists(written)
-          ? interchange::SonPolygonCountOfFile(written.toStdString())
-          : 0;
-  if (polygons > 0) {
-    const QString count = QString::number(polygons) + (polygons == 1 ? QStringLiteral(" polygon")
-                                                                     : QStringLiteral(" polygons"));
-    if (Prompts().YesNo(this, shown + QStringLiteral(" holds ") + count +
-                                  QStringLiteral(" that an export does not keep.\nDo you want to "
-                                                 "replace it with the stack-up alone?")) !=
-        Answer::Yes) {
-      return;
-    }
-  } else if (written != choice->path && QFileInfo::exists(written) &&
-             Prompts().YesNoCancel(this, shown + QStringLiteral(" already exists.\nDo you want to "
-                                                                "replace it?")) != Answer::Yes) {
-    return;
-  }
+  const interchange::ExportQuestion question =
+      interchange::QuestionBeforeExport(target.path, choice->path.toStdString());
+  const QString ask = QString::fromStdString(question.text);
+  using Kind = interchange::ExportQuestion::Kind;
+  if (question.kind == Kind::Geometry && Prompts().YesNo(this, ask) != Answer::Yes) return;
+  if (question.kind == Kind::Replace && Prompts().YesNoCancel(this, ask) != Answer::Yes) return;
   doc->Export(*entry.format, entry.variant, written);
 }
 

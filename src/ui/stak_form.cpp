@@ -20,6 +20,7 @@
 #include <exception>
 #include <optional>
 
+#include "interchange/document_export.h"
 #include "interchange/write_son.h"
 #include "model/stak_file.h"
 #include "ui/app_objects.h"
@@ -506,36 +507,29 @@ bool TStakForm::SaveStakFileAs() {
 }
 
 void TStakForm::Export(const interchange::Format& format, int variant, const QString& Filename) {
-  // A name with one of the format's extensions keeps it; any other gets the format's own.
-  std::string name = Std(Filename);
-  const auto& extensions = format.extensions;
-  if (std::none_of(extensions.begin(), extensions.end(),
-                   [&](std::string_view ext) { return interchange::HasExtension(name, ext); })) {
-    name = interchange::ReplaceExtension(name, extensions.front());
-  }
   interchange::WriteOptions options;
   options.sonVersion = variant;
   if (TSettingsDialog* s = App().SettingsDialog) {
     options.cells = {Std(s->CellSizeX()), Std(s->CellSizeY()), Std(s->NumCellsX()),
                      Std(s->NumCellsY())};
   }
-  options.nativeEncoding = document.Encoding();
-  // A page names the stack-up's file; a new one has none yet and goes by the page's name.
-  options.shownPath = document.FileName().empty() ? name : document.FileName();
   interchange::WriteResult result;
+  const auto show = [this] {
+    SetMemo(ImportMemo, document.ImportText());
+    UpdateProblems();
+  };
   try {
-    interchange::BuildOutput(format, document.Stak(), options, result);
+    result = interchange::ExportDocument(document, format, options, Std(Filename));
   } catch (const interchange::ExportRefused& e) {
     Prompts().Error(this, Qt(e.what()));
     return;
+  } catch (...) {
+    show();
+    throw;
   }
-  // The view shows the text built, also when writing it fails.
-  document.SetImportText(result.lines);
-  SetMemo(ImportMemo, document.ImportText());
-  UpdateProblems();
-  interchange::WriteResultFile(name, result);
+  show();
   if (!result.message.empty()) Prompts().Information(this, Qt(result.message));
-  if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(name)));
+  if (format.showAfterExport) Prompts().OpenExternal(QUrl::fromLocalFile(Qt(result.path)));
 }
 
 // ---- Closing ----

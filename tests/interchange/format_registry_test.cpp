@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "interchange/document_export.h"
+#include "model/document.h"
 #include "model/stak.h"
+#include "model/stak_edits.h"
 #include "model/text_file.h"
 #include "stak_state.h"
 #include "test_support.h"
@@ -233,4 +238,66 @@ TEST(FormatRegistry, LoadStackupFileChoosesReadsAndBringsTheDerivedDataUpToDate)
   EXPECT_EQ(refused.format, nullptr);
   EXPECT_EQ(none.DielectricCount(), 0);
   EXPECT_TRUE(refused.text.empty());
+}
+
+TEST(DocumentExport, ProposesItsOwnNameButNeverTheFileItCameFrom) {
+  const struct {
+    const char* fileName;
+    const char* importSource;
+    const char* proposal;
+  } cases[] = {
+      {"/w/board.stak", "", "/w/board"},
+      {"/w/board.son", "/w/board.son", "/w/board_export"},   // would be the project read
+      {"/w/board.stak", "/w/board.son", "/w/board_export"},  // saved as .stak after an import
+      {"/w/board.stak", "/w/other.son", "/w/board"},
+      {"unnamed1", "", "unnamed1"},
+      {"/w.d/plain", "", "/w.d/plain"},  // a folder's dot is no extension
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExportProposal(c.fileName, c.importSource), c.proposal) << c.fileName;
+  }
+}
+
+TEST(DocumentExport, AsksBeforeLosingAProjectsGeometryOrAFileTheDialogDidNotAskAbout) {
+  test_support::TempDir dir;
+  const std::string project = dir.file("coupler.son"), plain = dir.file("plain.son");
+  std::filesystem::copy_file(std::string(STAKWISE_TEST_DATA) + "/son/v16_mm_variables.son",
+                             project);
+  test_support::WriteBytes(plain, "x");
+  using Kind = ExportQuestion::Kind;
+  EXPECT_EQ(QuestionBeforeExport(dir.file("new.son"), dir.file("new")).kind, Kind::None);
+  const ExportQuestion geometry = QuestionBeforeExport(project, project);
+  EXPECT_EQ(geometry.kind, Kind::Geometry);
+  EXPECT_NE(geometry.text.find("coupler.son holds "), std::string::npos) << geometry.text;
+  EXPECT_NE(geometry.text.find("that an export does not keep"), std::string::npos);
+  // The dialog asked about the typed name itself; a name that gained an extension it did not.
+  EXPECT_EQ(QuestionBeforeExport(plain, plain).kind, Kind::None);
+  const ExportQuestion replace = QuestionBeforeExport(plain, dir.file("plain"));
+  EXPECT_EQ(replace.kind, Kind::Replace);
+  EXPECT_EQ(replace.text, "plain.son already exists.\nDo you want to replace it?");
+}
+
+TEST(DocumentExport, WritesUnderTheFormatsExtensionAndKeepsTheTextAlsoWhenTheWriteFails) {
+  test_support::TempDir dir;
+  model::Document doc(dir.file("board.stak"));
+  doc.Apply("Add", [](model::Tstak& s) {
+    auto d = std::make_unique<model::TDielectric>();
+    d->thickness = 100;
+    d->erel = 4.4;
+    d->name = "Core";
+    s.DielectricList.push_back(std::move(d));
+    return model::EditResult{true, {}, model::EntryRef{}};
+  });
+  const WriteResult written =
+      ExportDocument(doc, FormatById("html"), WriteOptions{}, dir.file("summary"));
+  EXPECT_EQ(written.path, dir.file("summary.html"));
+  EXPECT_FALSE(test_support::ReadBytes(dir.file("summary.html")).empty());
+  EXPECT_EQ(doc.ImportText().Joined("\n"), written.lines.Joined("\n"));
+
+  // Onto a folder: the write fails, the text built is still the document's to show.
+  std::filesystem::create_directories(dir.file("taken.html"));
+  doc.SetImportText({});
+  EXPECT_THROW(ExportDocument(doc, FormatById("html"), WriteOptions{}, dir.file("taken.html")),
+               model::FileError);
+  EXPECT_FALSE(doc.ImportText().empty());
 }
