@@ -263,6 +263,8 @@ void TStakForm::Listen() {
   listening_ = document.Subscribe([this](const model::DocumentChange& change) {
     if (change.Has(model::DocumentEvent::Loaded)) {
       ShowLoaded();
+    } else if (change.Has(model::DocumentEvent::EntriesChanged)) {
+      ShowDocument();
     } else if (change.Has(model::DocumentEvent::Saved)) {
       // A save rebuilds the native text.
       SetMemo(StakMemo, document.StakText());
@@ -390,7 +392,6 @@ void TStakForm::DielectricGridDblClick() {
     ApplyEdit("Edit dielectric",
               [&](model::Tstak& s) { return model::ReplaceDielectric(s, i, *edited); });
   }
-  RefreshAll();
 }
 
 void TStakForm::MetalGridDblClick() {
@@ -400,7 +401,6 @@ void TStakForm::MetalGridDblClick() {
   if (auto edited = App().MetalDialog->Edit(*m, Stak())) {
     ApplyEdit("Edit metal", [&](model::Tstak& s) { return model::ReplaceMetal(s, i, *edited); });
   }
-  RefreshAll();
 }
 
 void TStakForm::ViaGridDblClick() {
@@ -410,7 +410,6 @@ void TStakForm::ViaGridDblClick() {
   if (auto edited = App().ViaDialog->Edit(*v, Stak())) {
     ApplyEdit("Edit via", [&](model::Tstak& s) { return model::ReplaceVia(s, i, *edited); });
   }
-  RefreshAll();
 }
 
 // ---- Loading and saving ----

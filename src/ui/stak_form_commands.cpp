@@ -67,7 +67,6 @@ void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step
   if (auto edited = App().MetalDialog->Edit(metal, Stak())) {
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
-  RefreshAll();
   if (result.changed) SelectNewEntry(result.entry);
 }
 
@@ -76,7 +75,6 @@ void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
   if (auto edited = App().ViaDialog->Edit(via, Stak())) {
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
-  RefreshAll();
   if (result.changed) SelectNewEntry(result.entry);
 }
 
@@ -135,7 +133,6 @@ void TStakForm::Delete1Execute() {
     const int i = CurrentRow(ViaGrid) - 1;
     ApplyEdit("Delete via", [i](model::Tstak& s) { return model::RemoveVia(s, i); });
   }
-  RefreshAll();
 }
 
 void TStakForm::InsertDielectricAt(int position, const std::string& step,
@@ -146,7 +143,6 @@ void TStakForm::InsertDielectricAt(int position, const std::string& step,
     result = ApplyEdit(
         step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
   }
-  RefreshAll();
   if (result.changed) SelectNewEntry(result.entry);
 }
 
@@ -193,7 +189,6 @@ void TStakForm::MoveMetal(int delta) {
   const auto moved = ApplyEdit(delta < 0 ? "Move metal up" : "Move metal down",
                                [&](model::Tstak& s) { return model::MoveMetal(s, r - 1, delta); });
   if (moved.changed) SetCurrentRow(MetalGrid, r + delta);
-  RefreshAll();
 }
 
 void TStakForm::MoveVia(int delta) {
@@ -201,7 +196,6 @@ void TStakForm::MoveVia(int delta) {
   const auto moved = ApplyEdit(delta < 0 ? "Move via up" : "Move via down",
                                [&](model::Tstak& s) { return model::MoveVia(s, r - 1, delta); });
   if (moved.changed) SetCurrentRow(ViaGrid, r + delta);
-  RefreshAll();
 }
 
 void TStakForm::Split1Execute() {
@@ -226,7 +220,6 @@ void TStakForm::Split1Execute() {
     return model::EditResult{split.split, split.error, {model::EntryKind::Dielectric, index}};
   });
   if (!result.error.empty()) Prompts().Error(this, Qt(result.error));
-  RefreshAll();
   // The split layer moved one row down under its new upper part: its row becomes current
   // again, so the table and the cross-section's highlight show the same layer.
   if (result.changed) SetCurrentRow(DielectricGrid, index + 2);
@@ -249,26 +242,19 @@ void TStakForm::Merge1Execute() {
     Prompts().Error(this, Qt(result.error));
     return;
   }
-  if (result.outcome == model::MergeOutcome::Merged) {
-    RefreshAll();
-    SetCurrentRow(DielectricGrid, first + 1);
-  }
+  if (result.outcome == model::MergeOutcome::Merged) SetCurrentRow(DielectricGrid, first + 1);
 }
 
 void TStakForm::Undo1Execute() {
   if (!document.CanUndo()) return;
   const model::EntryRef entry = document.Undo();
-  ShowDocument();
   ShowStepEntry(entry);
-  UpdateActions();
 }
 
 void TStakForm::Redo1Execute() {
   if (!document.CanRedo()) return;
   const model::EntryRef entry = document.Redo();
-  ShowDocument();
   ShowStepEntry(entry);
-  UpdateActions();
 }
 
 void TStakForm::SelectNewEntry(const model::EntryRef& entry) {
@@ -315,8 +301,8 @@ void TStakForm::CellEdited(model::EntryKind table, int row, int column, const QS
   });
   // A good edit clears the error an earlier one left.
   ShowStatus(Qt(result.error));
-  // The cell shows the stored value again: the new one, or the old one after an error.
-  RefreshAll();
+  // After an error the cell shows the stored value again (a change shows itself).
+  if (!result.changed) RefreshTables();
 }
 
 }  // namespace ui
