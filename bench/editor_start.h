@@ -27,8 +27,7 @@ class EditorSession {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
     ui::SetPrompts(&prompts_);
     frame_ = std::make_unique<ui::TMainForm>(QStringList());
-    ui::AppObjects& app = ui::App();
-    app.MainForm = frame_.get();
+    ui::AppObjects& app = frame_->Objects();
     app.SettingsDialog = new ui::TSettingsDialog(frame_.get());
     app.AboutBox = new ui::TAboutBox(frame_.get());
     app.AboutBox->setUpdateAction(frame_->UpdateCheck);
@@ -37,6 +36,7 @@ class EditorSession {
     app.ViaDialog = new ui::TViaDialog(frame_.get());
     app.DielectricDialog = new ui::TDielectricDialog(frame_.get());
     app.ViaCalculator = new ui::TViaCalculator(frame_.get());
+    app.ViaDialog->SetCalculator(app.ViaCalculator);
     frame_->show();
     QApplication::processEvents();
   }
@@ -44,7 +44,6 @@ class EditorSession {
     for (auto* doc : frame_->Documents()) doc->document.MarkSaved();
     frame_->close();
     frame_.reset();
-    ui::App() = {};
     ui::SetPrompts(nullptr);
   }
   ui::TMainForm& frame() { return *frame_; }

@@ -7,11 +7,6 @@
 
 namespace ui {
 
-AppObjects& App() {
-  static AppObjects objects;
-  return objects;
-}
-
 void SetApplicationIdentity() {
   QApplication::setApplicationName(QStringLiteral("Stakwise"));
   // No display name: the window system would add it to every title, and the frame's title

@@ -23,8 +23,6 @@ struct AppObjects {
   TViaCalculator* ViaCalculator = nullptr;
 };
 
-AppObjects& App();
-
 // The program's name, icon and number format, set once after the QApplication is made.
 void SetApplicationIdentity();
 

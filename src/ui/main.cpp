@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
 
-  ui::AppObjects& objects = ui::App();
   ui::TMainForm frame(arguments);
-  objects.MainForm = &frame;
+  ui::AppObjects& objects = frame.Objects();
   ui::TSettingsDialog settings(&frame);
   objects.SettingsDialog = &settings;
   ui::TAboutBox about(&frame);
@@ -37,9 +36,10 @@ int main(int argc, char** argv) {
   objects.DielectricDialog = &dielectric;
   ui::TViaCalculator calculator(&frame);
   objects.ViaCalculator = &calculator;
+  via.SetCalculator(&calculator);
 
   frame.show();
-  ui::ArmScreenshotHooks();
+  ui::ArmScreenshotHooks(frame);
   const int status = app.exec();
   objects = {};
   return status;

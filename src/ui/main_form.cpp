@@ -76,6 +76,7 @@ void TMainForm::Guard(F&& command) {
 
 TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), arguments_(arguments) {
+  objects_.MainForm = this;
   setWindowTitle(QStringLiteral("Stakwise"));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
@@ -267,18 +268,18 @@ TStakForm* TMainForm::GetActiveDocument() const {
 }
 
 TStakForm* TMainForm::OpenDocument(const QString& aFilename) {
-  auto* doc = new TStakForm(MdiArea);
+  auto* doc = new TStakForm(MdiArea, objects_);
   connect(doc, &TStakForm::StateChanged, this, &TMainForm::UpdateActions);
   connect(doc, &TStakForm::ProblemsChanged, this, &TMainForm::UpdateActions);
   // Once it is gone (the frame's own close included), the rules run on what is left.
   connect(doc, &QObject::destroyed, this,
           [this] { QTimer::singleShot(0, this, &TMainForm::UpdateActions); });
   doc->show();
-  auto* preview = new TPreviewForm(MdiArea);
+  auto* preview = new TPreviewForm(MdiArea, &objects_);
   preview->StakForm = doc;
   doc->PreviewForm = preview;
   preview->BuildPopupMenu(acFixedHeight, acProportionalView);
-  const bool large = App().SettingsDialog ? App().SettingsDialog->LargeIcons : true;
+  const bool large = objects_.SettingsDialog ? objects_.SettingsDialog->LargeIcons : true;
   if (large) {
     preview->setLargeIcons();
     doc->setLargeIcons();
@@ -324,7 +325,7 @@ void TMainForm::ApplyDisplaySettings() {
 
 void TMainForm::setLargeIcons() {
   ToolBar->setIconSize(QSize(32, 32));
-  if (App().SettingsDialog) App().SettingsDialog->LargeIcons = true;
+  if (objects_.SettingsDialog) objects_.SettingsDialog->LargeIcons = true;
   auto windows = MdiArea->subWindowList();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     if (auto* preview = qobject_cast<TPreviewForm*>(*it)) preview->setLargeIcons();
@@ -334,7 +335,7 @@ void TMainForm::setLargeIcons() {
 
 void TMainForm::setSmallIcons() {
   ToolBar->setIconSize(QSize(16, 16));
-  if (App().SettingsDialog) App().SettingsDialog->LargeIcons = false;
+  if (objects_.SettingsDialog) objects_.SettingsDialog->LargeIcons = false;
   auto windows = MdiArea->subWindowList();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     if (auto* preview = qobject_cast<TPreviewForm*>(*it)) preview->setSmallIcons();
@@ -362,7 +363,7 @@ void TMainForm::FormShow() {
                                   inner.right() - outer.right(), inner.bottom() - outer.bottom()));
     }
   }
-  if (TSettingsDialog* s = App().SettingsDialog) {
+  if (TSettingsDialog* s = objects_.SettingsDialog) {
     if (const std::optional<bool> large = FrameSettings::ReadPreferences(*s)) {
       if (*large) {
         setLargeIcons();
@@ -384,7 +385,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::WriteSettings() {
   FrameSettings::WritePlacement(this);
-  if (const TSettingsDialog* s = App().SettingsDialog) FrameSettings::WritePreferences(*s);
+  if (const TSettingsDialog* s = objects_.SettingsDialog) FrameSettings::WritePreferences(*s);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -529,7 +530,7 @@ void TMainForm::EditRedo1Execute() {
 }
 
 void TMainForm::acPreferencesExecute() {
-  TSettingsDialog* s = App().SettingsDialog;
+  TSettingsDialog* s = objects_.SettingsDialog;
   if (!s) return;
   const bool large = s->LargeIcons;
   if (Prompts().ExecDialog(s) != QDialog::Accepted) return;
@@ -544,12 +545,13 @@ void TMainForm::acPreferencesExecute() {
 }
 
 void TMainForm::acFixedHeightExecute() {
-  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = drawing::kFixedMode;
+  if (objects_.SettingsDialog) objects_.SettingsDialog->DisplayMode = drawing::kFixedMode;
   ApplyDisplaySettings();
 }
 
 void TMainForm::acProportionalViewExecute() {
-  if (App().SettingsDialog) App().SettingsDialog->DisplayMode = drawing::kSemiProportionalMode;
+  if (objects_.SettingsDialog)
+    objects_.SettingsDialog->DisplayMode = drawing::kSemiProportionalMode;
   ApplyDisplaySettings();
 }
 
@@ -594,7 +596,7 @@ void TMainForm::HelpShortcuts1Execute() {
 }
 
 void TMainForm::HelpAbout1Execute() {
-  if (App().AboutBox) Prompts().ExecDialog(App().AboutBox);
+  if (objects_.AboutBox) Prompts().ExecDialog(objects_.AboutBox);
 }
 
 void TMainForm::ToolsLineCalculator1Execute(const QString& metal) {

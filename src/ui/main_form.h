@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/app_objects.h"
 #include "ui/frame_menus.h"
 #include "ui/recent_files.h"
 
@@ -34,6 +35,8 @@ class TMainForm : public QMainWindow, public FrameMenus {
  public:
   // `arguments` is the command line without the program name.
   explicit TMainForm(const QStringList& arguments = {}, QWidget* parent = nullptr);
+  // The dialogs that live as long as the frame, handed to every window it makes.
+  AppObjects& Objects() { return objects_; }
   // The documents die with the frame: none may call back into it half destroyed.
   ~TMainForm() override;
 
@@ -118,6 +121,7 @@ class TMainForm : public QMainWindow, public FrameMenus {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  AppObjects objects_;
   template <typename F>
   void Guard(F&& command);
   QMdiSubWindow* ActiveChild() const;

@@ -94,7 +94,8 @@ void TDrawingSurface::resizeEvent(QResizeEvent* event) {
   owner_->DrawStackup();
 }
 
-TPreviewForm::TPreviewForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
+TPreviewForm::TPreviewForm(QMdiArea* area, AppObjects* objects)
+    : QMdiSubWindow(nullptr), app_(objects) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Stakwise"));
   QFont f(QStringLiteral("Tahoma"));
@@ -165,8 +166,8 @@ TPreviewForm::~TPreviewForm() {
 }
 
 void TPreviewForm::SetDisplaySettings() {
-  if (!StakForm || !App().SettingsDialog) return;
-  const TSettingsDialog& s = *App().SettingsDialog;
+  if (!StakForm || !Settings()) return;
+  const TSettingsDialog& s = *Settings();
   const model::Tstak& stak = StakForm->Stak();
   const auto limits = drawing::ModeLimits(s.DisplayMode, s.MinDisplayHeight, s.MaxDisplayHeight);
   StakForm->document.SetDisplay(s.DisplayMode,
@@ -178,8 +179,7 @@ drawing::DrawOptions TPreviewForm::SurfaceOptions(bool measured) const {
   drawing::DrawOptions options;
   options.width = Drawing->width();
   options.height = Drawing->height();
-  options.metalLoss =
-      App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
+  options.metalLoss = Settings() ? Settings()->MetalLoss() : drawing::kShowResistance;
   if (measured) {
     // The layout measures texts in the font the surface paints them with; the same texts come
     // back with every redraw, so each is measured once.
@@ -219,8 +219,7 @@ QString TPreviewForm::ToolTipAt(int x, int y) const {
   if (!aStak) return {};
   const drawing::StakObject entry = drawing::TooltipObjectAt(scene_, x, y);
   if (drawing::IsNone(entry)) return {};
-  const int metalLoss =
-      App().SettingsDialog ? App().SettingsDialog->MetalLoss() : drawing::kShowResistance;
+  const int metalLoss = Settings() ? Settings()->MetalLoss() : drawing::kShowResistance;
   return QString::fromStdString(
       drawing::EntryTooltip(*aStak, model::ComputePhysicalZ(*aStak), entry, metalLoss));
 }

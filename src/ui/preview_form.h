@@ -10,6 +10,7 @@
 #include "drawing/cross_section.h"
 #include "drawing/scene.h"
 #include "model/stak.h"
+#include "ui/app_objects.h"
 
 class QAction;
 class QMdiArea;
@@ -49,7 +50,8 @@ class TPreviewForm : public QMdiSubWindow {
 
  public:
   // Joins the frame's area (when given) before it takes its stored placement.
-  explicit TPreviewForm(QMdiArea* area = nullptr);
+  // objects: the frame's dialogs (the settings); none in a window made alone.
+  explicit TPreviewForm(QMdiArea* area = nullptr, AppObjects* objects = nullptr);
   ~TPreviewForm() override;
 
   int mousex = 0;
@@ -115,6 +117,8 @@ class TPreviewForm : public QMdiSubWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  AppObjects* app_ = nullptr;
+  TSettingsDialog* Settings() const { return app_ ? app_->SettingsDialog : nullptr; }
   // The surface is as wide as the visible area, but never narrower than the narrowest layout.
   void FitSurfaceWidth();
   // Layout options for the surface's size and the preferences; `measured` uses the font.

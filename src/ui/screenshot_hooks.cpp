@@ -67,7 +67,7 @@ void ShowFilesAndAction(TMainForm& frame) {
 // STAKWISE_SHOW_DIALOG: one dialog shown beside the frame; the property dialogs show the
 // first entry of the open document.
 void ShowDialog(TMainForm& frame, const QString& name) {
-  AppObjects& app = App();
+  AppObjects& app = frame.Objects();
   const std::pair<const char*, QDialog*> dialogs[] = {
       {"settings", app.SettingsDialog}, {"about", app.AboutBox},
       {"split", app.SplitForm},         {"metal", app.MetalDialog},
@@ -115,9 +115,8 @@ void ShowEdit(TMainForm& frame, const QString& name) {
 
 }  // namespace
 
-void ArmScreenshotHooks() {
-  TMainForm* frame = App().MainForm;
-  if (!frame) return;
+void ArmScreenshotHooks(TMainForm& shown) {
+  TMainForm* frame = &shown;
   const QString dialog = qEnvironmentVariable("STAKWISE_SHOW_DIALOG");
   if (dialog == QLatin1String("edit") || dialog == QLatin1String("undo")) {
     ShowEdit(*frame, dialog);

@@ -4,8 +4,10 @@
 
 namespace ui {
 
+class TMainForm;
+
 // Reads STAKWISE_SHOW_DIALOG, STAKWISE_SHOW_FILES and STAKWISE_SHOW_ACTION and arms timers for
-// what they ask; nothing when none is set. Needs App() filled.
-void ArmScreenshotHooks();
+// what they ask; nothing when none is set. Needs the frame's dialogs made.
+void ArmScreenshotHooks(TMainForm& frame);
 
 }  // namespace ui

@@ -58,7 +58,7 @@ void TStakForm::Guard(F&& command) {
   }
 }
 
-TStakForm::TStakForm(QMdiArea* area) : QMdiSubWindow(nullptr) {
+TStakForm::TStakForm(QMdiArea* area, AppObjects& objects) : QMdiSubWindow(nullptr), app_(objects) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("MDI Child[*]"));
   setWindowIcon(AppIcon());
@@ -388,7 +388,7 @@ void TStakForm::DielectricGridDblClick() {
   const int i = CurrentRow(DielectricGrid) - 1;
   const model::TDielectric* d = Stak().GetDielectric(i);
   if (!d) return;
-  if (auto edited = App().DielectricDialog->Edit(*d)) {
+  if (auto edited = app_.DielectricDialog->Edit(*d)) {
     ApplyEdit("Edit dielectric",
               [&](model::Tstak& s) { return model::ReplaceDielectric(s, i, *edited); });
   }
@@ -398,7 +398,7 @@ void TStakForm::MetalGridDblClick() {
   const int i = CurrentRow(MetalGrid) - 1;
   const model::TMetal* m = Stak().GetMetal(i);
   if (!m) return;
-  if (auto edited = App().MetalDialog->Edit(*m, Stak())) {
+  if (auto edited = app_.MetalDialog->Edit(*m, Stak())) {
     ApplyEdit("Edit metal", [&](model::Tstak& s) { return model::ReplaceMetal(s, i, *edited); });
   }
 }
@@ -407,7 +407,7 @@ void TStakForm::ViaGridDblClick() {
   const int i = CurrentRow(ViaGrid) - 1;
   const model::TVia* v = Stak().GetVia(i);
   if (!v) return;
-  if (auto edited = App().ViaDialog->Edit(*v, Stak())) {
+  if (auto edited = app_.ViaDialog->Edit(*v, Stak())) {
     ApplyEdit("Edit via", [&](model::Tstak& s) { return model::ReplaceVia(s, i, *edited); });
   }
 }
@@ -508,7 +508,7 @@ bool TStakForm::SaveStakFileAs() {
 void TStakForm::Export(const interchange::Format& format, int variant, const QString& Filename) {
   interchange::WriteOptions options;
   options.sonVersion = variant;
-  if (TSettingsDialog* s = App().SettingsDialog) {
+  if (TSettingsDialog* s = app_.SettingsDialog) {
     options.cells = {Std(s->CellSizeX()), Std(s->CellSizeY()), Std(s->NumCellsX()),
                      Std(s->NumCellsY())};
   }

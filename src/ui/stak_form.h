@@ -15,6 +15,7 @@
 #include "model/stak.h"
 #include "model/stak_tables.h"
 #include "model/text_file.h"
+#include "ui/app_objects.h"
 #include "ui/stak_actions.h"
 #include "ui/stak_grids.h"
 #include "ui/stak_text_panes.h"
@@ -41,7 +42,7 @@ class TStakForm : public QMdiSubWindow {
 
  public:
   // Joins the frame's area (when given) before it takes its stored placement.
-  explicit TStakForm(QMdiArea* area = nullptr);
+  TStakForm(QMdiArea* area, AppObjects& objects);
   ~TStakForm() override;
 
   // The stack-up with its file name, encoding, changed flag, texts and undo steps; every
@@ -201,6 +202,7 @@ class TStakForm : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  AppObjects& app_;
   // False when another program changed the file at `path` since it was read or saved here
   // and the user keeps that change.
   bool MayOverwrite(const QString& path);

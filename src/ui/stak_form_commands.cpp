@@ -52,9 +52,9 @@ void TStakForm::LineCalculator1Execute() {
 }
 
 void TStakForm::OpenLineCalculator(const QString& metal) {
-  if (metal.isEmpty() || !App().MainForm) return;
-  App().MainForm->ActivateDocument(this);
-  App().MainForm->ToolsLineCalculator1Execute(metal);
+  if (metal.isEmpty() || !app_.MainForm) return;
+  app_.MainForm->ActivateDocument(this);
+  app_.MainForm->ToolsLineCalculator1Execute(metal);
 }
 
 model::EditResult TStakForm::ApplyEdit(const std::string& step,
@@ -64,7 +64,7 @@ model::EditResult TStakForm::ApplyEdit(const std::string& step,
 
 void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step) {
   model::EditResult result;
-  if (auto edited = App().MetalDialog->Edit(metal, Stak())) {
+  if (auto edited = app_.MetalDialog->Edit(metal, Stak())) {
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddMetal(s, *edited); });
   }
   if (result.changed) SelectNewEntry(result.entry);
@@ -72,7 +72,7 @@ void TStakForm::EditNewMetal(const model::TMetal& metal, const std::string& step
 
 void TStakForm::EditNewVia(const model::TVia& via, const std::string& step) {
   model::EditResult result;
-  if (auto edited = App().ViaDialog->Edit(via, Stak())) {
+  if (auto edited = app_.ViaDialog->Edit(via, Stak())) {
     result = ApplyEdit(step, [&](model::Tstak& s) { return model::AddVia(s, *edited); });
   }
   if (result.changed) SelectNewEntry(result.entry);
@@ -138,7 +138,7 @@ void TStakForm::Delete1Execute() {
 void TStakForm::InsertDielectricAt(int position, const std::string& step,
                                    const model::TDielectric& start) {
   model::EditResult result;
-  if (auto edited = App().DielectricDialog->Edit(start)) {
+  if (auto edited = app_.DielectricDialog->Edit(start)) {
     // A position past the end is refused and the new layer dropped.
     result = ApplyEdit(
         step, [&](model::Tstak& s) { return model::InsertDielectric(s, position, *edited); });
@@ -212,7 +212,7 @@ void TStakForm::Split1Execute() {
   const model::TDielectric* layer = CurrentDielectric();
   if (!layer) return;
   const model::TMetal* splitMetal = model::SplitMetalOf(*layer, metal);
-  auto choice = App().SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
+  auto choice = app_.SplitForm->Ask(model::CanSplitAtMetal(*layer, splitMetal));
   if (!choice) return;
   const int index = CurrentRow(DielectricGrid) - 1;
   const model::EditResult result = ApplyEdit("Split dielectric", [&](model::Tstak& s) {

@@ -224,7 +224,7 @@ void TViaDialog::SigmaRightButtonClick() {
     return;
   }
   // The prefill reads the levels the lists show; nothing is stored before OK.
-  TViaCalculator* calculator = App().ViaCalculator;
+  TViaCalculator* calculator = calculator_;
   if (!calculator || !theStak) return;
 
   QString length;

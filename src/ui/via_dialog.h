@@ -20,6 +20,8 @@ class QToolButton;
 
 namespace ui {
 
+class TViaCalculator;
+
 class MappingPositionBox;
 class TPatternSwatch;
 
@@ -48,7 +50,9 @@ class TViaDialog : public QDialog {
   void btnArrayClick();
   void btnWallthicknessClick();
   void LayerNameExit();
-  // The calculator button inside the conductivity field; opens ui::App().ViaCalculator.
+  // The calculator the button inside the conductivity field opens (none: the button does nothing).
+  void SetCalculator(TViaCalculator* calculator) { calculator_ = calculator; }
+  // The calculator button inside the conductivity field.
   void SigmaRightButtonClick();
   void ColorButtonClick();
 
@@ -77,6 +81,7 @@ class TViaDialog : public QDialog {
   QPushButton* Button2;
 
  private:
+  TViaCalculator* calculator_ = nullptr;
   void ShowTypeFields();
 
   std::optional<model::TVia> edited_;

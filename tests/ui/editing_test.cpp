@@ -274,7 +274,7 @@ TEST_F(EditorTest, SplitEquallyByValueAndFromTheMetalsTab) {
       *frame, {"DIEL 10 4 1 0 0 0 \"top\"", "DIEL 20 4 1 0 0 0 \"mid\"",
                "DIEL 100 4.4 1 0.02 0 0 \"FR4\"", "DIEL 5 4 1 0 0 0 \"bottom\"",
                "METAL M1 0 0 0 0 0 1 \"Cu\" 2 \"ThickMetalModel\" INF 35 0 2 \"Default\""});
-  ui::TSplitForm* split = ui::App().SplitForm;
+  ui::TSplitForm* split = frame->Objects().SplitForm;
   prompts.onDialog = Accept;
   doc->SetCurrentRow(doc->DielectricGrid, 3);
   doc->Split1->trigger();
@@ -625,7 +625,7 @@ TEST_F(EditorTest, ALevelHasOneTextInTheTableAndTheDialog) {
   EXPECT_EQ(cell(1, 3), "TOP");
   EXPECT_EQ(doc->DielectricGrid->item(0, 9)->text().toStdString(), "L1_TOP L1_RES");
 
-  ui::TViaDialog* dialog = ui::App().ViaDialog;
+  ui::TViaDialog* dialog = frame->Objects().ViaDialog;
   dialog->initValues(*doc->Stak().GetVia(0), doc->Stak());
   QStringList items;
   for (int i = 0; i < dialog->LayerBox->count(); ++i) items << dialog->LayerBox->itemText(i);
@@ -641,7 +641,7 @@ TEST_F(EditorTest, TheMetalDialogShowsARoundedSheetResistance) {
   TStakForm* doc =
       Document(*frame, {"DIEL 10 4 1 0 0 0 \"a\"",
                         "METAL M 0 0 0 0 0 1 \"Cu\" 0 \"Normal\" 5.8E7 35 0 2 \"Default\""});
-  ui::TMetalDialog* dialog = ui::App().MetalDialog;
+  ui::TMetalDialog* dialog = frame->Objects().MetalDialog;
   dialog->initValues(*doc->Stak().GetMetal(0), doc->Stak());
   EXPECT_EQ(dialog->resistance->text(), "0.492611");
   dialog->sigma->setText("4.1E7");

@@ -40,8 +40,7 @@ class EditorTest : public ::testing::Test {
   // Creates the frame and the dialogs in the program's order; shows the frame when asked.
   void Start(const QStringList& arguments = {}, bool show = true) {
     frame = std::make_unique<ui::TMainForm>(arguments);
-    ui::AppObjects& app = ui::App();
-    app.MainForm = frame.get();
+    ui::AppObjects& app = frame->Objects();
     app.SettingsDialog = new ui::TSettingsDialog(frame.get());
     app.AboutBox = new ui::TAboutBox(frame.get());
     app.AboutBox->setUpdateAction(frame->UpdateCheck);
@@ -50,6 +49,7 @@ class EditorTest : public ::testing::Test {
     app.ViaDialog = new ui::TViaDialog(frame.get());
     app.DielectricDialog = new ui::TDielectricDialog(frame.get());
     app.ViaCalculator = new ui::TViaCalculator(frame.get());
+    app.ViaDialog->SetCalculator(app.ViaCalculator);
     if (show) {
       frame->show();
       QApplication::processEvents();
@@ -63,7 +63,6 @@ class EditorTest : public ::testing::Test {
       frame->close();
       frame.reset();
     }
-    ui::App() = {};
     ui::SetPrompts(nullptr);
   }
 

@@ -63,7 +63,6 @@ class FrameHabits : public EditorTest {
   void Restart() {
     frame->close();
     frame.reset();
-    ui::App() = {};
     Start();
   }
 };

@@ -41,7 +41,7 @@ QByteArray DoubleBytes(double value) {
 
 TEST_F(EditorTest, PreferencesDefaultOnAnEmptyStoreAndAreAllWrittenOnClose) {
   Start();
-  ui::TSettingsDialog& s = *ui::App().SettingsDialog;
+  ui::TSettingsDialog& s = *frame->Objects().SettingsDialog;
   EXPECT_EQ(s.MinDisplayHeight, 0.01);
   EXPECT_EQ(s.MaxDisplayHeight, 5.0);
   EXPECT_EQ(s.DisplayMode, 1);
@@ -86,7 +86,7 @@ TEST_F(EditorTest, StoredPreferencesAreReadWithTheirRules) {
     store.setValue("Window/ysize", 500);  // xsize missing: width stays
   }
   Start();
-  ui::TSettingsDialog& s = *ui::App().SettingsDialog;
+  ui::TSettingsDialog& s = *frame->Objects().SettingsDialog;
   EXPECT_EQ(s.MinDisplayHeight, 0.5);
   EXPECT_EQ(s.MaxDisplayHeight, 5.0);
   EXPECT_EQ(s.DisplayMode, 1);
@@ -450,7 +450,7 @@ TEST_F(EditorTest, CommandLineAndDroppedFilesOpenTheFirstOnly) {
 TEST_F(EditorTest, PreferencesOkSwitchesIconsAndRedrawsCancelDoesNot) {
   Start();
   TStakForm* doc = frame->OpenDocument(kExample);
-  ui::TSettingsDialog* s = ui::App().SettingsDialog;
+  ui::TSettingsDialog* s = frame->Objects().SettingsDialog;
   prompts.onDialog = [](QDialog* dialog) {
     auto* settings = static_cast<ui::TSettingsDialog*>(dialog);
     settings->FormShow();

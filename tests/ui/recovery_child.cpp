@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
   ui::ScriptedPrompts prompts;
   ui::SetPrompts(&prompts);
   ui::TMainForm frame;
-  ui::App().MainForm = &frame;
   frame.show();
   QApplication::processEvents();
   ui::TStakForm* doc = frame.OpenDocument(QString::fromLocal8Bit(argv[1]));

@@ -211,7 +211,7 @@ TEST_F(EditorTest, CancelInAPropertyDialogLeavesTheDocumentUnchanged) {
   doc->SetCurrentRow(doc->MetalGrid, 1);
   doc->MetalGridDblClick();
   EXPECT_EQ(prompts.dialogsShown.size(), 1u);
-  EXPECT_EQ(prompts.dialogsShown[0], ui::App().MetalDialog);
+  EXPECT_EQ(prompts.dialogsShown[0], frame->Objects().MetalDialog);
   EXPECT_FALSE(doc->document.Changed());
   EXPECT_FALSE(doc->isWindowModified());
   // An empty row opens nothing.
@@ -259,7 +259,7 @@ TEST_F(EditorTest, ClickInTheDrawingSelectsTheRowAndTab) {
   preview->DrawingMouseDown(hit->xmin + 1, hit->ymin + 2);
   preview->DrawingDblClick();
   ASSERT_EQ(prompts.dialogsShown.size(), 1u);
-  EXPECT_EQ(prompts.dialogsShown[0], ui::App().DielectricDialog);
+  EXPECT_EQ(prompts.dialogsShown[0], frame->Objects().DielectricDialog);
   EXPECT_EQ(doc->CurrentRow(doc->DielectricGrid), 3);
 }
 
@@ -349,7 +349,6 @@ TEST_F(EditorTest, AStoredPairThatCoversItselfOpensSideBySide) {
     doc->document.MarkSaved();
     frame->close();
     frame.reset();
-    ui::App() = {};
   }
 }
 

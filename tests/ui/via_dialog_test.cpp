@@ -22,16 +22,12 @@ class ViaDialogTest : public dialog_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    ui::App().ViaCalculator = &calculator;
+    dialog.SetCalculator(&calculator);
     for (double t : {10.0, 20.0, 8.0, 5.0}) {
       auto d = model::TDielectric::CreateFromScratch();
       d->thickness = t;
       stak.DielectricList.push_back(std::move(d));
     }
-  }
-  void TearDown() override {
-    ui::App().ViaCalculator = nullptr;
-    DialogTest::TearDown();
   }
   model::TMetal* AddMetal(const std::string& name, const std::string& level,
                           const std::string& type, double thickness) {

@@ -166,7 +166,6 @@ class PlacementTest : public EditorTest {
     for (TStakForm* doc : frame->Documents()) doc->document.MarkSaved();
     ASSERT_TRUE(frame->close());
     frame.reset();
-    ui::App() = {};
     QApplication::processEvents();
     Start();
   }
