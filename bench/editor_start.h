@@ -7,17 +7,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "ui/about_box.h"
-#include "ui/app_objects.h"
-#include "ui/dielectric_dialog.h"
-#include "ui/main_form.h"
-#include "ui/metal_dialog.h"
-#include "ui/settings_dialog.h"
-#include "ui/split_form.h"
-#include "ui/stak_form.h"
-#include "ui/user_prompts.h"
-#include "ui/via_calculator.h"
-#include "ui/via_dialog.h"
+#include "ui/dialogs/dielectric_dialog.h"
+#include "ui/dialogs/metal_dialog.h"
+#include "ui/dialogs/settings_dialog.h"
+#include "ui/dialogs/split_form.h"
+#include "ui/dialogs/via_dialog.h"
+#include "ui/document/stak_form.h"
+#include "ui/frame/app_objects.h"
+#include "ui/frame/main_form.h"
+#include "ui/frame/user_prompts.h"
+#include "ui/help/about_box.h"
+#include "ui/tools/via_calculator.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 
 #include "editor_test_support.h"
 #include "model/physical_z.h"
-#include "ui/preview_form.h"
+#include "ui/document/preview_form.h"
 
 using editor_test::EditorTest;
 using ui::TPreviewForm;

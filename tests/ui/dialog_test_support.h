@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <ostream>
 
-#include "ui/user_prompts.h"
+#include "ui/frame/user_prompts.h"
 
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os) {

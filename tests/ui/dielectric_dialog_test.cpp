@@ -1,4 +1,4 @@
-#include "ui/dielectric_dialog.h"
+#include "ui/dialogs/dielectric_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -11,8 +11,8 @@
 #include "model/stak_file.h"
 #include "model/validate.h"
 #include "test_support.h"
-#include "ui/preview_form.h"
-#include "ui/stak_form.h"
+#include "ui/document/preview_form.h"
+#include "ui/document/stak_form.h"
 
 using editor_test::Accept;
 using editor_test::Cancel;

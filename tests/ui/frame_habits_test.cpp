@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "editor_test_support.h"
-#include "ui/preview_form.h"
+#include "ui/document/preview_form.h"
 
 using editor_test::EditorTest;
 using ui::TStakForm;

@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "editor_test_support.h"
-#include "ui/help_windows.h"
-#include "ui/stak_form.h"
+#include "ui/document/stak_form.h"
+#include "ui/help/help_windows.h"
 
 using editor_test::EditorTest;
 using ui::TStakForm;

@@ -1,7 +1,7 @@
 // Tools > Line calculator in the editor, headless: results off the interface thread that follow
 // the values and the document, a newer request superseding an older one, the field picture with
 // its mesh and its export, the copy, the synthesis, and the ways in from a metal.
-#include "ui/line_calculator_window.h"
+#include "ui/tools/line_calculator_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@
 #include "drawing/field_picture.h"
 #include "editor_test_support.h"
 #include "model/stak_edits.h"
-#include "ui/preview_form.h"
+#include "ui/document/preview_form.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "editor_test_support.h"
 #include "test_support.h"
-#include "ui/frame_settings.h"
-#include "ui/preview_form.h"
-#include "ui/stak_form.h"
+#include "ui/document/preview_form.h"
+#include "ui/document/stak_form.h"
+#include "ui/frame/frame_settings.h"
 
 using editor_test::EditorTest;
 using ui::Answer;

@@ -1,4 +1,4 @@
-#include "ui/mapping_position_box.h"
+#include "ui/dialogs/mapping_position_box.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/metal_dialog.h"
+#include "ui/dialogs/metal_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -10,8 +10,8 @@
 
 #include "dialog_test_support.h"
 #include "model/stak.h"
-#include "ui/pattern_palette.h"
-#include "ui/pattern_swatch.h"
+#include "ui/dialogs/pattern_palette.h"
+#include "ui/dialogs/pattern_swatch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The problems list under the document windows: what it lists, when it shows by itself, and
 // where a double-click takes the user.
-#include "ui/problems_panel.h"
+#include "ui/frame/problems_panel.h"
 
 #include <QDockWidget>
 #include <QFile>
@@ -18,8 +18,8 @@
 #include "editor_test_support.h"
 #include "interchange/format_registry.h"
 #include "model/validate.h"
-#include "ui/preview_form.h"
-#include "ui/text_lines_view.h"
+#include "ui/document/preview_form.h"
+#include "ui/document/text_lines_view.h"
 
 using editor_test::EditorTest;
 using ui::TStakForm;

@@ -7,11 +7,11 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "ui/app_objects.h"
-#include "ui/main_form.h"
-#include "ui/recovery_files.h"
-#include "ui/stak_form.h"
-#include "ui/user_prompts.h"
+#include "ui/document/stak_form.h"
+#include "ui/frame/app_objects.h"
+#include "ui/frame/main_form.h"
+#include "ui/frame/recovery_files.h"
+#include "ui/frame/user_prompts.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;

@@ -7,7 +7,7 @@
 
 #include "editor_test_support.h"
 #include "test_support.h"
-#include "ui/recovery_files.h"
+#include "ui/frame/recovery_files.h"
 
 using editor_test::EditorTest;
 using ui::Answer;

@@ -1,4 +1,4 @@
-#include "ui/split_form.h"
+#include "ui/dialogs/split_form.h"
 
 #include <QLineEdit>
 #include <QPushButton>

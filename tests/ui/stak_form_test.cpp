@@ -1,4 +1,4 @@
-#include "ui/stak_form.h"
+#include "ui/document/stak_form.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -19,8 +19,8 @@
 #include "model/stak_file.h"
 #include "model/stak_tables.h"
 #include "test_support.h"
-#include "ui/preview_form.h"
-#include "ui/text_lines_view.h"
+#include "ui/document/preview_form.h"
+#include "ui/document/text_lines_view.h"
 
 using editor_test::EditorTest;
 using ui::Answer;

@@ -1,6 +1,6 @@
 // The sweep plot: numbers to 4 significant digits, the ticks of its axes, and the curves drawn
 // where their points are.
-#include "ui/sweep_plot.h"
+#include "ui/tools/sweep_plot.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/via_dialog.h"
+#include "ui/dialogs/via_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,8 +11,8 @@
 
 #include "dialog_test_support.h"
 #include "model/stak.h"
-#include "ui/app_objects.h"
-#include "ui/via_calculator.h"
+#include "ui/frame/app_objects.h"
+#include "ui/tools/via_calculator.h"
 
 namespace {
 

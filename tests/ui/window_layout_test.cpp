@@ -14,11 +14,11 @@
 
 #include "editor_test_support.h"
 #include "scene_qt/scene_painter.h"
-#include "ui/frame_settings.h"
-#include "ui/help_windows.h"
-#include "ui/preview_form.h"
-#include "ui/problems_panel.h"
-#include "ui/window_tiling.h"
+#include "ui/document/preview_form.h"
+#include "ui/frame/frame_settings.h"
+#include "ui/frame/problems_panel.h"
+#include "ui/frame/window_tiling.h"
+#include "ui/help/help_windows.h"
 
 using editor_test::EditorTest;
 using ui::TileDirection;
