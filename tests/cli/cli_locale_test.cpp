@@ -227,13 +227,16 @@ TEST(DecimalComma, EveryOutputIsTheBytesOfTheCLocale) {
 
   DecimalCommaLocale locale(dir.file("locale"));
   if (!locale.why().empty()) GTEST_SKIP() << locale.why();
-  // The locale bites: C and C++ alike write a comma (and C++ groups thousands).
+#ifndef _WIN32
+  // The locale bites: C and C++ alike write a comma (and C++ groups thousands). Windows' C++
+  // library names no locales, and its printf may keep the point.
   char text[16];
   std::snprintf(text, sizeof text, "%g", 0.5);
   EXPECT_STREQ(text, "0,5");
   std::ostringstream stream;
   stream << 12345.5;
   EXPECT_EQ(stream.str(), "12.345,5");
+#endif
 
   // The files the C locale wrote are read first, then everything is written again.
   ExpectSame(cRead, ReadEverything(written, read), "read back");
