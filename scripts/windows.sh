@@ -39,11 +39,18 @@ cp -r /usr/share/cmake/CLI11 "$deps/share/cmake/"
 mkdir -p "$deps/share/eigen3"
 cp -r /usr/include/eigen3 "$deps/include/"
 cp -r /usr/share/eigen3/cmake "$deps/share/eigen3/"
+# nlohmann's JSON likewise (its package file also finds the headers three folders up).
+cp -r /usr/include/nlohmann "$deps/include/"
+cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+# stb's PNG writer (and the decoder its test reads the pictures with): two headers.
+mkdir -p "$deps/include/stb"
+cp /usr/include/stb/stb_image_write.h /usr/include/stb/stb_image.h "$deps/include/stb/"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DSTAKWISE_BUILD_UI=OFF -DSTAKWISE_BUILD_BENCH=OFF \
   -DGTest_DIR="$deps/lib/cmake/GTest" -DCLI11_DIR="$deps/share/cmake/CLI11" \
-  -DEigen3_DIR="$deps/share/eigen3/cmake" >/dev/null
+  -DEigen3_DIR="$deps/share/eigen3/cmake" -Dnlohmann_json_DIR="$deps/share/cmake/nlohmann_json" \
+  -DSTB_INCLUDE_DIR="$deps/include/stb" >/dev/null
 wait "$wineboot_pid" || { echo "wineboot failed" >&2; exit 1; }
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

@@ -95,14 +95,8 @@ CLI::Validator FiniteNumber(Sign sign) {
         const std::string rule = sign == Sign::Positive      ? "a number above 0"
                                  : sign == Sign::NotNegative ? "a number of 0 or more"
                                                              : "a finite number";
-        size_t used = 0;
         double value = 0;
-        try {
-          value = std::stod(text, &used);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used == 0 || used != text.size()) return "\"" + text + "\" is not " + rule;
+        if (!ReadNumber(text, value)) return "\"" + text + "\" is not " + rule;
         if (!std::isfinite(value)) return "\"" + text + "\" is not finite: it must be " + rule;
         if (sign == Sign::NotNegative ? value < 0 : sign == Sign::Positive && !(value > 0)) {
           return text + " is not " + rule;
@@ -112,6 +106,17 @@ CLI::Validator FiniteNumber(Sign sign) {
       sign == Sign::Positive      ? "NUMBER > 0"
       : sign == Sign::NotNegative ? "NUMBER >= 0"
                                   : "NUMBER");
+}
+
+// A number option. CLI11 reads a double with strtold, which takes the decimal separator of the
+// process's locale; ReadNumber reads the point in every locale.
+CLI::Option* AddNumber(CLI::App* command, const std::string& name, double& value,
+                       const std::string& help, Sign sign) {
+  return command
+      ->add_option_function<std::string>(
+          name, [&value](const std::string& text) { ReadNumber(text, value); }, help)
+      ->type_name("FLOAT")
+      ->check(FiniteNumber(sign));
 }
 
 void PrintMessage(const std::string& message, std::ostream& err) {
@@ -283,9 +288,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   diff->add_option("A", diffA, readable)->required();
   diff->add_option("B", diffB, readable)->required();
   double tolerance = 1e-6;
-  diff->add_option("--tol", tolerance, "relative tolerance of numbers")
-      ->check(CLI::NonNegativeNumber)
-      ->capture_default_str();
+  AddNumber(diff, "--tol", tolerance, "relative tolerance of numbers", Sign::NotNegative)
+      ->default_str(model::FloatToGeneral(tolerance));
 
   auto* line = app.add_subcommand(
       "line", "Impedance, delay and losses of a trace on a metal of INPUT (lengths in um)");
@@ -294,15 +298,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   double lineWidth = 0, lineSpacing = 0, lineGap = 0, lineTarget = 0;
   line->add_option("--metal", lineOptions.metal, "the trace's metal, by its layer name")
       ->required();
-  auto* widthOption = line->add_option("--width", lineWidth,
-                                       "trace width W, um (with --target: "
-                                       "where the search starts)")
-                          ->check(FiniteNumber(Sign::Positive));
-  auto* spacingOption =
-      line->add_option("--spacing", lineSpacing, "edge-to-edge spacing S of a coupled pair, um")
-          ->check(FiniteNumber(Sign::Positive));
-  auto* gapOption = line->add_option("--gap", lineGap, "coplanar grounds at gap G, um")
-                        ->check(FiniteNumber(Sign::Positive));
+  auto* widthOption =
+      AddNumber(line, "--width", lineWidth,
+                "trace width W, um (with --target: where the search starts)", Sign::Positive);
+  auto* spacingOption = AddNumber(line, "--spacing", lineSpacing,
+                                  "edge-to-edge spacing S of a coupled pair, um", Sign::Positive);
+  auto* gapOption =
+      AddNumber(line, "--gap", lineGap, "coplanar grounds at gap G, um", Sign::Positive);
   line->add_option("--above", lineOptions.above,
                    "reference plane above: a level (TOP, 0, 1, ..., GND) or none; default the "
                    "nearest level holding a metal");
@@ -316,48 +318,42 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::IsMember({"lin", "log"}))
       ->capture_default_str();
   double lineRoughness = 0, lineLength = 0;
-  auto* roughnessOption =
-      line->add_option("--roughness", lineRoughness,
-                       "RMS roughness of every conductor face, um (default: each metal's own "
-                       "top and bottom roughness)")
-          ->check(FiniteNumber(Sign::NotNegative));
+  auto* roughnessOption = AddNumber(line, "--roughness", lineRoughness,
+                                    "RMS roughness of every conductor face, um (default: each "
+                                    "metal's own top and bottom roughness)",
+                                    Sign::NotNegative);
   line->add_option("--roughness-model", lineOptions.roughnessModel,
                    "the factor rough faces multiply the skin loss by")
       ->check(CLI::IsMember({"hammerstad", "groiss"}))
       ->capture_default_str();
-  auto* lengthOption = line->add_option("--length", lineLength, "line length for --touchstone, mm")
-                           ->check(FiniteNumber(Sign::Positive));
+  auto* lengthOption =
+      AddNumber(line, "--length", lineLength, "line length for --touchstone, mm", Sign::Positive);
   line->add_option("--touchstone", lineOptions.touchstone,
                    "write the S-parameters of --length over the --freq points: a .s2p file "
                    "(a pair: .s4p; ports 1, 2 near ends, 3, 4 far ends)");
-  line->add_option("--ref", lineOptions.reference, "reference impedance of every port, ohms")
-      ->check(FiniteNumber(Sign::Positive))
-      ->capture_default_str();
+  AddNumber(line, "--ref", lineOptions.reference, "reference impedance of every port, ohms",
+            Sign::Positive)
+      ->default_str(model::FloatToGeneral(lineOptions.reference));
   line->add_option("--touchstone-format", lineOptions.touchstoneFormat,
                    "numbers of the Touchstone file: real and imaginary, or magnitude and angle")
       ->check(CLI::IsMember({"ri", "ma"}))
       ->capture_default_str();
-  auto* targetOption =
-      line->add_option("--target", lineTarget, "find W for this Z0 (a pair: Zdiff), ohms")
-          ->check(FiniteNumber(Sign::Positive));
+  auto* targetOption = AddNumber(line, "--target", lineTarget,
+                                 "find W for this Z0 (a pair: Zdiff), ohms", Sign::Positive);
   line->add_option("--metal2", lineOptions.metal2,
                    "a broadside pair: the second trace's metal, on another level");
   double lineWidth2 = 0;
-  auto* width2Option =
-      line->add_option("--width2", lineWidth2, "the second trace's width, um (default --width)")
-          ->check(FiniteNumber(Sign::Positive));
-  line->add_option("--offset2", lineOptions.offset2,
-                   "the second trace's centre right of the first's, um (default 0)")
-      ->check(FiniteNumber(Sign::Any));
+  auto* width2Option = AddNumber(line, "--width2", lineWidth2,
+                                 "the second trace's width, um (default --width)", Sign::Positive);
+  AddNumber(line, "--offset2", lineOptions.offset2,
+            "the second trace's centre right of the first's, um (default 0)", Sign::Any);
   double lineEtchFactor = 0, lineTopWidth = 0;
-  auto* etchOption =
-      line->add_option("--etch-factor", lineEtchFactor,
-                       "etched trapezoid: thickness over the narrowing of one side (default: a "
-                       "rectangle)")
-          ->check(FiniteNumber(Sign::Positive));
-  auto* topWidthOption =
-      line->add_option("--top-width", lineTopWidth, "etched trapezoid: the top face's width, um")
-          ->check(FiniteNumber(Sign::Positive));
+  auto* etchOption = AddNumber(line, "--etch-factor", lineEtchFactor,
+                               "etched trapezoid: thickness over the narrowing of one side "
+                               "(default: a rectangle)",
+                               Sign::Positive);
+  auto* topWidthOption = AddNumber(line, "--top-width", lineTopWidth,
+                                   "etched trapezoid: the top face's width, um", Sign::Positive);
   line->add_flag("--as-sheet", lineOptions.asSheet,
                  "solve every metal as a zero-thickness sheet (default: with its thickness)");
   line->add_option("--format", lineOptions.format,
@@ -425,9 +421,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       for (size_t t = 0; t < 3; ++t) {
         const int shown = static_cast<int>(tables[t].rows.size()) - 1;
         if (counts[t].first <= shown) continue;
-        err << "stakwise-cli: " << input << ": " << counts[t].first - shown << " of "
-            << counts[t].first << " " << counts[t].second << " not shown (a table shows at most "
-            << shown << " rows)\n";
+        // Counts as text: the stream may group digits by its locale.
+        err << "stakwise-cli: " << input << ": " << std::to_string(counts[t].first - shown)
+            << " of " << std::to_string(counts[t].first) << " " << counts[t].second
+            << " not shown (a table shows at most " << std::to_string(shown) << " rows)\n";
       }
       // A full disk or a closed pipe shows only when the text is pushed out.
       if (!out.flush()) throw std::runtime_error("Cannot write the tables to standard output");

@@ -1,54 +1,21 @@
 #include "cli/cli_check.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "interchange/import_error.h"
+#include "model/json_text.h"
 #include "model/validate.h"
 
 namespace cli {
 
 namespace {
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonFinding(const std::string& file, const model::Finding& f) {
-  std::string out = "{\"file\": " + JsonString(file) + ", \"line\": ";
-  out += f.line > 0 ? std::to_string(f.line) : "null";
-  out += ", \"severity\": " + JsonString(model::SeverityText(f.severity));
-  out += ", \"entry\": " + (f.entryLabel.empty() ? std::string("null") : JsonString(f.entryLabel));
-  out += ", \"message\": " + JsonString(f.message) + "}";
-  return out;
+model::Json JsonFinding(const std::string& file, const model::Finding& f) {
+  return {{"file", file},
+          {"line", f.line > 0 ? model::Json(f.line) : model::Json()},
+          {"severity", model::SeverityText(f.severity)},
+          {"entry", f.entryLabel.empty() ? model::Json() : model::Json(f.entryLabel)},
+          {"message", f.message}};
 }
 
 std::string Plural(size_t n, const char* word) {
@@ -82,7 +49,7 @@ std::string FindingText(const std::string& file, const model::Finding& f) {
 int RunCheck(const std::vector<std::string>& files, bool strict, CheckFormat format,
              const Loader& load, std::ostream& out, std::ostream& err) {
   size_t counts[3] = {0, 0, 0};  // by Severity
-  std::vector<std::string> json;
+  model::Json json = model::Json::array();
   for (const std::string& path : files) {
     std::vector<model::Finding> all;
     try {
@@ -105,9 +72,7 @@ int RunCheck(const std::vector<std::string>& files, bool strict, CheckFormat for
   const size_t warnings = counts[static_cast<int>(model::Severity::Warning)];
   const size_t errors = counts[static_cast<int>(model::Severity::Error)];
   if (format == CheckFormat::Json) {
-    out << "[";
-    for (size_t i = 0; i < json.size(); ++i) out << (i ? ",\n " : "\n ") << json[i];
-    out << (json.empty() ? "]\n" : "\n]\n");
+    out << model::JsonLines(json, " ");
   } else {
     out << Plural(files.size(), "file") << " checked: " << Plural(errors, "error") << ", "
         << Plural(warnings, "warning") << ", " << Plural(notes, "note") << '\n';

@@ -1,8 +1,10 @@
 #include "cli/cli_line.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 #include "lines/line_calculator.h"
 #include "lines/line_report.h"
@@ -31,14 +33,8 @@ lines::Reference Reference(const model::Tstak& stak, const std::string& text) {
 
 // A number of the --freq text: all of it, finite.
 double FrequencyValue(const std::string& text) {
-  size_t used = 0;
   double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(value)) {
+  if (!ReadNumber(text, value) || !std::isfinite(value)) {
     throw std::invalid_argument("--freq: \"" + text + "\" is no frequency in Hz");
   }
   return value;
@@ -48,6 +44,16 @@ double FrequencyValue(const std::string& text) {
 constexpr long kMaxPoints = 100000;
 
 }  // namespace
+
+bool ReadNumber(std::string_view text, double& value) {
+  // strtod's leading white space and plus sign; from_chars takes neither.
+  size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return false;
+  if (text[start] == '+' && start + 1 < text.size() && text[start + 1] != '-') ++start;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data() + start, end, value);
+  return ec == std::errc() && ptr == end;
+}
 
 std::vector<double> ParseFrequencies(const std::string& text, const std::string& sweep) {
   if (text.empty()) return {};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/stak.h"
@@ -37,6 +38,11 @@ struct LineOptions {
   std::optional<double> width2;
   double offset2 = 0;
 };
+
+// The whole text as a number, as strtod reads it in the C locale (a point before the decimals,
+// "inf" and "nan" too), whatever locale the process runs in; false when it is none or out of
+// the range of a double.
+bool ReadNumber(std::string_view text, double& value);
 
 // The frequencies of the --freq text, Hz; throws std::invalid_argument naming what is wrong.
 // A single value may be 0 (no losses); the values of a list or a sweep are above 0.

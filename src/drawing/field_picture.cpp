@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <unordered_map>
 
@@ -264,9 +264,11 @@ double ScaleBarLength(double across) {
 }
 
 std::string ScaleBarText(double length) {
+  // As printf's %g in the C locale: the picture's point is no comma in a German session.
   char text[32];
-  std::snprintf(text, sizeof text, "%g", length);
-  return std::string(text) + " µm";
+  const auto end =
+      std::to_chars(text, text + sizeof text, length, std::chars_format::general, 6).ptr;
+  return std::string(text, end) + " µm";
 }
 
 Color PotentialColor(double volts) {

@@ -8,8 +8,9 @@
 
 namespace drawing {
 
-// An 8-bit RGB PNG of `pixels` (width by height, row by row from the top), stored without
-// compression: the grids embedded are small.
+// An 8-bit RGB PNG of `pixels` (width by height, row by row from the top), compressed by stb's
+// PNG writer. Throws std::invalid_argument when the sizes are no picture or do not match
+// `pixels`.
 std::string EncodePng(int width, int height, const std::vector<Color>& pixels);
 
 }  // namespace drawing

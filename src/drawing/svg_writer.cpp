@@ -1,8 +1,8 @@
 #include "drawing/svg_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -27,10 +27,12 @@ std::string HatchId(Color c) {
 // far below a pixel.
 constexpr int kSvgDigits = 10;
 
+// As printf's %.10g in the C locale, in every locale.
 std::string Num(double v) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.*g", kSvgDigits, v);
-  return buffer;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, kSvgDigits).ptr;
+  return std::string(buffer, end);
 }
 
 // Line height of the font: the text cell of an opaque label.

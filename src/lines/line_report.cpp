@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <sstream>
 #include <vector>
 
+#include "model/json_text.h"
 #include "model/str_util.h"
 
 namespace lines {
@@ -33,25 +35,9 @@ std::string Percent(double fraction) {
   return Sig(100 * fraction, 2) + " %";
 }
 
-std::string Json(double value) {
+// A number of the CSV table: the model's number text, "null" where there is none.
+std::string CsvNumber(double value) {
   return std::isfinite(value) ? model::FloatToGeneral(value) : "null";
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string PlaneText(const Plane& plane, bool addedAir, const char* side) {
@@ -151,28 +137,34 @@ std::vector<Row> MatrixRows(const LineResult& r) {
           {"", {Sig(r.l[1][0] * 1e9), Sig(r.l[1][1] * 1e9)}, ""}};
 }
 
-std::string JsonMode(const ModeFigures& m, double frequency) {
-  std::string out =
-      "{\"z_ohm\": " + Json(m.z0) + ", \"eeff\": " + Json(m.eeff) +
-      ", \"delay_ps_per_mm\": " + Json(m.delay) + ", \"l_h_per_m\": " + Json(m.inductance) +
-      ", \"c_f_per_m\": " + Json(m.capacitance) + ", \"c0_f_per_m\": " + Json(m.vacuumCapacitance);
+model::Json JsonMode(const ModeFigures& m, double frequency) {
+  model::Json out = {{"z_ohm", m.z0},
+                     {"eeff", m.eeff},
+                     {"delay_ps_per_mm", m.delay},
+                     {"l_h_per_m", m.inductance},
+                     {"c_f_per_m", m.capacitance},
+                     {"c0_f_per_m", m.vacuumCapacitance}};
   if (frequency > 0) {
-    out += ", \"loss_dielectric_db_per_mm\": " + Json(m.dielectricLoss) +
-           ", \"loss_conductor_db_per_mm\": " + Json(m.conductorLoss);
+    out["loss_dielectric_db_per_mm"] = m.dielectricLoss;
+    out["loss_conductor_db_per_mm"] = m.conductorLoss;
   }
-  return out + ", \"relative_error\": " + Json(m.relativeError) + "}";
+  out["relative_error"] = m.relativeError;
+  return out;
 }
 
-std::string JsonMatrix(const std::array<std::array<double, 2>, 2>& m) {
-  return "[[" + Json(m[0][0]) + ", " + Json(m[0][1]) + "], [" + Json(m[1][0]) + ", " +
-         Json(m[1][1]) + "]]";
+model::Json JsonMatrix(const std::array<std::array<double, 2>, 2>& m) {
+  return {{m[0][0], m[0][1]}, {m[1][0], m[1][1]}};
 }
 
-std::string JsonPlane(const Plane& p) {
-  if (!p.present) return "null";
-  return "{\"level\": " + JsonString(p.levelName) +
-         ", \"metal\": " + (p.metal.empty() ? std::string("null") : JsonString(p.metal)) +
-         ", \"z_um\": " + Json(p.z) + "}";
+model::Json JsonPlane(const Plane& p) {
+  if (!p.present) return nullptr;
+  model::Json metal = p.metal.empty() ? model::Json() : model::Json(p.metal);
+  return {{"level", p.levelName}, {"metal", std::move(metal)}, {"z_um", p.z}};
+}
+
+// A figure that may be missing.
+model::Json JsonOptional(const std::optional<double>& value) {
+  return value ? model::Json(*value) : model::Json();
 }
 
 // The sweep's modes with their names.
@@ -245,11 +237,11 @@ void PrintSweep(std::ostringstream& out, const LineResult& r) {
   }
 }
 
-std::string JsonArray(const std::vector<FrequencyPoint>& points,
+model::Json JsonArray(const std::vector<FrequencyPoint>& points,
                       double (*get)(const FrequencyPoint&)) {
-  std::string out = "[";
-  for (size_t i = 0; i < points.size(); ++i) out += (i ? ", " : "") + Json(get(points[i]));
-  return out + "]";
+  model::Json out = model::Json::array();
+  for (const FrequencyPoint& p : points) out.push_back(get(p));
+  return out;
 }
 
 }  // namespace
@@ -258,6 +250,8 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
   const LineGeometry& g = r.geometry;
   const double f = r.request.frequency;
   std::ostringstream out;
+  // The counts below without the digit groups of the global locale.
+  out.imbue(std::locale::classic());
   out << LineText(r) << '\n';
   out << "Above: " << PlaneText(g.above, g.addedAirAbove, "above") << '\n';
   out << "Below: " << PlaneText(g.below, g.addedAirBelow, "below") << '\n';
@@ -305,97 +299,76 @@ std::string LineReportText(const LineResult& r, const std::optional<SynthesisNot
 std::string LineReportJson(const LineResult& r, const std::optional<SynthesisNote>& synthesis) {
   const LineGeometry& g = r.geometry;
   const double f = r.request.frequency;
-  std::ostringstream out;
-  out << "{\n";
-  out << "  \"metal\": " << JsonString(g.metal) << ",\n";
-  out << "  \"level\": " << JsonString(g.traceLevelName) << ",\n";
-  out << "  \"kind\": \""
-      << (g.broadside   ? "broadside"
-          : r.coupled() ? "coupled"
-                        : "single")
-      << "\",\n";
+  model::Json out;
+  out["metal"] = g.metal;
+  out["level"] = g.traceLevelName;
+  out["kind"] = g.broadside ? "broadside" : r.coupled() ? "coupled" : "single";
   if (g.broadside && r.request.second) {
-    out << "  \"second\": {\"metal\": " << JsonString(g.metal2)
-        << ", \"level\": " << JsonString(g.trace2LevelName)
-        << ", \"width_um\": " << Json(r.request.second->width)
-        << ", \"offset_um\": " << Json(r.request.second->offset)
-        << ", \"thickness_um\": " << Json(g.trace2Z1 - g.trace2Z0) << "},\n";
+    out["second"] = {{"metal", g.metal2},
+                     {"level", g.trace2LevelName},
+                     {"width_um", r.request.second->width},
+                     {"offset_um", r.request.second->offset},
+                     {"thickness_um", g.trace2Z1 - g.trace2Z0}};
   }
-  out << "  \"width_um\": " << Json(r.request.width) << ",\n";
-  out << "  \"spacing_um\": " << (r.request.spacing ? Json(*r.request.spacing) : "null") << ",\n";
-  out << "  \"gap_um\": " << (r.request.gap ? Json(*r.request.gap) : "null") << ",\n";
-  out << "  \"thickness_um\": " << Json(g.traceZ1 - g.traceZ0) << ",\n";
-  out << "  \"metal_thickness_um\": " << Json(g.metalThickness) << ",\n";
-  out << "  \"as_sheet\": " << (g.asSheet ? "true" : "false") << ",\n";
-  out << "  \"profile\": \""
-      << (g.etched                ? "trapezoid"
-          : g.traceZ1 > g.traceZ0 ? "rectangle"
-                                  : "sheet")
-      << "\",\n";
-  out << "  \"top_width_um\": " << Json(g.topWidth) << ",\n";
-  out << "  \"etch_factor\": "
-      << (g.etched ? Json(2 * (g.traceZ1 - g.traceZ0) / (r.request.width - g.topWidth)) : "null")
-      << ",\n";
-  out << "  \"above\": " << JsonPlane(g.above) << ",\n";
-  out << "  \"below\": " << JsonPlane(g.below) << ",\n";
-  out << "  \"frequency_hz\": " << (f > 0 ? Json(f) : "null") << ",\n";
+  out["width_um"] = r.request.width;
+  out["spacing_um"] = JsonOptional(r.request.spacing);
+  out["gap_um"] = JsonOptional(r.request.gap);
+  out["thickness_um"] = g.traceZ1 - g.traceZ0;
+  out["metal_thickness_um"] = g.metalThickness;
+  out["as_sheet"] = g.asSheet;
+  out["profile"] = g.etched ? "trapezoid" : g.traceZ1 > g.traceZ0 ? "rectangle" : "sheet";
+  out["top_width_um"] = g.topWidth;
+  out["etch_factor"] =
+      g.etched ? model::Json(2 * (g.traceZ1 - g.traceZ0) / (r.request.width - g.topWidth))
+               : model::Json();
+  out["above"] = JsonPlane(g.above);
+  out["below"] = JsonPlane(g.below);
+  out["frequency_hz"] = f > 0 ? model::Json(f) : model::Json();
   if (!r.coupled()) {
-    out << "  \"single\": " << JsonMode(r.single, f) << ",\n";
+    out["single"] = JsonMode(r.single, f);
   } else {
     // An unsymmetric broadside pair has no even and odd modes.
     const bool modes = r.zdiff != 0;
-    out << "  \"even\": " << (modes ? JsonMode(r.even, f) : "null") << ",\n";
-    out << "  \"odd\": " << (modes ? JsonMode(r.odd, f) : "null") << ",\n";
-    out << "  \"zdiff_ohm\": " << (modes ? Json(r.zdiff) : "null") << ",\n";
-    out << "  \"zcomm_ohm\": " << (modes ? Json(r.zcomm) : "null") << ",\n";
-    out << "  \"c_matrix_f_per_m\": " << JsonMatrix(r.c) << ",\n";
-    out << "  \"c0_matrix_f_per_m\": " << JsonMatrix(r.c0) << ",\n";
-    out << "  \"l_matrix_h_per_m\": " << JsonMatrix(r.l) << ",\n";
+    out["even"] = modes ? JsonMode(r.even, f) : model::Json();
+    out["odd"] = modes ? JsonMode(r.odd, f) : model::Json();
+    out["zdiff_ohm"] = modes ? model::Json(r.zdiff) : model::Json();
+    out["zcomm_ohm"] = modes ? model::Json(r.zcomm) : model::Json();
+    out["c_matrix_f_per_m"] = JsonMatrix(r.c);
+    out["c0_matrix_f_per_m"] = JsonMatrix(r.c0);
+    out["l_matrix_h_per_m"] = JsonMatrix(r.l);
   }
   if (synthesis) {
-    out << "  \"synthesis\": {\"target_ohm\": " << Json(synthesis->target)
-        << ", \"evaluations\": " << synthesis->evaluations << "},\n";
+    out["synthesis"] = {{"target_ohm", synthesis->target}, {"evaluations", synthesis->evaluations}};
   }
   if (f > 0 || !r.request.frequencies.empty()) {
-    out << "  \"roughness_model\": \"" << RoughnessModelName(r.request.roughnessModel) << "\",\n";
-    out << "  \"conductors\": [";
+    out["roughness_model"] = RoughnessModelName(r.request.roughnessModel);
+    model::Json conductors = model::Json::array();
     const ModeFigures& m = r.coupled() ? r.even : r.single;
-    for (size_t i = 0; i < m.conductors.size(); ++i) {
-      const ConductorLoss& c = m.conductors[i];
-      out << (i ? ", " : "") << "{\"name\": " << JsonString(c.name)
-          << ", \"roughness_um\": {\"top\": " << Json(c.roughness[kTopFace])
-          << ", \"bottom\": " << Json(c.roughness[kBottomFace])
-          << ", \"sides\": " << Json(c.roughness[kSideFaces]) << "}"
-          << (c.trace ? ", \"dc_resistance_ohm_per_m\": " + Json(c.dcResistance) : "") << "}";
+    for (const ConductorLoss& c : m.conductors) {
+      model::Json conductor = {{"name", c.name},
+                               {"roughness_um",
+                                {{"top", c.roughness[kTopFace]},
+                                 {"bottom", c.roughness[kBottomFace]},
+                                 {"sides", c.roughness[kSideFaces]}}}};
+      if (c.trace) conductor["dc_resistance_ohm_per_m"] = c.dcResistance;
+      conductors.push_back(std::move(conductor));
     }
-    out << "],\n";
+    out["conductors"] = std::move(conductors);
   }
   if (!r.request.frequencies.empty()) {
-    out << "  \"sweep\": {\"frequency_hz\": [";
-    for (size_t i = 0; i < r.request.frequencies.size(); ++i) {
-      out << (i ? ", " : "") << Json(r.request.frequencies[i]);
-    }
-    out << "]";
+    model::Json sweep = {{"frequency_hz", r.request.frequencies}};
     for (const auto& [name, mode] : SweepModes(r)) {
-      out << ",\n    \"" << name << "\": {";
-      bool first = true;
-      for (const SweepColumn& c : SweepColumns()) {
-        out << (first ? "" : ", ") << "\"" << c.key << "\": " << JsonArray(mode->sweep, c.get);
-        first = false;
-      }
-      out << "}";
+      model::Json columns;
+      for (const SweepColumn& c : SweepColumns()) columns[c.key] = JsonArray(mode->sweep, c.get);
+      sweep[name] = std::move(columns);
     }
-    out << "},\n";
+    out["sweep"] = std::move(sweep);
   }
-  out << "  \"warnings\": [";
-  for (size_t i = 0; i < r.warnings.size(); ++i)
-    out << (i ? ", " : "") << JsonString(r.warnings[i]);
-  out << "],\n";
-  out << "  \"relative_error\": " << Json(r.relativeError) << ",\n";
-  out << "  \"unknowns\": " << r.unknowns << ",\n";
-  out << "  \"not_modelled\": " << JsonString(kNotModelled) << "\n";
-  out << "}\n";
-  return out.str();
+  out["warnings"] = r.warnings;
+  out["relative_error"] = r.relativeError;
+  out["unknowns"] = r.unknowns;
+  out["not_modelled"] = kNotModelled;
+  return model::JsonLines(out, "  ");
 }
 
 }  // namespace lines
@@ -409,8 +382,8 @@ std::string LineSweepCsv(const LineResult& r) {
   out << '\n';
   for (const auto& [name, mode] : SweepModes(r)) {
     for (const FrequencyPoint& p : mode->sweep) {
-      out << name << ',' << Json(p.frequency);
-      for (const SweepColumn& c : SweepColumns()) out << ',' << Json(c.get(p));
+      out << name << ',' << CsvNumber(p.frequency);
+      for (const SweepColumn& c : SweepColumns()) out << ',' << CsvNumber(c.get(p));
       out << '\n';
     }
   }

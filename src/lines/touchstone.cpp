@@ -1,7 +1,7 @@
 #include "lines/touchstone.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -10,10 +10,12 @@ namespace lines {
 
 namespace {
 
+// As printf's %.10g in the C locale, in every locale.
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 10).ptr;
+  return std::string(text, end);
 }
 
 std::string Pair(std::complex<double> s, TouchstoneFormat format) {

@@ -1,7 +1,10 @@
 // The line command: the report, JSON, synthesis and its exit statuses.
+#include "cli/cli_line.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -348,6 +351,35 @@ TEST(CliLine, AnUnsymmetricBroadsidePairHasNoLosses) {
                          "200", "--above", "0", "--below", "GND"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(plain.out.find("C [pF/m]"), std::string::npos) << plain.out;
+}
+
+// The numbers of the options as strtod reads them in the C locale, whatever the process's.
+TEST(CliNumbers, ReadAsTheCLocaleReadsThem) {
+  const struct {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {
+      {"0.5", true, 0.5},      {"+2", true, 2},
+      {" 3e2", true, 300},     {"-1.25E-3", true, -1.25e-3},
+      {".5", true, 0.5},       {"7.", true, 7},
+      {"inf", true, INFINITY}, {"-Infinity", true, -INFINITY},
+      {"1,5", false, 0},       {"1.5 ", false, 0},
+      {"", false, 0},          {" ", false, 0},
+      {"+-1", false, 0},       {"++1", false, 0},
+      {"+", false, 0},         {"1e400", false, 0},
+      {"12x", false, 0},       {"1.5.2", false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = 0;
+    EXPECT_EQ(cli::ReadNumber(c.text, value), c.number) << c.text;
+    if (c.number) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+  double value = 0;
+  EXPECT_TRUE(cli::ReadNumber("nan", value));
+  EXPECT_TRUE(std::isnan(value));
 }
 
 // Range messages never spell out the largest double.
