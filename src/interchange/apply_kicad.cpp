@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "interchange/import_error.h"
 #include "interchange/import_kicad.h"
@@ -47,10 +48,12 @@ std::string Trimmed(std::string text) {
 
 // Millimetres to the nanometre, without trailing zeros: "0.035", "1.6", "1".
 std::string MmText(double mm) {
-  char buffer[64];
+  // Room for the largest double in plain digits.
+  char buffer[400];
   const double rounded = std::round(mm * 1e6) / 1e6;
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 6);
+  if (result.ec != std::errc()) return model::FloatToGeneral(mm);
   return Trimmed(std::string(buffer, result.ptr));
 }
 
@@ -59,6 +62,7 @@ std::string ValueText(double value) {
   char buffer[400];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) return model::FloatToGeneral(value);
   return Trimmed(std::string(buffer, result.ptr));
 }
 
@@ -178,12 +182,22 @@ Target TargetOf(const model::Tstak& stak) {
   }
   auto layer = [&](int index) {
     const model::TDielectric& d = *stak.DielectricList[static_cast<size_t>(index)];
+    if (!(d.thickness >= 0 && std::isfinite(d.thickness) && std::isfinite(d.erel) &&
+          std::isfinite(d.tane)) &&
+        target.problem.empty()) {
+      target.problem = "the dielectric \"" + d.name +
+                       "\" has a thickness, permittivity or loss tangent no board can hold (" +
+                       model::FloatToGeneral(d.thickness) + " µm, " +
+                       model::FloatToGeneral(d.erel) + ", " + model::FloatToGeneral(d.tane) + ")";
+    }
     return Layer{d.thickness / 1000, d.name, d.erel, d.tane};
   };
   // The copper grows up into the layer above its level: that layer less the copper.
   auto under = [&](int index, size_t copper) {
     Layer l = layer(index);
-    const double cu = target.coppers[copper].mm;
+    const double cu = std::isfinite(target.coppers[copper].mm) && target.coppers[copper].mm > 0
+                          ? target.coppers[copper].mm
+                          : 0;
     if (!(l.mm - cu > 0) && target.problem.empty()) {
       target.problem = "the metal \"" + target.coppers[copper].label + "\" is " + Um(cu * 1000) +
                        " thick, no thinner than the dielectric \"" + l.name + "\" (" +
@@ -388,6 +402,13 @@ class BlockEditor {
 
   void Copper(const Item& item, const interchange::Copper& copper) {
     const Ply& ply = item.plies.front();
+    // A sheet says nothing of the copper's thickness: the board's stays.
+    if (!(copper.mm > 0 && std::isfinite(copper.mm))) {
+      report_.notes.push_back("the metal \"" + copper.label + "\" has no thickness: " + item.name +
+                              " keeps its own");
+      Unchanged(item.name);
+      return;
+    }
     const Number now = NumberOf(ply.thickness);
     const double before = now.Or(kKicadDefaultCopperMm);
     if (SameMm(before, copper.mm)) {

@@ -2,6 +2,7 @@
 // changed values read back and nothing outside the stack-up block moves; and the minimal board.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -462,6 +463,10 @@ TEST(KicadApply, RefusesWhatDoesNotFitNamingTheFile) {
        [](Tstak& s) { s.MetalList[1]->thickness = 300; },
        "the metal \"Ground\" is 300 µm thick, no thinner than the dielectric \"PP-7\" (197.5 µm) "
        "it grows into, so nothing would be left of that layer"},
+      {"apply_v6_board.kicad_pcb", "apply_v6_board.kicad_pcb",
+       [](Tstak& s) { s.DielectricList[2]->erel = std::nan(""); },
+       "the dielectric \"PP-7\" has a thickness, permittivity or loss tangent no board can hold "
+       "(197.5 µm, NAN, 0.018)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -478,6 +483,19 @@ TEST(KicadApply, RefusesWhatDoesNotFitNamingTheFile) {
   Tstak stak = Import(Fixture("two_layer_masks.kicad_pcb"));
   EXPECT_THROW(Apply(stak, "(kicad_pcb (general (thickness 1)\n"), interchange::ImportError);
   EXPECT_THROW(Apply(stak, "(kicad_sch (version 1))"), interchange::ImportError);
+}
+
+// A metal without a thickness (a sheet) says nothing of the copper's: the board keeps its own.
+TEST(KicadApply, ASheetKeepsTheBoardsCopper) {
+  const std::string text = Fixture("apply_v6_board.kicad_pcb");
+  Tstak stak = Import(text);
+  stak.MetalList[1]->thickness = 0;
+  stak.DielectricList[2]->thickness = 180;  // no copper grows into it now
+  const ApplyOutcome outcome = Apply(stak, text);
+  EXPECT_EQ(outcome.text, text);
+  EXPECT_EQ(
+      outcome.report.notes,
+      std::vector<std::string>{"the metal \"Ground\" has no thickness: In1.Cu keeps its own"});
 }
 
 TEST(KicadMinimalBoard, ReadsBackAsTheStackUpAndIsKiCad6sShape) {
