@@ -3,9 +3,11 @@
 # with a changed stack-up applied (every dielectric below the top one 10 % thicker, its
 # permittivity 0.25 higher) and the minimal board `convert` makes of that stack-up. Each is
 # loaded with KiCad's pcbnew Python module; its board thickness and copper count must be the
-# ones in the file, and the thickness KiCad adds up from the stack-up the board thickness.
+# ones in the file, KiCad must find its stack-up, and the board KiCad saves again from what it
+# read must read back as the same stack-up.
 # A board newer than the installed KiCad is skipped (KiCad refuses it), and so is the whole check
-# when there is no pcbnew module (exit status 77).
+# when there is no pcbnew module (exit status 77). PYTHON names the Python that has the module,
+# when neither python3 nor /usr/bin/python3 does.
 #   scripts/kicad_pcbnew_check.sh [FOLDER] [STAKWISE_CLI]
 # FOLDER defaults to tests/data/kicad, STAKWISE_CLI to build/src/stakwise-cli.
 set -u
@@ -13,7 +15,15 @@ here=$(dirname "$0")
 folder=${1:-$here/../tests/data/kicad}
 tool=$(realpath "${2:-$here/../build/src/stakwise-cli}")
 
-if ! python3 -c 'import pcbnew' 2>/dev/null; then
+# KiCad's module is built for the system's Python, which another python3 on PATH may hide.
+kicad_python=''
+for candidate in "${PYTHON:-}" python3 /usr/bin/python3; do
+  if [[ -n $candidate ]] && "$candidate" -c 'import pcbnew' 2>/dev/null; then
+    kicad_python=$candidate
+    break
+  fi
+done
+if [[ -z $kicad_python ]]; then
   echo "skipped: KiCad's pcbnew Python module is not installed (Debian: apt-get install kicad)"
   exit 77
 fi
@@ -54,7 +64,7 @@ EOF
     boards+=("$work/$name.minimal.kicad_pcb")
 done
 
-python3 - "${boards[@]}" <<'EOF'
+"$kicad_python" - "${boards[@]}" <<'EOF'
 import os, re, sys
 import pcbnew
 
@@ -91,20 +101,33 @@ for path in sys.argv[1:]:
         problems.append("thickness %g mm, the file says %g mm" % (got_thickness, thickness))
     if got_coppers != coppers:
         problems.append("%d copper layers, the file has %d" % (got_coppers, coppers))
-    stackup = None
-    try:
-        stackup = pcbnew.ToMM(settings.GetStackupDescriptor().BuildBoardThicknessFromStackup())
-    except Exception:
-        pass
-    if stackup is not None and abs(stackup - thickness) > 1e-6:
-        problems.append("its stack-up adds up to %g mm, the board thickness is %g mm"
-                        % (stackup, thickness))
+    if not settings.m_HasStackup:
+        problems.append("KiCad found no stack-up in it")
+    # KiCad writes the board again from what it read: the shell reads that back and compares.
+    pcbnew.SaveBoard(path[:-len(".kicad_pcb")] + ".saved.kicad_pcb", board)
     if problems:
         failed += 1
         print("FAIL %s: %s" % (name, "; ".join(problems)))
     else:
-        print("ok   %s: %g mm, %d copper layers%s" % (name, got_thickness, got_coppers,
-              "" if stackup is None else ", stack-up %g mm" % stackup))
+        print("ok   %s: %g mm, %d copper layers" % (name, got_thickness, got_coppers))
 print("%d boards, %d failed" % (len(sys.argv) - 1, failed))
 sys.exit(1 if failed else 0)
 EOF
+status=$?
+
+# The stack-up of each board KiCad saved again is the one written: KiCad read every value.
+for saved in "$work"/*.saved.kicad_pcb; do
+  [[ -f $saved ]] || continue
+  written=${saved%.saved.kicad_pcb}.kicad_pcb
+  name=$(basename "$written")
+  "$tool" convert "$written" "$work/written.stak" 2>/dev/null &&
+    "$tool" convert "$saved" "$work/saved.stak" 2>/dev/null &&
+    "$tool" diff "$work/written.stak" "$work/saved.stak" --tol 1e-9 >"$work/diff.txt" 2>&1
+  if (($? == 0)); then
+    echo "ok   $name: saved again by KiCad, its stack-up reads back the same"
+  else
+    echo "FAIL $name: saved again by KiCad, its stack-up reads back otherwise: $(head -3 "$work/diff.txt")"
+    status=1
+  fi
+done
+exit $status

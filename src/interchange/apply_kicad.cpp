@@ -710,6 +710,7 @@ std::string DefaultBlock(const Spec& spec, const Style& style, const std::string
   if (spec.backMask) layer("B.Mask", {"(type \"Bottom Solder Mask\")", mask});
   if (spec.backPaste) layer("B.Paste", {"(type \"Bottom Solder Paste\")"});
   if (spec.backSilk) layer("B.SilkS", {"(type \"Bottom Silk Screen\")"});
+  out += "\n" + inner + "(copper_finish \"None\")";
   out += "\n" + inner + "(dielectric_constraints no)";
   out += "\n" + indent + ")";
   return out;

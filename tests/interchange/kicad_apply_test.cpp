@@ -422,7 +422,8 @@ TEST(KicadApply, ABoardWithoutStackUpGetsOneInItsOwnLayout) {
       "\t\t\t(layer \"B.Cu\"\n\t\t\t\t(type \"copper\")\n\t\t\t\t(thickness 0.035)\n\t\t\t)\n"
       "\t\t\t(layer \"B.Mask\"\n\t\t\t\t(type \"Bottom Solder Mask\")\n\t\t\t\t(thickness 0.01)\n"
       "\t\t\t)\n"
-      "\t\t\t(dielectric_constraints no)\n\t\t)\n\t\t(pad_to_mask_clearance 0)";
+      "\t\t\t(copper_finish \"None\")\n\t\t\t(dielectric_constraints no)\n\t\t)\n"
+      "\t\t(pad_to_mask_clearance 0)";
   EXPECT_EQ(outcome.text, Replaced(text, {{"(thickness 1.6)", "(thickness 1.455)"},
                                           {"\t(setup\n\t\t(pad_to_mask_clearance 0)", block}}));
   EXPECT_EQ(Changes(outcome),
