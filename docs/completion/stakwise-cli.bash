@@ -1,10 +1,11 @@
 # bash completion for stakwise-cli                                    -*- shell-script -*-
 # Completes the commands, their options and option values, and file names by the formats each
-# place takes: stack-ups to read, convert's output formats, render's pictures.
+# place takes: stack-ups to read, convert's output formats, render's pictures, apply's designs.
 
 _stakwise_cli_readable='stak slm son xml kicad_pcb'
-_stakwise_cli_writable='stak son lay lyr html xml lyp lyd25'
+_stakwise_cli_writable='stak son lay lyr html xml lyp lyd25 kicad_pcb'
 _stakwise_cli_pictures='svg png'
+_stakwise_cli_designs='kicad_pcb'
 
 # The options of a command; "-" stands for the command line without one.
 _stakwise_cli_options() {
@@ -15,6 +16,7 @@ _stakwise_cli_options() {
         render) echo '--mode --min --max --width --height --metal-loss --help' ;;
         check) echo '--strict --format --help' ;;
         diff) echo '--tol --help' ;;
+        apply) echo '-o --output --dry-run --no-backup --help' ;;
         line) echo '--metal --width --spacing --gap --metal2 --width2 --offset2 --as-sheet --etch-factor --top-width --above --below --freq --sweep --roughness --roughness-model --target --format --length --touchstone --ref --touchstone-format --help' ;;
     esac
 }
@@ -23,6 +25,7 @@ _stakwise_cli_options() {
 _stakwise_cli_arity() {
     case $1 in
         --cell-size | --cells) echo 2 ;;
+        -o | --output) echo 1 ;;
         --son-version | --mode | --min | --max | --width | --height | --metal-loss | --format | \
             --tol | --metal | --spacing | --gap | --above | --below | --freq | --target | --sweep | \
             --roughness | --roughness-model | --length | --touchstone | --ref | \
@@ -125,6 +128,10 @@ _stakwise_cli() {
         cur=${cur#*=}
     fi
 
+    if [[ $pending == -o || $pending == --output ]]; then
+        _stakwise_cli_files "$cur" "$_stakwise_cli_designs"
+        return 0
+    fi
     if [[ -n $pending ]]; then
         local values=''
         case $pending in
@@ -149,7 +156,7 @@ _stakwise_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "$(_stakwise_cli_options -)" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W 'convert show render check diff line' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'convert show render check diff line apply' -- "$cur")
         fi
         return 0
     fi
@@ -162,10 +169,11 @@ _stakwise_cli() {
     # The formats the next positional argument takes; none once all are given.
     local formats=''
     case $command:${#positionals[@]} in
-        convert:0 | render:0 | show:0 | line:0 | diff:0 | diff:1 | check:*)
+        convert:0 | render:0 | show:0 | line:0 | diff:0 | diff:1 | check:* | apply:0)
             formats=$_stakwise_cli_readable ;;
         convert:1) formats=$_stakwise_cli_writable ;;
         render:1) formats=$_stakwise_cli_pictures ;;
+        apply:1) formats=$_stakwise_cli_designs ;;
     esac
     if [[ -n $formats ]]; then
         _stakwise_cli_files "$cur" "$formats"

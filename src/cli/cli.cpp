@@ -6,9 +6,11 @@
 #include <exception>
 #include <filesystem>
 
+#include "cli/cli_apply.h"
 #include "cli/cli_check.h"
 #include "cli/cli_line.h"
 #include "cli/cli_render.h"
+#include "interchange/apply_kicad.h"
 #include "interchange/carried_fields.h"
 #include "interchange/format_registry.h"
 #include "interchange/import_son.h"
@@ -181,6 +183,23 @@ void RefuseLossyOutput(const std::string& input, const std::string& output) {
       throw std::runtime_error(head + "the Sonnet project there holds " + std::to_string(polygons) +
                                (polygons == 1 ? " polygon" : " polygons") +
                                " that the output does not keep" + tail);
+    }
+  }
+  // A board holds far more than its stack-up: apply sets the stack-up and keeps the rest.
+  if (interchange::HasExtension(output, ".kicad_pcb")) {
+    const long long items = interchange::KicadBoardItemCountOfFile(output);
+    const std::string apply = "; \"stakwise-cli apply\" sets a board's stack-up and keeps the rest";
+    if (items > 0) {
+      throw std::runtime_error(head + "the KiCad board there holds " + std::to_string(items) +
+                               (items == 1 ? " item" : " items") +
+                               " (footprints, tracks, drawings) that the output does not keep" +
+                               apply + tail);
+    }
+    if (items < 0) {
+      throw std::runtime_error(head +
+                               "it is no KiCad board that can be read, and the output "
+                               "would replace it" +
+                               tail);
     }
   }
 }
@@ -361,6 +380,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ->check(CLI::IsMember({"text", "json", "csv"}))
       ->capture_default_str();
 
+  auto* apply = app.add_subcommand(
+      "apply", "Set the stack-up of STACKUP into the design DESIGN, keeping everything else");
+  ApplyOptions applyOptions;
+  apply->add_option("STACKUP", applyOptions.stackup, readable)->required();
+  apply->add_option("DESIGN", applyOptions.design, "design to change (.kicad_pcb)")->required();
+  apply->add_option("-o,--output", applyOptions.output,
+                    "write the changed design to this file instead of over DESIGN");
+  apply->add_flag("--dry-run", applyOptions.dryRun, "print what would change and write nothing");
+  apply->add_flag("--no-backup", applyOptions.noBackup,
+                  "do not keep the original as DESIGN.bak when writing over it");
+
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
@@ -443,6 +473,22 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       ReadInput(input, in);
       PrintMessage(in.read.message, err);
       RunLine(in.stak, lineOptions, out);
+      if (!out.flush()) throw std::runtime_error("Cannot write the report to standard output");
+    } else if (*apply) {
+      // Wrong usage is told before anything is read.
+      const DesignKind kind = DesignKindOf(applyOptions.design);
+      if (kind == DesignKind::None) {
+        throw UsageError("Cannot apply a stack-up to \"" + applyOptions.design +
+                         "\": the design must be a KiCad board (.kicad_pcb)");
+      }
+      if (!applyOptions.output.empty() && DesignKindOf(applyOptions.output) != kind) {
+        throw UsageError("Cannot write \"" + applyOptions.output +
+                         "\": the output is a design of the same kind as \"" + applyOptions.design +
+                         "\" and needs its extension");
+      }
+      ReadInput(applyOptions.stackup, in);
+      PrintMessage(in.read.message, err);
+      RunApply(in.stak, applyOptions, out);
       if (!out.flush()) throw std::runtime_error("Cannot write the report to standard output");
     } else if (*render) {
       const std::string problem = RenderUsageProblem(output, look);

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 
+#include "interchange/apply_kicad.h"
 #include "interchange/import_emxml.h"
 #include "interchange/import_kicad.h"
 #include "interchange/import_slm.h"
@@ -162,6 +163,27 @@ void WriteLyd25File(const model::Tstak& stak, const WriteOptions&, WriteResult& 
   result.xmlText = true;
 }
 
+// A board of KiCad 6 holding the stack-up alone; KiCad's own files are UTF-8 with LF.
+void WriteKicadBoard(const model::Tstak& stak, const WriteOptions&, WriteResult& result) {
+  std::vector<std::string> notes;
+  std::string text;
+  try {
+    text = MinimalKicadBoard(stak, &notes);
+  } catch (const KicadApplyRefused& e) {
+    throw ExportRefused(e.what());
+  }
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\n', start);
+    result.lines.append(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& note : notes) {
+    if (!result.message.empty()) result.message += "\r\n";
+    result.message += "Not in the board: " + note;
+  }
+  result.lfLines = true;
+}
+
 using D = FileDialog;
 
 std::vector<Format> MakeFormats() {
@@ -200,6 +222,7 @@ std::vector<Format> MakeFormats() {
        .name = "KiCad board",
        .extensions = {".kicad_pcb"},
        .read = ReadKicad,
+       .write = WriteKicadBoard,
        .dialogEntries = {{D::Open, 5, "KiCad board"}, {D::Import, 4, "KiCad board"}}},
       {.id = "lay",
        .name = "GDSII layer mapping",
@@ -453,7 +476,7 @@ std::string WritableExtensions() {
 }
 
 void WriteResultFile(const std::string& path, WriteResult& result) {
-  if (result.xmlText) {
+  if (result.xmlText || result.lfLines) {
     // Appended lines already end in LF: the text is written as it is, without a copy.
     if (result.lines.Appended()) {
       model::WriteFileAtomically(path, result.lines.Text());

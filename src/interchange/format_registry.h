@@ -51,6 +51,8 @@ struct WriteResult {
   model::TextEncoding encoding = model::TextEncoding::Windows1252;
   // XML files declare UTF-8 themselves: written as UTF-8 without a mark, lines ended by LF.
   bool xmlText = false;
+  // Written like XML, UTF-8 without a mark and lines ended by LF, but no XML (a KiCad board).
+  bool lfLines = false;
   std::string message;  // note for the user (entries left out); empty when there is none
   std::string path;     // the file written, where the caller's name gained an extension
 };

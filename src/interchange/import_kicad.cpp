@@ -14,12 +14,11 @@ namespace interchange {
 
 namespace {
 
-// KiCad's own defaults for what a board leaves out.
-constexpr double kDefaultCopperMm = 0.035;
-constexpr double kDefaultMaskMm = 0.01;
-constexpr double kDefaultEpsilonR = 4.5;
-constexpr double kDefaultLossTangent = 0.02;
-constexpr double kDefaultMaskEpsilonR = 3.3;
+constexpr double kDefaultCopperMm = kKicadDefaultCopperMm;
+constexpr double kDefaultMaskMm = kKicadDefaultMaskMm;
+constexpr double kDefaultEpsilonR = kKicadDefaultEpsilonR;
+constexpr double kDefaultLossTangent = kKicadDefaultLossTangent;
+constexpr double kDefaultMaskEpsilonR = kKicadDefaultMaskEpsilonR;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

@@ -83,6 +83,7 @@ class Reader {
     SNode node;
     node.isList = true;
     node.line = line_;
+    node.begin = pos_;
     const int opened = line_;
     ++pos_;
     bool build = true;
@@ -96,6 +97,7 @@ class Reader {
       const char c = text_[pos_];
       if (c == ')') {
         ++pos_;
+        node.end = pos_;
         break;
       }
       if (c == '(') {
@@ -153,6 +155,7 @@ class Reader {
   SNode Atom() {
     SNode node;
     node.line = line_;
+    node.begin = pos_;
     if (text_[pos_] == '"') {
       node.quoted = true;
       ++pos_;
@@ -171,6 +174,7 @@ class Reader {
         }
         node.atom += c;
       }
+      node.end = pos_;
       return node;
     }
     const size_t start = pos_;
@@ -181,6 +185,7 @@ class Reader {
       ++pos_;
     }
     node.atom = std::string(text_.substr(start, pos_ - start));
+    node.end = pos_;
     return node;
   }
 

@@ -1,4 +1,5 @@
-// A small s-expression reader: atoms, quoted strings and nested lists, each with its line.
+// A small s-expression reader: atoms, quoted strings and nested lists, each with its line and
+// its place in the text.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,10 @@ struct SNode {
   bool quoted = false;  // an atom written between double quotes
   std::string atom;     // the text of an atom; empty for a list
   int line = 0;         // 1-based line where the node starts
+  // Where the node is in the text read: from begin to one past its last byte (the closing
+  // parenthesis of a list, the closing quote of a quoted atom), so a caller can splice.
+  size_t begin = 0;
+  size_t end = 0;
   std::vector<SNode> items;
 
   // The first item's atom of a list ("layer" in (layer "F.Cu" ...)); empty otherwise.

@@ -82,6 +82,38 @@ void RemoveLeftTemporaries(const fs::path& target, const fs::path& keep) {
 
 }  // namespace
 
+namespace {
+
+// Why the file a path names (links followed) may not be replaced; empty when it may. Sets
+// `existing` when there is a file.
+std::string WhyNotReplaced(const fs::path& target, bool& existing) {
+  std::error_code ec;
+  existing = false;
+  // A loop of links names no file: writing would replace the link by a file of its own.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    return "too many levels of symbolic links (a link that leads back to itself?)";
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) return "it is a folder";
+  existing = fs::exists(status);
+  if (existing) {
+    // A file set read-only is kept so, also for a user the system would let write it.
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if ((status.permissions() & kWrite) == fs::perms::none) return "the file is read-only";
+    if (!platform::MayWrite(target)) return "permission denied: you may not write this file";
+  }
+  return {};
+}
+
+}  // namespace
+
+void CheckWritableTarget(const std::string& path) {
+  bool existing = false;
+  const std::string why = WhyNotReplaced(FollowLinks(PathFromUtf8(path)), existing);
+  if (!why.empty()) throw FileError("Cannot write file \"" + path + "\": " + why);
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const fs::path target = FollowLinks(PathFromUtf8(path));
   const fs::path temp = TemporaryBeside(target);
@@ -92,20 +124,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     throw FileError("Cannot write file \"" + path + "\": " + why);
   };
   std::error_code ec;
-  // A loop of links names no file: writing would replace the link by a file of its own.
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fail("too many levels of symbolic links (a link that leads back to itself?)");
-  }
-  const fs::file_status status = fs::status(target, ec);
-  if (fs::is_directory(status)) fail("it is a folder");
-  const bool existing = fs::exists(status);
-  if (existing) {
-    // A file set read-only is kept so, also for a user the system would let write it.
-    constexpr fs::perms kWrite =
-        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if ((status.permissions() & kWrite) == fs::perms::none) fail("the file is read-only");
-    if (!platform::MayWrite(target)) fail("permission denied: you may not write this file");
-  }
+  bool existing = false;
+  if (const std::string why = WhyNotReplaced(target, existing); !why.empty()) fail(why);
   // The temporary name is kept short, so an over-long name would only fail at the rename.
   const std::u8string name = target.filename().u8string();
   if (name.size() > 255) fail("cannot create a file in its folder: the name is too long");

@@ -222,6 +222,10 @@ FileStamp StampOf(const std::string& path);
 
 // Writes bytes to a temporary file beside the target and renames it over the target.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Throws the FileError WriteFileAtomically throws before it writes anything for a target it
+// will not replace (a folder, a file set read-only or one this user may not write), so a
+// caller can refuse before it writes other files.
+void CheckWritableTarget(const std::string& path);
 // Writes the lines, each ended by CR LF; returns the encoding actually written.
 TextEncoding WriteTextFile(const std::string& path, const TextLines& lines, TextEncoding encoding);
 

@@ -35,11 +35,11 @@ offers() {
 }
 
 readable='B.SON a.stak board.stak boards c.slm d.xml e.kicad_pcb with blank.stak'
-writable='B.SON a.stak board.stak boards d.xml g.lay j.html k.lyp l.lyd25 m.lyr with blank.stak'
+writable='B.SON a.stak board.stak boards d.xml e.kicad_pcb g.lay j.html k.lyp l.lyd25 m.lyr with blank.stak'
 
 # expected offers | the words typed (tab-separated; the last is the one completed)
 cases=(
-  "check convert diff line render show|stakwise-cli	"
+  "apply check convert diff line render show|stakwise-cli	"
   "check convert|stakwise-cli	c"
   "--help --version|stakwise-cli	--"
   "$readable|stakwise-cli	convert	"
@@ -50,6 +50,13 @@ cases=(
   "$readable|stakwise-cli	check	a.stak	c.slm	"
   "$readable|stakwise-cli	diff	a.stak	"
   "--help --tol|stakwise-cli	diff	a.stak	c.slm	"
+  "$readable|stakwise-cli	apply	"
+  "boards e.kicad_pcb|stakwise-cli	apply	a.stak	"
+  "--dry-run --help --no-backup --output -o|stakwise-cli	apply	a.stak	e.kicad_pcb	"
+  "boards e.kicad_pcb|stakwise-cli	apply	a.stak	e.kicad_pcb	-o	"
+  "boards e.kicad_pcb|stakwise-cli	apply	--output	"
+  "$readable|stakwise-cli	apply	--output	x.kicad_pcb	"
+  "--dry-run|stakwise-cli	apply	--d"
   "--cell-size --cells --force --help --son-version --thick-metals|stakwise-cli	convert	a.stak	x.son	"
   "--cell-size --cells|stakwise-cli	convert	--ce"
   "12 13|stakwise-cli	convert	--son-version	"

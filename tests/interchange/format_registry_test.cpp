@@ -52,9 +52,10 @@ TEST(FormatRegistry, ChooseWriterTakesTheLastExtensionInAnyLetterCase) {
     const char* path;
     const char* id;
   } cases[] = {
-      {"out.stak", "stak"}, {"OUT.SON", "son"},    {"a.b/c.lay", "lay"},
-      {"c.LYR", "lyr"},     {"page.html", "html"}, {"x.son.txt", nullptr},
-      {"noext", nullptr},   {"a.son/b", nullptr},  {"in.slm", nullptr},  // read only
+      {"out.stak", "stak"},     {"OUT.SON", "son"},    {"a.b/c.lay", "lay"},
+      {"c.LYR", "lyr"},         {"page.html", "html"}, {"x.son.txt", nullptr},
+      {"noext", nullptr},       {"a.son/b", nullptr},  {"in.slm", nullptr},  // read only
+      {"B.KICAD_PCB", "kicad"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -199,6 +200,12 @@ TEST(FormatRegistry, EveryWriterLeavesTheStackupAsItIs) {
     WriteOptions options;
     options.shownPath = "/x/out";
     WriteResult result;
+    // Both metals on one level: no board of two copper layers.
+    if (format.id == "kicad") {
+      EXPECT_THROW(BuildOutput(format, stak, options, result), ExportRefused);
+      test_support::ExpectSameState(before, stak);
+      continue;
+    }
     BuildOutput(format, stak, options, result);
     EXPECT_FALSE(result.lines.empty());
     test_support::ExpectSameState(before, stak);

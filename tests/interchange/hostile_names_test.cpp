@@ -146,6 +146,13 @@ TEST(HostileNames, EveryWriterCarriesOnlyWhatItsFormatCan) {
     if (!format.write) continue;
     SCOPED_TRACE(std::string(format.id));
     Tstak stak = HostileStack();
+    // A board has two copper levels at least.
+    if (format.id == "kicad") {
+      auto second = stak.MetalList[0]->Clone();
+      second->SonLevel = "GND";
+      stak.MetalList.push_back(std::move(second));
+      stak.SetDependencies();
+    }
     interchange::WriteResult result;
     interchange::BuildOutput(format, stak, {}, result);
     size_t lines = 0;
@@ -159,11 +166,19 @@ TEST(HostileNames, EveryWriterCarriesOnlyWhatItsFormatCan) {
       EXPECT_NE(result.message.find(kControlCharactersWrittenNote), std::string::npos)
           << result.message;
     }
-    const std::string text = result.lines.Joined(result.xmlText ? "\n" : "\r\n");
+    const std::string text = result.lines.Joined(result.xmlText || result.lfLines ? "\n" : "\r\n");
     if (result.xmlText) {
       EXPECT_NO_THROW(interchange::ParseXml(text));
     }
     Tstak back;
+    if (format.id == "kicad") {
+      // The space above the board, the two plies between the coppers; the coppers and a via.
+      interchange::ImportKicad(back, text, "f.kicad_pcb", nullptr);
+      EXPECT_EQ(back.DielectricCount(), 3);
+      EXPECT_EQ(back.MetalCount(), 2);
+      EXPECT_EQ(back.ViaCount(), 1);
+      continue;
+    }
     if (format.id == "stak") {
       ReadStakText(back, TextLines::FromText(text));
     } else if (format.id == "son") {
@@ -414,7 +429,8 @@ TEST(HostileNames, EveryReaderThenEveryWriterThenEveryReaderKeepTheEntries) {
         } catch (const interchange::ExportRefused&) {
           continue;  // nothing this format carries (no mappings)
         }
-        const std::string text = result.lines.Joined(result.xmlText ? "\n" : "\r\n");
+        const bool utf8Lf = result.xmlText || result.lfLines;
+        const std::string text = result.lines.Joined(utf8Lf ? "\n" : "\r\n");
         for (std::string_view line : result.lines) {
           EXPECT_FALSE(HasControlCharacters(line));
           EXPECT_EQ(utf8::FirstMalformed(line), std::string_view::npos);
@@ -427,9 +443,8 @@ TEST(HostileNames, EveryReaderThenEveryWriterThenEveryReaderKeepTheEntries) {
         LoadReport report;
         // What the writer cleaned, it tells as the reader would.
         if (!result.message.empty()) report.Note(0, "writer: " + result.message);
-        const Tstak back =
-            ReadAs(std::string(format.id),
-                   result.xmlText ? text : EncodeText(text, result.encoding, used), report);
+        const Tstak back = ReadAs(std::string(format.id),
+                                  utf8Lf ? text : EncodeText(text, result.encoding, used), report);
         ExpectSameDielectrics(stak, back, report);
         // Every metal and via comes back, named as written or cleaned with a note.
         EXPECT_EQ(back.MetalCount(), stak.MetalCount());

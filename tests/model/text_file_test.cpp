@@ -413,6 +413,49 @@ TEST(AtomicWrites, KeepModeAndLinksAndRefuseReadOnlyFiles) {
             (std::vector<std::string>{"board.stak", "later.stak"}));
 }
 
+// The check a caller makes before it writes other files refuses what the write would refuse,
+// with the same message, and writes nothing.
+TEST(AtomicWrites, TheCheckBeforehandRefusesWhatTheWriteWould) {
+  TempDir dir;
+  WriteBytes(dir.file("plain.stak"), "old");
+  WriteBytes(dir.file("locked.stak"), "old");
+  fs::permissions(dir.file("locked.stak"), fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directories(dir.file("folder.stak"));
+  fs::create_symlink("loop.stak", dir.file("loop.stak"));
+  struct Case {
+    const char* name;
+    const char* cause;  // empty: may be written
+  } cases[] = {
+      {"plain.stak", ""},
+      {"new.stak", ""},
+      {"locked.stak", "the file is read-only"},
+      {"folder.stak", "it is a folder"},
+      {"loop.stak", "too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    std::string checked, written;
+    try {
+      CheckWritableTarget(path);
+    } catch (const FileError& e) {
+      checked = e.what();
+    }
+    EXPECT_EQ(checked.empty(), std::string(c.cause).empty()) << checked;
+    EXPECT_NE(checked.find(c.cause), std::string::npos) << checked;
+    if (!checked.empty()) {
+      try {
+        WriteFileAtomically(path, "new");
+      } catch (const FileError& e) {
+        written = e.what();
+      }
+      EXPECT_EQ(checked, written);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.file("new.stak")));
+  EXPECT_EQ(ReadFileBytes(dir.file("locked.stak")), "old");
+}
+
 // A loop of links is named as such when read and refused when written (the link stays); a
 // folder that may not be searched is named as the cause, not as a missing file.
 TEST(AtomicWrites, LinkLoopsAndUnsearchableFoldersAreNamed) {
