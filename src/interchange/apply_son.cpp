@@ -6,8 +6,12 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "interchange/import_error.h"
 #include "interchange/son_parser.h"
@@ -133,6 +137,41 @@ struct LengthUnit {
   std::string name = "um";
 };
 
+// A type on a level (a via's: between two levels) as the polygons put it.
+void UseKey(std::string& key, int index, std::string_view level, std::string_view toLevel,
+            bool via) {
+  key.assign(via ? "V" : "P");
+  key += std::to_string(index);
+  key += '\n';
+  key += level;
+  key += '\n';
+  key += toLevel;
+}
+
+// Field n as GetField(n, line, true) gives it: an unquoted field, and a quoted one with both
+// its quotes, in place; one whose closing quote is missing is built in `scratch`.
+std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
+  size_t pos = 0;
+  for (int counter = 1;; ++counter) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos >= line.size()) return {};
+    const size_t start = pos;
+    if (line[pos] == '"') {
+      const size_t close = line.find('"', pos + 1);
+      if (counter == n) {
+        if (close != std::string_view::npos) return line.substr(start, close + 1 - start);
+        scratch = model::GetField(n, line, true);
+        return scratch;
+      }
+      if (close == std::string_view::npos) return {};
+      pos = close + 1;
+    } else {
+      while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+      if (counter == n) return line.substr(start, pos - start);
+    }
+  }
+}
+
 struct TypeLine {
   size_t pos = 0;
   std::string_view line;
@@ -159,9 +198,7 @@ struct Project {
   int levels = 0;
   std::vector<LayerLine> layers;
   std::vector<TypeLine> types;
-  std::set<std::pair<int, std::string>> planarUses;             // type, level
-  std::set<std::tuple<int, std::string, std::string>> viaUses;  // type, from, to
-  std::map<std::string, double> variables;                      // first VALVAR each
+  std::unordered_set<std::string> uses;  // UseKey of each type a polygon puts on a level
 };
 
 class Scanner {
@@ -227,7 +264,6 @@ class Scanner {
       throw ApplyError(fileName_, "the file ends before the " + std::to_string(p.levels + 1) +
                                       " box layers its BOX line announces");
     }
-    Variables(p);
     return p;
   }
 
@@ -245,13 +281,19 @@ class Scanner {
   }
 
   int Integer(std::string_view line, int field, size_t pos, const char* what) {
-    const std::string text = model::GetField(field, line, true);
+    const std::string_view text = FieldOf(field, line, scratch_);
     try {
       if (!text.empty()) return model::StrToIntChecked(text);
     } catch (const model::ECannotConvert&) {
     }
     throw ImportError(fileName_, text_.Number(pos),
-                      std::string(what) + " is not an integer: \"" + text + "\"");
+                      std::string(what) + " is not an integer: \"" + std::string(text) + "\"");
+  }
+
+  // A project has few pairs of type and level: each is looked up before it is stored.
+  void Use(Project& p, int index, std::string_view level, std::string_view toLevel, bool via) {
+    UseKey(key_, index, level, toLevel, via);
+    if (p.uses.find(key_) == p.uses.end()) p.uses.insert(key_);
   }
 
   // Passes over the records of the NUM line at numPos as ImportSon reads them, noting the type
@@ -276,14 +318,14 @@ class Scanner {
       const std::string_view keyword = Keyword(line);
       if (keyword == "VIA") {
         next();
-        const std::string from = model::GetField(1, line, true);
+        const std::string from(FieldOf(1, line, scratch_));
         const int index = Integer(line, 3, pos, "the metal type of the via polygon");
         next();
-        p.viaUses.emplace(index, from, model::GetField(2, line, true));
+        Use(p, index, from, FieldOf(2, line, scratch_), true);
       } else if (keyword != "BRI") {
         if (keyword == "MET") next();
         const int index = Integer(line, 3, pos, "the metal type of the polygon");
-        p.planarUses.emplace(index, model::GetField(1, line, true));
+        Use(p, index, FieldOf(1, line, scratch_), {}, false);
       }
       const size_t end = text_.FindKeywordLine(pos, "END");
       if (text_.AtEnd(end)) throw CutOff(start);
@@ -297,22 +339,11 @@ class Scanner {
                        "the polygon record starting here is cut off by the end of the file");
   }
 
-  // The first definition of each variable, as the reader looks them up.
-  void Variables(Project& p) {
-    for (size_t pos = text_.FindKeywordLine(0, "VALVAR"); !text_.AtEnd(pos);
-         pos = text_.FindKeywordLine(text_.Next(pos), "VALVAR")) {
-      const std::string line = codec_.Decode(text_.Line(pos));
-      try {
-        p.variables.emplace(model::GetTextField(2, line),
-                            model::StrToFloatInf(model::GetTextField(4, line)));
-      } catch (const model::ECannotConvert&) {
-      }
-    }
-  }
-
   son_text::WholeText text_;
   const Codec& codec_;
   const std::string& fileName_;
+  std::string scratch_;
+  std::string key_;
 };
 
 // The stack-up layer of the box's first layer; refuses levels that do not correspond.
@@ -635,7 +666,9 @@ class Applier {
           const std::string& fileName)
       : stak_(stak), text_(text), codec_(codec), fileName_(fileName) {}
 
-  std::string Run(const std::vector<std::pair<int, int>>& levelMap, ApplyReport& report) {
+  // The new text; nullopt when no byte changes.
+  std::optional<std::string> Run(const std::vector<std::pair<int, int>>& levelMap,
+                                 ApplyReport& report) {
     p_ = Scanner(text_, codec_, fileName_).Run();
     offset_ = LayerOffset(stak_, p_, fileName_, levelMap);
     eol_ = LineEnd();
@@ -753,7 +786,7 @@ class Applier {
     for (const TypeLine& type : p_.types) {
       const bool named = e.name == CleanName(type.name + "_" + e.Level());
       if (e.metal) {
-        if (named && !type.via && p_.planarUses.count({type.index, level})) return type.index;
+        if (named && !type.via && Used(type.index, level, "", false)) return type.index;
         continue;
       }
       // A via on a planar type is named after the type's last metal, which may be a copy.
@@ -761,18 +794,24 @@ class Applier {
       const bool namedAfterCopy = !type.via && e.name.size() > prefix.size() + suffix.size() &&
                                   e.name.starts_with(prefix) && e.name.ends_with(suffix);
       if ((named || namedAfterCopy) &&
-          p_.viaUses.count({type.index, level, ProjectLevel(e.via->SonToLevel)})) {
+          Used(type.index, level, ProjectLevel(e.via->SonToLevel), true)) {
         return type.index;
       }
     }
     return std::nullopt;
   }
 
+  bool Used(int index, std::string_view level, std::string_view toLevel, bool via) const {
+    std::string key;
+    UseKey(key, index, level, toLevel, via);
+    return p_.uses.count(key) > 0;
+  }
+
   bool CopyOfLossless(const Entry& e) const {
     const std::string level = ProjectLevel(e.Level());
     if (e.name != CleanName("Lossless_" + e.Level())) return false;
-    if (e.metal) return p_.planarUses.count({-1, level}) > 0;
-    return p_.viaUses.count({-1, level, ProjectLevel(e.via->SonToLevel)}) > 0;
+    if (e.metal) return Used(-1, level, "", false);
+    return Used(-1, level, ProjectLevel(e.via->SonToLevel), true);
   }
 
   // Sets the type's values from the entry; returns the line as it then reads.
@@ -1034,11 +1073,29 @@ class Applier {
   void ThicknessVariable(const LayerLine& layer, const std::string& what, const std::string& name,
                          const std::string& wanted) {
     const std::string decoded = codec_.Decode(name);
-    const auto it = p_.variables.find(decoded);
-    const std::string value = it == p_.variables.end() ? "0" : FloatToGeneral(it->second);
+    if (!variables_) variables_ = Variables();
+    const auto it = variables_->find(decoded);
+    const std::string value = it == variables_->end() ? "0" : FloatToGeneral(it->second);
     if (SameValue(value, wanted)) return;
     Kept(layer.pos, what + ": the variable " + decoded + " (" + value + " " + layer.unit.name +
                         ") is kept; the stack-up gives " + wanted + " " + layer.unit.name);
+  }
+
+  // The first definition of each variable, as the reader looks them up: only a thickness given
+  // by one costs this scan.
+  std::map<std::string, double> Variables() const {
+    std::map<std::string, double> values;
+    son_text::WholeText text(text_);
+    for (size_t pos = text.FindKeywordLine(0, "VALVAR"); !text.AtEnd(pos);
+         pos = text.FindKeywordLine(text.Next(pos), "VALVAR")) {
+      const std::string line = codec_.Decode(text.Line(pos));
+      try {
+        values.emplace(model::GetTextField(2, line),
+                       model::StrToFloatInf(model::GetTextField(4, line)));
+      } catch (const model::ECannotConvert&) {
+      }
+    }
+    return values;
   }
 
   void Name(const LayerLine& layer, const std::vector<FieldSpan>& spans, const TDielectric& d,
@@ -1071,7 +1128,7 @@ class Applier {
 
   // ---- Result ----
 
-  std::string Assemble(ApplyReport& report) {
+  std::optional<std::string> Assemble(ApplyReport& report) {
     auto byPlace = [](const auto& a, const auto& b) {
       return std::tie(a.first.pos, a.first.order) < std::tie(b.first.pos, b.first.order);
     };
@@ -1080,6 +1137,13 @@ class Applier {
     for (auto& [place, change] : changes_) report.changes.push_back(std::move(change));
     for (auto& [place, what] : kept_) report.kept.push_back(std::move(what));
     for (auto& note : notes_) report.notes.push_back(std::move(note));
+    // A project of many polygons is copied once, and only when it changes.
+    edits_.erase(std::remove_if(edits_.begin(), edits_.end(),
+                                [&](const EditAt& e) {
+                                  return text_.substr(e.from, e.to - e.from) == e.text;
+                                }),
+                 edits_.end());
+    if (edits_.empty()) return std::nullopt;
     std::sort(edits_.begin(), edits_.end(),
               [](const EditAt& a, const EditAt& b) { return a.from < b.from; });
     std::string out;
@@ -1111,6 +1175,7 @@ class Applier {
   std::vector<std::pair<Placed, std::string>> kept_;
   std::vector<std::string> notes_;
   std::vector<EditAt> edits_;
+  std::optional<std::map<std::string, double>> variables_;
 };
 
 }  // namespace
@@ -1135,14 +1200,16 @@ ApplyOutcome ApplyToSonProject(const model::Tstak& stak, std::string_view sonTex
   }
   const Codec codec(encoding == model::TextEncoding::Windows1252);
   Applier applier(stak, work, codec, fileName);
-  std::string text = applier.Run(levelMap, outcome.report);
-  if (text == work) {
+  std::optional<std::string> text = applier.Run(levelMap, outcome.report);
+  if (!text) {
     outcome.text = std::string(sonText);
   } else if (encoding == model::TextEncoding::Utf16LE || encoding == model::TextEncoding::Utf16BE) {
     model::TextEncoding used = encoding;
-    outcome.text = model::EncodeText(text, encoding, used);
+    outcome.text = model::EncodeText(*text, encoding, used);
+  } else if (mark.empty()) {
+    outcome.text = std::move(*text);
   } else {
-    outcome.text = std::string(mark) + text;
+    outcome.text = std::string(mark) + *text;
   }
   return outcome;
 }

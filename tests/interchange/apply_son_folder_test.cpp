@@ -53,7 +53,7 @@ std::set<std::tuple<std::string, std::string, std::string>> Places(const Tstak& 
 }
 
 // 10 % thicker dielectrics, another permittivity, another conductivity for every metal and
-// via that has one.
+// via that has one, 20 % thicker metals and vias.
 void Change(Tstak& stak) {
   for (auto& d : stak.DielectricList) {
     d->thickness *= 1.1;
@@ -61,9 +61,11 @@ void Change(Tstak& stak) {
   }
   for (auto& m : stak.MetalList) {
     if (m->sigma > 0 && m->sigma < 1e19) m->sigma *= 0.7;
+    m->thickness *= 1.2;
   }
   for (auto& v : stak.ViaList) {
     if (v->sigma > 0 && v->sigma < 1e19) v->sigma *= 0.7;
+    v->thickness *= 1.2;
   }
 }
 
@@ -115,14 +117,31 @@ TEST(SonApplyFolder, ChangedStackUpsReadBackWithTheirPolygons) {
     // Every metal and via comes back with the stack-up's values.
     ASSERT_EQ(back.MetalCount(), changed.MetalCount());
     ASSERT_EQ(back.ViaCount(), changed.ViaCount());
+    // One the report names as not applied (the lossless metal takes no values) reads back as
+    // it was.
+    std::set<std::string> notApplied;
+    for (const std::string& kept : applied.report.kept) {
+      for (const char* head : {"Stack-up metal ", "Stack-up via "}) {
+        if (kept.rfind(head, 0) == 0) {
+          const size_t from = std::string_view(head).size();
+          notApplied.insert(kept.substr(from, kept.find(':') - from));
+        }
+      }
+    }
     for (int k = 0; k < back.MetalCount(); ++k) {
-      EXPECT_EQ(back.GetMetal(k)->MetalName, changed.GetMetal(k)->MetalName);
-      EXPECT_TRUE(Near(back.GetMetal(k)->sigma, changed.GetMetal(k)->sigma)) << "metal " << k;
-      EXPECT_TRUE(Near(back.GetMetal(k)->thickness, changed.GetMetal(k)->thickness));
+      const auto& got = *back.GetMetal(k);
+      const auto& want =
+          notApplied.count(got.MetalName) ? *original.GetMetal(k) : *changed.GetMetal(k);
+      EXPECT_EQ(got.MetalName, want.MetalName);
+      EXPECT_TRUE(Near(got.sigma, want.sigma)) << got.MetalName;
+      EXPECT_TRUE(Near(got.thickness, want.thickness)) << got.MetalName;
     }
     for (int k = 0; k < back.ViaCount(); ++k) {
-      EXPECT_EQ(back.GetVia(k)->MetalName, changed.GetVia(k)->MetalName);
-      EXPECT_TRUE(Near(back.GetVia(k)->sigma, changed.GetVia(k)->sigma)) << "via " << k;
+      const auto& got = *back.GetVia(k);
+      const auto& want = notApplied.count(got.MetalName) ? *original.GetVia(k) : *changed.GetVia(k);
+      EXPECT_EQ(got.MetalName, want.MetalName);
+      EXPECT_TRUE(Near(got.sigma, want.sigma)) << got.MetalName;
+      EXPECT_TRUE(Near(got.thickness, want.thickness)) << got.MetalName;
     }
     EXPECT_EQ(interchange::SonPolygonCount(applied.text), interchange::SonPolygonCount(bytes));
     EXPECT_EQ(Places(back), Places(original));
