@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -261,7 +262,7 @@ class Scanner {
     }
     if (!p.hasBox) throw ApplyError(fileName_, "it has no BOX line, so no box layers");
     if (pending > 0) {
-      throw ApplyError(fileName_, "the file ends before the " + std::to_string(p.levels + 1) +
+      throw ApplyError(fileName_, "the file ends before the " + std::to_string(p.levels + 1LL) +
                                       " box layers its BOX line announces");
     }
     return p;
@@ -354,7 +355,7 @@ int LayerOffset(const model::Tstak& stak, const Project& p, const std::string& f
   const std::string counts = "the stack-up has " + std::to_string(std::max(stakLevels, 0)) +
                              " levels (" + std::to_string(stak.DielectricCount()) +
                              " dielectric layers), the project " + std::to_string(projectLevels) +
-                             " (" + std::to_string(projectLevels + 1) + " box layers)";
+                             " (" + std::to_string(projectLevels + 1LL) + " box layers)";
   if (stak.DielectricCount() == 0) {
     throw ApplyError(fileName, "the stack-up has no dielectric layers");
   }
@@ -386,10 +387,10 @@ int LayerOffset(const model::Tstak& stak, const Project& p, const std::string& f
     }
   }
   const int offset = first->first - first->second;
-  if (offset < 0 || offset + projectLevels > stakLevels) {
+  if (offset < 0 || offset + static_cast<long long>(projectLevels) > stakLevels) {
     throw ApplyError(fileName, "the project's levels would be stack-up levels " +
                                    std::to_string(offset) + " to " +
-                                   std::to_string(offset + projectLevels - 1) + ": " + counts);
+                                   std::to_string(offset + projectLevels - 1LL) + ": " + counts);
   }
   return offset;
 }
@@ -713,17 +714,18 @@ class Applier {
       entries.push_back({m.get(), nullptr, CleanName(m->MetalName)});
     for (const auto& v : stak_.ViaList)
       entries.push_back({nullptr, v.get(), CleanName(v->MetalName)});
+    for (size_t t = 0; t < p_.types.size(); ++t) typesNamed_[p_.types[t].name].push_back(t);
     std::vector<int> lineOf(entries.size(), -1);
     std::vector<int> entryOf(p_.types.size(), -1);
     // A name finds a type of its own kind first, then one of the other kind (an old project
-    // writes vias as planar types).
+    // writes vias as planar types); entries and types of one name pair up in their order.
     for (int pass = 0; pass < 2; ++pass) {
       for (size_t e = 0; e < entries.size(); ++e) {
-        if (lineOf[e] >= 0) continue;
-        for (size_t t = 0; t < p_.types.size(); ++t) {
-          const TypeLine& type = p_.types[t];
-          if (entryOf[t] >= 0 || type.name != entries[e].name) continue;
-          if (pass == 0 && type.via != (entries[e].via != nullptr)) continue;
+        const auto named = typesNamed_.find(entries[e].name);
+        if (lineOf[e] >= 0 || named == typesNamed_.end()) continue;
+        for (size_t t : named->second) {
+          if (entryOf[t] >= 0) continue;
+          if (pass == 0 && p_.types[t].via != (entries[e].via != nullptr)) continue;
           lineOf[e] = static_cast<int>(t);
           entryOf[t] = static_cast<int>(e);
           break;
@@ -781,24 +783,29 @@ class Applier {
   // polygon uses that type.
   std::optional<int> CopyOf(const Entry& e) const {
     const std::string level = ProjectLevel(e.Level());
-    if (level.empty()) return std::nullopt;
     const std::string suffix = CleanName("_" + e.Level());
-    for (const TypeLine& type : p_.types) {
-      const bool named = e.name == CleanName(type.name + "_" + e.Level());
-      if (e.metal) {
-        if (named && !type.via && Used(type.index, level, "", false)) return type.index;
-        continue;
+    if (level.empty() || !e.name.ends_with(suffix)) return std::nullopt;
+    const std::string base = e.name.substr(0, e.name.size() - suffix.size());
+    auto find = [&](const std::string& name, bool afterCopy) -> std::optional<int> {
+      const auto named = typesNamed_.find(name);
+      if (named == typesNamed_.end()) return std::nullopt;
+      for (size_t t : named->second) {
+        const TypeLine& type = p_.types[t];
+        if (e.metal) {
+          if (!afterCopy && !type.via && Used(type.index, level, "", false)) return type.index;
+        } else if (Used(type.index, level, ProjectLevel(e.via->SonToLevel), true) &&
+                   (!afterCopy || !type.via)) {
+          return type.index;
+        }
       }
-      // A via on a planar type is named after the type's last metal, which may be a copy.
-      const std::string prefix = type.name + "_";
-      const bool namedAfterCopy = !type.via && e.name.size() > prefix.size() + suffix.size() &&
-                                  e.name.starts_with(prefix) && e.name.ends_with(suffix);
-      if ((named || namedAfterCopy) &&
-          Used(type.index, level, ProjectLevel(e.via->SonToLevel), true)) {
-        return type.index;
-      }
-    }
-    return std::nullopt;
+      return std::nullopt;
+    };
+    if (const auto t = find(base, false)) return t;
+    // A via on a planar type is named after the type's last metal, which may be a copy
+    // ("Copper_1_0").
+    const size_t cut = base.rfind('_');
+    if (e.metal || cut == std::string::npos || cut == 0) return std::nullopt;
+    return find(base.substr(0, cut), true);
   }
 
   bool Used(int index, std::string_view level, std::string_view toLevel, bool via) const {
@@ -1175,6 +1182,7 @@ class Applier {
   std::vector<std::pair<Placed, std::string>> kept_;
   std::vector<std::string> notes_;
   std::vector<EditAt> edits_;
+  std::unordered_map<std::string, std::vector<size_t>> typesNamed_;  // positions in p_.types
   std::optional<std::map<std::string, double>> variables_;
 };
 

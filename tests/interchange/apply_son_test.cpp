@@ -516,11 +516,22 @@ TEST(SonApply, CopiesOfATypeOnFurtherLevelsAreCheckedNotAdded) {
     Tstak both = Copy(project);
     MetalNamed(both, "Line").sigma = 3e7;
     MetalNamed(both, "Line_1").sigma = 3e7;
+    both.GetVia(0)->sigma = 3e7;  // Line_1_1, the via the reader makes from Line_1
     const ApplyOutcome outcome = ApplyToSonProject(both, text, "two_levels_crlf.son");
     EXPECT_EQ(
         Changes(outcome),
         std::vector<std::string>{"Metal type \"Line\" conductivity: 41000000 S/m -> 30000000 S/m"});
-    EXPECT_FALSE(Mentions(outcome.report.kept, "Line_1"));
+    EXPECT_FALSE(Mentions(outcome.report.kept, "Line"));
+  }
+  {
+    Tstak via = Copy(project);
+    ASSERT_EQ(via.GetVia(0)->MetalName, "Line_1_1");
+    via.GetVia(0)->thickness = 7;
+    const ApplyOutcome outcome = ApplyToSonProject(via, text, "two_levels_crlf.son");
+    EXPECT_EQ(outcome.text, text);
+    EXPECT_TRUE(Mentions(outcome.report.kept,
+                         "Stack-up via Line_1_1: the project's polygons on "
+                         "level 1 use Metal type \"Line\""));
   }
   {
     Tstak one = Copy(project);
