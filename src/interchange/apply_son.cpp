@@ -82,6 +82,11 @@ std::vector<FieldSpan> Spans(std::string_view line) {
   }
 }
 
+// Whether the last field is a quote without its end: nothing can follow it.
+bool OpenQuote(const std::vector<FieldSpan>& spans) {
+  return !spans.empty() && spans.back().quoted && spans.back().outerEnd == spans.back().end;
+}
+
 std::string_view Text(std::string_view line, const FieldSpan& f) {
   return line.substr(f.begin, f.end - f.begin);
 }
@@ -457,8 +462,10 @@ Material MaterialOf(const TMetal& m) {
   mat.sigma = m.sigma;
   mat.ratio = m.currentRatio;
   mat.thickness = m.thickness;
-  // A resistor's line takes the sheet resistance the export writes for it.
+  // A resistor's line takes the sheet resistance the export writes for it; a value below 0
+  // read from a project, which gives none, stays as it was.
   mat.sheet = model::SheetResistance(m);
+  if (m.Rdc < 0 && mat.sheet == 0) mat.sheet = m.Rdc;
   mat.rdc = m.Rdc;
   mat.rrf = m.Rrf;
   mat.xdc = m.Xdc;
@@ -500,8 +507,11 @@ std::string FormOf(std::string_view line, const std::vector<FieldSpan>& spans) {
   return form;
 }
 
-// The fields the reader takes from a line of this form, with what each is.
-std::vector<ValueField> FieldsOf(std::string_view form) {
+// The fields the reader takes from a line of this form, read as a via or a planar metal, with
+// what each is.
+std::vector<ValueField> FieldsOf(std::string_view form, bool via) {
+  // A rough metal cannot be a via; volumes and arrays are vias only.
+  if (via ? form == "RUF" : form == "VOL" || form == "VOL SOLID" || form == "ARR") return {};
   static const std::map<std::string_view, std::vector<ValueField>> kForms = {
       {"NOR",
        {{5, "conductivity", Kind::Sigma},
@@ -585,14 +595,47 @@ std::string WithUnit(std::string text, Kind kind, const LengthUnit& unit) {
   return text;
 }
 
-// Whether two field texts read as the same value.
-bool SameValue(std::string_view a, std::string_view b) {
-  return a == b || model::FloatFromField(a) == model::FloatFromField(b);
+// Whether a field and the text of the stack-up's value stand for one value: they read alike,
+// or the value read from the field gives that text again (a field of more digits than the
+// exporter writes, read into the stack-up unchanged).
+bool SameValue(std::string_view old, const std::string& text, Kind kind, double scale) {
+  if (old == text) return true;
+  if (kind == Kind::Count) return model::IntFromField(old) == model::IntFromField(text);
+  const double read = model::FloatFromField(old);
+  if (read == model::FloatFromField(text)) return true;
+  const std::optional<std::string> again =
+      ValueText(kind == Kind::Length ? read * scale : read, kind, scale);
+  return again && *again == text;
 }
 
 bool IsOneWord(std::string_view text) {
   return !text.empty() && text.find_first_of(" \t\"") == std::string_view::npos;
 }
+
+// Whether a field's text reads as the value the reader gives a missing field (0).
+bool IsMissingValue(const std::string& text, Kind kind) {
+  if (kind == Kind::Count) return model::IntFromField(text) == 0;
+  return model::FloatFromField(text) == 0;
+}
+
+// Fields a line lacks, in order, to be added after its last field.
+struct Additions {
+  struct Item {
+    std::string what, text;
+    Kind kind;
+    bool missingValue;  // reads as the reader's value for a missing field
+  };
+  std::vector<Item> items;
+  void Add(std::string what, std::string text, Kind kind, bool missingValue) {
+    items.push_back({std::move(what), std::move(text), kind, missingValue});
+  }
+  // How many must be added: up to the last one that reads otherwise than missing.
+  size_t Needed() const {
+    size_t count = items.size();
+    while (count > 0 && items[count - 1].missingValue) --count;
+    return count;
+  }
+};
 
 // One stack-up metal or via with its name as the reader would leave it.
 struct Entry {
@@ -834,7 +877,7 @@ class Applier {
         readType == TypeKey(e) || (written && readType == ReadType(e, *written, scale));
     if (sameType) {
       const std::string form = FormOf(line, spans);
-      const std::vector<ValueField> fields = FieldsOf(form);
+      const std::vector<ValueField> fields = FieldsOf(form, type.via);
       if (fields.empty()) {
         Kept(type.pos, Label(type) + " (" + TypeWord(type) +
                            "): its values are not known here, kept as they were");
@@ -853,6 +896,10 @@ class Applier {
       Kept(type.pos, Label(type) +
                          ": kept as it was, since the file's code page cannot hold "
                          "the stack-up's values");
+      return type.decoded;
+    }
+    if (spans.size() < 4 && OpenQuote(spans)) {
+      Kept(type.pos, Label(type) + ": kept as it was, since the line ends in an open quote");
       return type.decoded;
     }
     LineEdit edit(line);
@@ -889,7 +936,7 @@ class Applier {
                         const Material& mat) {
     const std::string_view line = type.line;
     LineEdit edit(line);
-    bool missing = false;  // a field before this one was missing: the rest are added
+    Additions additions;
     for (const ValueField& f : fields) {
       // The reader takes no sheet count for a via.
       if (f.kind == Kind::Count && mat.via) continue;
@@ -897,11 +944,13 @@ class Applier {
       const std::string what = Label(type) + " " + f.what;
       std::optional<std::string> text;
       if (f.kind == Kind::Text) {
-        if (IsOneWord(mat.crossSection)) text = codec_.Encode(CleanName(mat.crossSection));
+        if (IsOneWord(mat.crossSection) && !model::HasControlCharacters(mat.crossSection)) {
+          text = codec_.Encode(mat.crossSection);
+        }
       } else {
         text = ValueText(ValueOf(mat, form, f.field), f.kind, type.unit.scale);
       }
-      const bool present = !missing && k < spans.size();
+      const bool present = k < spans.size();
       const std::string old = present ? std::string(Text(line, spans[k])) : std::string();
       if (!text) {
         Kept(type.pos, what + ": kept" + (present ? " " + codec_.Decode(old) : std::string()) +
@@ -909,18 +958,38 @@ class Applier {
         if (!present) break;  // no later field can be added
         continue;
       }
-      if (present && (f.kind == Kind::Text ? old == *text : SameValue(old, *text))) continue;
+      if (!present) {
+        additions.Add(what, *text, f.kind, IsMissingValue(*text, f.kind));
+        continue;
+      }
+      const bool same = f.kind == Kind::Text ? codec_.Decode(old) == mat.crossSection
+                                             : SameValue(old, *text, f.kind, type.unit.scale);
+      if (same) continue;
       Change(type.pos, what, WithUnit(codec_.Decode(old), f.kind, type.unit),
              WithUnit(codec_.Decode(*text), f.kind, type.unit));
-      if (present) {
-        edit.Replace(spans[k].begin, spans[k].end, *text);
-      } else {
-        missing = true;
-        edit.Add(*text);
-      }
+      edit.Replace(spans[k].begin, spans[k].end, *text);
     }
+    AddFields(type.pos, spans, additions, false, type.unit, edit);
     if (!edit.Changed()) return type.decoded;
     return Replaced(type.pos, line, edit.Result(spans.empty() ? 0 : spans.back().outerEnd));
+  }
+
+  // Adds the fields a line lacks after its last one: all of them when `all` (a later field
+  // must follow), else up to the last that does not read as the reader's value for a missing
+  // field. A line ending in an open quote takes none: they would be part of the quoted field.
+  void AddFields(size_t pos, const std::vector<FieldSpan>& spans, const Additions& additions,
+                 bool all, const LengthUnit& unit, LineEdit& edit) {
+    const size_t count = all ? additions.items.size() : additions.Needed();
+    if (count == 0) return;
+    if (OpenQuote(spans)) {
+      Kept(pos, additions.items.front().what + ": not added, since the line ends in an open quote");
+      return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const Additions::Item& item = additions.items[k];
+      Change(pos, item.what, "", WithUnit(codec_.Decode(item.text), item.kind, unit));
+      edit.Add(item.text);
+    }
   }
 
   // Records the new text of the line at pos; returns it decoded.
@@ -1013,8 +1082,8 @@ class Applier {
           spans.size() >= 8 ? CleanName(codec_.Decode(Text(line, spans[7]))) : std::string();
       const std::string label = "Dielectric " + std::to_string(j + 1) + " (" + name + ")";
       LineEdit edit(line);
-      bool missing = false;  // a field was missing: the later ones are added
-      bool complete = true;  // every value field is there or added
+      Additions additions;
+      bool complete = true;  // every value field is there or can be added
       struct Value {
         int field;
         const char* what;
@@ -1030,9 +1099,8 @@ class Applier {
       for (const Value& v : values) {
         const size_t k = static_cast<size_t>(v.field - 1);
         const std::string what = label + " " + v.what;
-        const std::optional<std::string> text = ValueText(
-            v.value, v.kind == Kind::Length ? Kind::Length : Kind::Number, layer.unit.scale);
-        const bool present = !missing && k < spans.size();
+        const std::optional<std::string> text = ValueText(v.value, v.kind, layer.unit.scale);
+        const bool present = k < spans.size();
         const std::string old = present ? std::string(Text(line, spans[k])) : std::string();
         if (!text) {
           Kept(layer.pos, what + ": kept, since the stack-up's value is not a number");
@@ -1045,17 +1113,23 @@ class Applier {
           continue;
         }
         const Kind shown = v.field == 6 ? Kind::Sigma : v.kind;
-        if (present && SameValue(old, *text)) continue;
+        if (!present) {
+          additions.Add(what, *text, shown, IsMissingValue(*text, v.kind));
+          continue;
+        }
+        if (SameValue(old, *text, v.kind, layer.unit.scale)) continue;
         Change(layer.pos, what, WithUnit(old, shown, layer.unit),
                WithUnit(*text, shown, layer.unit));
-        if (present) {
-          edit.Replace(spans[k].begin, spans[k].end, *text);
-        } else {
-          missing = true;
-          edit.Add(*text);
-        }
+        edit.Replace(spans[k].begin, spans[k].end, *text);
       }
-      if (complete) Name(layer, spans, d, label, edit, missing);
+      const std::optional<std::string> nameField =
+          complete ? Name(layer, spans, d, label, edit) : std::nullopt;
+      if (nameField) {
+        // Field 7, which the reader does not take, comes before the name.
+        if (spans.size() < 7) additions.Add(label + " field 7", "2", Kind::Number, true);
+        additions.Add(label + " name", *nameField, Kind::Text, false);
+      }
+      AddFields(layer.pos, spans, additions, nameField.has_value(), layer.unit, edit);
       if (spans.size() >= 9 && Text(line, spans[8]) == "A") {
         Kept(layer.pos, label + ": its anisotropic values after \"A\" are kept as they were");
       }
@@ -1083,7 +1157,7 @@ class Applier {
     if (!variables_) variables_ = Variables();
     const auto it = variables_->find(decoded);
     const std::string value = it == variables_->end() ? "0" : FloatToGeneral(it->second);
-    if (SameValue(value, wanted)) return;
+    if (SameValue(value, wanted, Kind::Length, layer.unit.scale)) return;
     Kept(layer.pos, what + ": the variable " + decoded + " (" + value + " " + layer.unit.name +
                         ") is kept; the stack-up gives " + wanted + " " + layer.unit.name);
   }
@@ -1105,32 +1179,29 @@ class Applier {
     return values;
   }
 
-  void Name(const LayerLine& layer, const std::vector<FieldSpan>& spans, const TDielectric& d,
-            const std::string& label, LineEdit& edit, bool missing) {
+  // Sets the layer's name in place; returns the field to add when the line has none.
+  std::optional<std::string> Name(const LayerLine& layer, const std::vector<FieldSpan>& spans,
+                                  const TDielectric& d, const std::string& label, LineEdit& edit) {
     const std::string_view line = layer.line;
     const std::string wanted = CleanName(d.name);
-    const bool present = !missing && spans.size() >= 8;
+    const bool present = spans.size() >= 8;
     // A missing name reads as an empty one.
     const std::string old = present ? CleanName(codec_.Decode(Text(line, spans[7]))) : "";
-    if (old == wanted) return;
+    if (old == wanted) return std::nullopt;
     const std::optional<std::string> bytes = codec_.Encode(wanted);
     if (!bytes) {
       Kept(layer.pos,
            label + " name: kept, since the file's code page cannot hold \"" + wanted + "\"");
-      return;
+      return std::nullopt;
     }
     // Quoted as the project quotes it, and always when the name needs it.
     const bool quote = (present && spans[7].quoted) || wanted.empty() ||
                        wanted.find_first_of(" \t") != std::string::npos;
     const std::string field = quote ? "\"" + *bytes + "\"" : *bytes;
+    if (!present) return field;
     Change(layer.pos, label + " name", old, wanted);
-    if (present) {
-      edit.Replace(spans[7].outerBegin, spans[7].outerEnd, field);
-      return;
-    }
-    // Field 7, which the reader does not take, comes before the name.
-    if (missing || spans.size() < 7) edit.Add("2");
-    edit.Add(field);
+    edit.Replace(spans[7].outerBegin, spans[7].outerEnd, field);
+    return std::nullopt;
   }
 
   // ---- Result ----

@@ -243,6 +243,53 @@ TEST(SonApply, ProjectTakesTheStackUpItWasReadAsUnchanged) {
   }
 }
 
+// A field of more digits than the exporter writes, or in another unit, reads into the
+// stack-up and comes back as the same value: it stays as it is.
+TEST(SonApply, FieldsOfManyDigitsStayAsTheyAre) {
+  const std::string text =
+      "LNG MIL\nMET \"Cu\" 1 NOR 58000000.000000001 0.5 0.12345678901234567\n"
+      "MET \"Thick\" 2 TMM INF 0 1.1 +3\nBOX 0 1 1 1 1 20 0\n"
+      "  2.7182818284590452 4.4000000000000001 1 0 0 0 0 \"D\"\n";
+  const ApplyOutcome outcome = ApplyToSonProject(Read(text), text, "digits.son");
+  EXPECT_EQ(outcome.text, text);
+  EXPECT_EQ(Changes(outcome), std::vector<std::string>{});
+}
+
+// A line of fewer fields than the reader takes gets the ones a changed value needs; one the
+// reader would read as 0 anyway is not added at the end.
+TEST(SonApply, ShortLinesGetOnlyTheFieldsTheyNeed) {
+  const std::string text = "LNG UM\nMET \"Cu\" 1 NOR 58000000\nBOX 0 1 1 1 1 20 0\n  10 4\n";
+  struct Case {
+    const char* what;
+    std::function<void(Tstak&)> change;
+    std::vector<std::string> lines;  // the metal and the layer line
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Tstak&) {}, {"MET \"Cu\" 1 NOR 58000000", "  10 4"}},
+      {"loss tangent",
+       [](Tstak& s) { s.GetDielectric(0)->tane = 0.01; },
+       {"MET \"Cu\" 1 NOR 58000000", "  10 4 0 0.01"}},
+      {"name",
+       [](Tstak& s) { s.GetDielectric(0)->name = "Film"; },
+       {"MET \"Cu\" 1 NOR 58000000", "  10 4 0 0 0 0 2 Film"}},
+      {"metal thickness",
+       [](Tstak& s) { s.GetMetal(0)->thickness = 35; },
+       {"MET \"Cu\" 1 NOR 58000000 0 35", "  10 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tstak stak = Read(text);
+    c.change(stak);
+    const ApplyOutcome outcome = ApplyToSonProject(stak, text, "short.son");
+    const std::vector<std::string> lines = LinesWithEnds(outcome.text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], c.lines[0] + "\n");
+    EXPECT_EQ(lines[3], c.lines[1] + "\n");
+    const Tstak back = Read(outcome.text);
+    ExpectSameValues(back, stak);
+  }
+}
+
 // The exporter writes 2 for every thick metal; the stack-up's own count is applied.
 TEST(SonApply, SheetCountIsTheStackUpsWhereTheExporterWritesTwo) {
   Tstak stak = EveryKind();
