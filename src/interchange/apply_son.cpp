@@ -201,6 +201,7 @@ struct Project {
   bool hasBox = false;
   size_t boxPos = 0;
   size_t boxLineNo = 0;
+  LengthUnit boxUnit;  // the length unit at the BOX line
   int levels = 0;
   std::vector<LayerLine> layers;
   std::vector<TypeLine> types;
@@ -245,6 +246,7 @@ class Scanner {
         p.hasBox = true;
         p.boxPos = pos;
         p.boxLineNo = text_.Number(pos);
+        p.boxUnit = unit;
         p.levels = Integer(line, 2, pos, "the layer count of the BOX line");
         if (p.levels < 0) {
           throw ApplyError(fileName_, "its BOX line (line " + std::to_string(p.boxLineNo) +
@@ -357,10 +359,14 @@ int LayerOffset(const model::Tstak& stak, const Project& p, const std::string& f
                 const std::vector<std::pair<int, int>>& levelMap) {
   const int stakLevels = stak.DielectricCount() - 1;
   const int projectLevels = p.levels;
-  const std::string counts = "the stack-up has " + std::to_string(std::max(stakLevels, 0)) +
-                             " levels (" + std::to_string(stak.DielectricCount()) +
-                             " dielectric layers), the project " + std::to_string(projectLevels) +
-                             " (" + std::to_string(projectLevels + 1LL) + " box layers)";
+  auto count = [](long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  const std::string counts =
+      "the stack-up has " + count(std::max(stakLevels, 0), "level", "levels") + " (" +
+      count(stak.DielectricCount(), "dielectric layer", "dielectric layers") + "), the project " +
+      count(projectLevels, "level", "levels") + " (" +
+      count(projectLevels + 1LL, "box layer", "box layers") + ")";
   if (stak.DielectricCount() == 0) {
     throw ApplyError(fileName, "the stack-up has no dielectric layers");
   }
@@ -672,11 +678,12 @@ std::string TypeKey(const Entry& e) {
   return e.metal ? e.metal->SonMetalType : e.via->SonMetalType;
 }
 
-// Whether two metals, or two vias, carry the same material as a project holds it.
+// Values as a project writes them.
 bool SameNumber(double a, double b) {
   return FloatToGeneral(a) == FloatToGeneral(b);
 }
 
+// Whether two metals, or two vias, carry the same material as a project holds it.
 bool SameMaterial(const Material& a, const Material& b, double scale) {
   return a.type == b.type && a.voltype == b.voltype && SameNumber(a.sigma, b.sigma) &&
          SameNumber(a.ratio, b.ratio) && SameNumber(a.thickness / scale, b.thickness / scale) &&
@@ -1031,7 +1038,7 @@ class Applier {
     // After the last type, so that every type the polygons use keeps its index.
     size_t at = p_.boxPos;
     bool ended = true;
-    LengthUnit unit = p_.layers.empty() ? LengthUnit{} : p_.layers.front().unit;
+    LengthUnit unit = p_.boxUnit;
     if (!p_.types.empty()) {
       const TypeLine& last = p_.types.back();
       at = son_text::WholeText(text_).After(last.pos, last.line);

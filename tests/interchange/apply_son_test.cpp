@@ -401,8 +401,8 @@ TEST(SonApply, ProjectWithOtherLevelsIsRefused) {
   } catch (const ApplyError& e) {
     const std::string message = e.what();
     EXPECT_NE(message.find("boards/coupled_mm.son"), std::string::npos) << message;
-    EXPECT_NE(message.find("the stack-up has 1 levels (2 dielectric layers), the project 2 (3 "
-                           "box layers)"),
+    EXPECT_NE(message.find("the stack-up has 1 level (2 dielectric layers), the project 2 levels "
+                           "(3 box layers)"),
               std::string::npos)
         << message;
   }
