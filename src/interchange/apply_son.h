@@ -43,6 +43,9 @@ class ApplyError : public model::FileError {
 // reader's copies of a type on further levels ("Copper_1") are checked against their type, not
 // added. Other stack-up metals and vias are added after the last type, so every index the
 // polygons use stays valid. Polygons, ports, variables and every other line are not touched.
+//
+// A project the exporter wrote from the same stack-up comes back byte for byte, but for a
+// thick metal's sheet count: the exporter always writes 2, the stack-up's count is applied.
 ApplyOutcome ApplyToSonProject(const model::Tstak& stak, std::string_view sonText,
                                const std::string& fileName,
                                const std::vector<std::pair<int, int>>& levelMap = {});
