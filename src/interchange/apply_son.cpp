@@ -298,9 +298,18 @@ class Scanner {
                       std::string(what) + " is not an integer: \"" + std::string(text) + "\"");
   }
 
-  // A project has few pairs of type and level: each is looked up before it is stored.
+  // A project has few pairs of type and level: each is looked up before it is stored. Levels
+  // are compared as the reader reads them, decoded.
   void Use(Project& p, int index, std::string_view level, std::string_view toLevel, bool via) {
-    UseKey(key_, index, level, toLevel, via);
+    const auto ascii = [](std::string_view text) {
+      return std::all_of(text.begin(), text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(level) && ascii(toLevel)) {
+      UseKey(key_, index, level, toLevel, via);
+    } else {
+      UseKey(key_, index, codec_.Decode(level), codec_.Decode(toLevel), via);
+    }
     if (p.uses.find(key_) == p.uses.end()) p.uses.insert(key_);
   }
 

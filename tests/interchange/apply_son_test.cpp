@@ -672,6 +672,19 @@ TEST(SonApply, NamesKeepTheFilesCodePage) {
   }
 }
 
+// The reader names a copy after the level as it decodes it: a level of 8-bit bytes too.
+TEST(SonApply, CopyOnALevelOfEightBitBytesIsKnown) {
+  const std::string text =
+      "LNG UM\nMET \"Cu\" 1 NOR 58000000 0 2\nBOX 1 1 1 1 1 20 0\n  10 1 1 0 0 0 0 Air\n"
+      "  5 4 1 0 0 0 0 Core\nNUM 3\n0 5 0 N 1 1\nEND\n\xB5 5 0 N 2 1\nEND\nVIA POLYGON\n"
+      "0 5 -1 V 3 1\nTOLEVEL G\xCEND RING COVERS\nEND\nEND GEO\n";
+  const Tstak project = Read(model::DecodeWindows1252(text));
+  ASSERT_NO_THROW(MetalIn(project, "Cu_\xC2\xB5"));
+  const ApplyOutcome outcome = ApplyToSonProject(project, text, "levels.son");
+  EXPECT_EQ(outcome.text, text);
+  EXPECT_EQ(Changes(outcome), std::vector<std::string>{});
+}
+
 TEST(SonApply, ByteOrderMarkedFilesStayInTheirEncoding) {
   const std::string utf8 = Fixture("two_levels_crlf.son");
   Tstak stak = Read(utf8);
