@@ -1097,6 +1097,12 @@ class Applier {
       const std::string name =
           spans.size() >= 8 ? CleanName(codec_.Decode(Text(line, spans[7]))) : std::string();
       const std::string label = "Dielectric " + std::to_string(j + 1) + " (" + name + ")";
+      // The reader takes the lines after BOX as its layers whatever they hold; one that does
+      // not start with a thickness is some other line, and is left alone.
+      if (spans.empty() || (!spans[0].quoted && Variable(std::string(Text(line, spans[0]))))) {
+        Kept(layer.pos, label + ": its line does not start with a thickness, kept as it was");
+        continue;
+      }
       LineEdit edit(line);
       Additions additions;
       bool complete = true;  // every value field is there or can be added

@@ -625,6 +625,22 @@ TEST(SonApply, AnisotropicValuesAreKept) {
   EXPECT_TRUE(Mentions(outcome.report.kept, "Dielectric 3 (Sapphire): its anisotropic values"));
 }
 
+// A box whose layer lines run into the next block: the reader takes those lines as layers, the
+// apply leaves any that does not start with a thickness alone.
+TEST(SonApply, LayerLineWithoutAThicknessIsKept) {
+  const std::string text =
+      "LNG UM\nBOX 2 1 1 1 1 20 0\n  10 1 1 0 0 0 0 Air\n  5 4 1 0 0 0 0 Core\nNUM 1\n"
+      "0 5 -1 N 1 1\nEND\nEND GEO\n";
+  Tstak stak = Read(text);
+  ASSERT_EQ(stak.DielectricCount(), 3);
+  for (auto& d : stak.DielectricList) d->thickness += 1;
+  const ApplyOutcome outcome = ApplyToSonProject(stak, text, "run-on.son");
+  EXPECT_NE(outcome.text.find("\n  6 4 1 0 0 0 0 Core\nNUM 1\n"), std::string::npos);
+  EXPECT_TRUE(
+      Mentions(outcome.report.kept,
+               "Dielectric 3 (): its line does not start with a thickness, kept as it was"));
+}
+
 // ---- Bytes ----
 
 TEST(SonApply, CrLfFileKeepsItsLineEnds) {
