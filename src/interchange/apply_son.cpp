@@ -115,6 +115,13 @@ class Codec {
   bool cp1252_;
 };
 
+// A level as the reader leaves it once it has cleaned it: a field written bare.
+std::string CleanLevel(std::string text) {
+  model::ReplaceControlCharacters(text);
+  model::RepairUtf8(text, nullptr);
+  return model::BareFieldText(text);
+}
+
 // A name as the reader leaves it once it has cleaned it.
 std::string CleanName(std::string text) {
   model::ReplaceControlCharacters(text);
@@ -206,6 +213,8 @@ struct Project {
   std::vector<LayerLine> layers;
   std::vector<TypeLine> types;
   std::unordered_set<std::string> uses;  // UseKey of each type a polygon puts on a level
+  // Level texts of the polygons that the reader cleans, by the text it cleans them to.
+  std::unordered_map<std::string, std::vector<std::string>> rawLevels;
 };
 
 class Scanner {
@@ -310,7 +319,15 @@ class Scanner {
     } else {
       UseKey(key_, index, codec_.Decode(level), codec_.Decode(toLevel), via);
     }
-    if (p.uses.find(key_) == p.uses.end()) p.uses.insert(key_);
+    if (p.uses.find(key_) != p.uses.end()) return;
+    p.uses.insert(key_);
+    for (std::string_view text : {level, toLevel}) {
+      const std::string decoded = ascii(text) ? std::string(text) : codec_.Decode(text);
+      const std::string cleaned = CleanLevel(decoded);
+      if (cleaned == decoded) continue;
+      std::vector<std::string>& raw = p.rawLevels[cleaned];
+      if (std::find(raw.begin(), raw.end(), decoded) == raw.end()) raw.push_back(decoded);
+    }
   }
 
   // Passes over the records of the NUM line at numPos as ImportSon reads them, noting the type
@@ -841,30 +858,46 @@ class Applier {
   // The type whose copy the reader named this entry: name "<type>_<level>" on a level where a
   // polygon uses that type.
   std::optional<int> CopyOf(const Entry& e) const {
-    const std::string level = ProjectLevel(e.Level());
-    const std::string suffix = CleanName("_" + e.Level());
-    if (level.empty() || !e.name.ends_with(suffix)) return std::nullopt;
-    const std::string base = e.name.substr(0, e.name.size() - suffix.size());
-    auto find = [&](const std::string& name, bool afterCopy) -> std::optional<int> {
-      const auto named = typesNamed_.find(name);
-      if (named == typesNamed_.end()) return std::nullopt;
-      for (size_t t : named->second) {
-        const TypeLine& type = p_.types[t];
-        if (e.metal) {
-          if (!afterCopy && !type.via && Used(type.index, level, "", false)) return type.index;
-        } else if (Used(type.index, level, ProjectLevel(e.via->SonToLevel), true) &&
-                   (!afterCopy || !type.via)) {
-          return type.index;
+    for (const std::string& level : RawLevels(ProjectLevel(e.Level()))) {
+      const std::string suffix = CleanName("_" + level);
+      if (level.empty() || !e.name.ends_with(suffix)) continue;
+      const std::string base = e.name.substr(0, e.name.size() - suffix.size());
+      if (const auto t = CopyNamed(e, base, level, false)) return t;
+      // A via on a planar type is named after the type's last metal, which may be a copy
+      // ("Copper_1_0").
+      const size_t cut = base.rfind('_');
+      if (e.via && cut != std::string::npos && cut > 0) {
+        if (const auto t = CopyNamed(e, base.substr(0, cut), level, true)) return t;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<int> CopyNamed(const Entry& e, const std::string& name, const std::string& level,
+                               bool afterCopy) const {
+    const auto named = typesNamed_.find(name);
+    if (named == typesNamed_.end()) return std::nullopt;
+    for (size_t t : named->second) {
+      const TypeLine& type = p_.types[t];
+      if (e.metal) {
+        if (!afterCopy && !type.via && Used(type.index, level, "", false)) return type.index;
+      } else if (!afterCopy || !type.via) {
+        for (const std::string& to : RawLevels(ProjectLevel(e.via->SonToLevel))) {
+          if (Used(type.index, level, to, true)) return type.index;
         }
       }
-      return std::nullopt;
-    };
-    if (const auto t = find(base, false)) return t;
-    // A via on a planar type is named after the type's last metal, which may be a copy
-    // ("Copper_1_0").
-    const size_t cut = base.rfind('_');
-    if (e.metal || cut == std::string::npos || cut == 0) return std::nullopt;
-    return find(base.substr(0, cut), true);
+    }
+    return std::nullopt;
+  }
+
+  // The level texts of the polygons that a stack-up level is cleaned from (a blank or quote
+  // in a level becomes "_" in the stack-up), the text itself first.
+  std::vector<std::string> RawLevels(const std::string& level) const {
+    std::vector<std::string> raw{level};
+    if (const auto it = p_.rawLevels.find(level); it != p_.rawLevels.end()) {
+      raw.insert(raw.end(), it->second.begin(), it->second.end());
+    }
+    return raw;
   }
 
   bool Used(int index, std::string_view level, std::string_view toLevel, bool via) const {
@@ -874,10 +907,16 @@ class Applier {
   }
 
   bool CopyOfLossless(const Entry& e) const {
-    const std::string level = ProjectLevel(e.Level());
-    if (e.name != CleanName("Lossless_" + e.Level())) return false;
-    if (e.metal) return Used(-1, level, "", false);
-    return Used(-1, level, ProjectLevel(e.via->SonToLevel), true);
+    for (const std::string& level : RawLevels(ProjectLevel(e.Level()))) {
+      if (e.name != CleanName("Lossless_" + level)) continue;
+      if (e.metal && Used(-1, level, "", false)) return true;
+      if (e.via) {
+        for (const std::string& to : RawLevels(ProjectLevel(e.via->SonToLevel))) {
+          if (Used(-1, level, to, true)) return true;
+        }
+      }
+    }
+    return false;
   }
 
   // Sets the type's values from the entry; returns the line as it then reads.
