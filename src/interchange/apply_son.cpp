@@ -851,6 +851,7 @@ class Applier {
 
   // The project level of a stack-up level text.
   std::string ProjectLevel(const std::string& level) const {
+    if (offset_ == 0) return level;  // as the polygons spell it ("00" too)
     if (const auto k = LevelNumber(level)) return std::to_string(*k - offset_);
     return level;
   }
