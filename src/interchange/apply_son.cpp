@@ -862,30 +862,35 @@ class Applier {
     for (const std::string& level : RawLevels(ProjectLevel(e.Level()))) {
       const std::string suffix = CleanName("_" + level);
       if (level.empty() || !e.name.ends_with(suffix)) continue;
-      const std::string base = e.name.substr(0, e.name.size() - suffix.size());
-      if (const auto t = CopyNamed(e, base, level, false)) return t;
-      // A via on a planar type is named after the type's last metal, which may be a copy
-      // ("Copper_1_0").
-      const size_t cut = base.rfind('_');
-      if (e.via && cut != std::string::npos && cut > 0) {
-        if (const auto t = CopyNamed(e, base.substr(0, cut), level, true)) return t;
+      std::string base = e.name.substr(0, e.name.size() - suffix.size());
+      if (e.metal) {
+        if (const auto t = CopyNamed(e, base, level)) return t;
+        continue;
+      }
+      // A via is named after the first via of its type, or for a planar type after the type's
+      // last metal, either of which may be a copy already ("Copper_1_0_2").
+      for (;;) {
+        if (const auto t = CopyNamed(e, base, level)) return t;
+        const size_t cut = base.rfind('_');
+        if (cut == std::string::npos || cut == 0) break;
+        base.resize(cut);
       }
     }
     return std::nullopt;
   }
 
-  std::optional<int> CopyNamed(const Entry& e, const std::string& name, const std::string& level,
-                               bool afterCopy) const {
+  std::optional<int> CopyNamed(const Entry& e, const std::string& name,
+                               const std::string& level) const {
     const auto named = typesNamed_.find(name);
     if (named == typesNamed_.end()) return std::nullopt;
     for (size_t t : named->second) {
       const TypeLine& type = p_.types[t];
       if (e.metal) {
-        if (!afterCopy && !type.via && Used(type.index, level, "", false)) return type.index;
-      } else if (!afterCopy || !type.via) {
-        for (const std::string& to : RawLevels(ProjectLevel(e.via->SonToLevel))) {
-          if (Used(type.index, level, to, true)) return type.index;
-        }
+        if (!type.via && Used(type.index, level, "", false)) return type.index;
+        continue;
+      }
+      for (const std::string& to : RawLevels(ProjectLevel(e.via->SonToLevel))) {
+        if (Used(type.index, level, to, true)) return type.index;
       }
     }
     return std::nullopt;

@@ -689,17 +689,22 @@ TEST(SonApply, NamesKeepTheFilesCodePage) {
 }
 
 // The reader names a copy after the level as the polygon spells it ("00") and decodes it (8-bit
-// bytes), and cleans the level it keeps (a quote or blank becomes "_").
+// bytes), and cleans the level it keeps (a quote or blank becomes "_"); a via's copy may be
+// named after a copy.
 TEST(SonApply, CopiesOnLevelsTheReaderDecodesOrCleansAreKnown) {
   const std::string text =
       "LNG UM\nMET \"Cu\" 1 NOR 58000000 0 2\nBOX 1 1 1 1 1 20 0\n  10 1 1 0 0 0 0 Air\n"
-      "  5 4 1 0 0 0 0 Core\nNUM 5\n0 5 0 N 1 1\nEND\n\xB5 5 0 N 2 1\nEND\nVIA POLYGON\n"
+      "  5 4 1 0 0 0 0 Core\nNUM 7\n0 5 0 N 1 1\nEND\n\xB5 5 0 N 2 1\nEND\nVIA POLYGON\n"
       "0 5 -1 V 3 1\nTOLEVEL G\xCEND RING COVERS\nEND\nVIA POLYGON\n\"up 1\" 5 -1 V 4 1\n"
-      "TOLEVEL 0\"\nEND\n00 5 0 N 5 1\nEND\nEND GEO\n";
+      "TOLEVEL 0\"\nEND\n00 5 0 N 5 1\nEND\nVIA POLYGON\n0 5 0 V 6 1\nTOLEVEL 1\nEND\n"
+      "VIA POLYGON\n1 5 0 V 7 1\nTOLEVEL GND\nEND\nEND GEO\n";
   const Tstak project = Read(model::DecodeWindows1252(text));
   ASSERT_NO_THROW(MetalIn(project, "Cu_\xC2\xB5"));
   ASSERT_NO_THROW(MetalIn(project, "Cu_00"));
-  ASSERT_EQ(project.ViaCount(), 2);
+  ASSERT_EQ(project.ViaCount(), 4);
+  // Vias on the planar type: the first named after its last metal, the next after the first.
+  EXPECT_EQ(project.GetVia(2)->MetalName, "Cu_00_0");
+  EXPECT_EQ(project.GetVia(3)->MetalName, "Cu_00_0_1");
   ASSERT_EQ(project.GetVia(1)->SonLevel, "_up_1_");
   const ApplyOutcome outcome = ApplyToSonProject(project, text, "levels.son");
   EXPECT_EQ(outcome.text, text);
