@@ -5,15 +5,19 @@
 // it stays in the stack-up, so that part goes on as well. Reading with notes must read exactly
 // the same, and fail the same way. Read from a file through a small buffer, as convert reads a
 // project, it must read the same again, and fail at the same line: the piece size follows the
-// input's length, so the buffer's boundaries fall everywhere.
+// input's length, so the buffer's boundaries fall everywhere. Applying the stack-up read back
+// to the bytes changes none of them; applying a changed one leaves a project the reader reads
+// with the same layers and polygons.
 #include <unistd.h>
 
 #include <fstream>
 
 #include "fuzz_consumers.h"
+#include "interchange/apply_son.h"
 #include "interchange/import_error.h"
 #include "interchange/import_son.h"
 #include "model/stak_names.h"
+#include "model/stak_snapshot.h"
 
 namespace {
 
@@ -42,6 +46,36 @@ size_t ErrorLine(Import&& import) {
 const std::string& ScratchPath() {
   static const std::string path = "/tmp/son_import_fuzz." + std::to_string(getpid()) + ".son";
   return path;
+}
+
+// ApplyError is the answer for a project without one whole box, not a fault.
+void ApplyStackUps(const model::Tstak& read, std::string_view bytes) {
+  try {
+    const interchange::ApplyOutcome same =
+        interchange::ApplyToSonProject(read, bytes, "/fuzz/input.son");
+    if (same.text != bytes || !same.report.changes.empty()) __builtin_trap();
+    model::Tstak changed;
+    model::RestoreSnapshot(changed, model::TakeSnapshot(read));
+    for (auto& d : changed.DielectricList) {
+      d->thickness = d->thickness * 1.1 + 1;
+      d->erel += 0.5;
+      d->name += " x";
+    }
+    for (auto& m : changed.MetalList) m->sigma = 4.1e7;
+    auto added = model::TMetal::CreateFromScratch();
+    added->MetalName = "Added";
+    changed.MetalList.push_back(std::move(added));
+    const interchange::ApplyOutcome applied =
+        interchange::ApplyToSonProject(changed, bytes, "/fuzz/input.son");
+    model::TextEncoding encoding;
+    model::Tstak back;
+    interchange::ImportSon(back, model::DecodeText(applied.text, encoding), "/fuzz/applied.son");
+    if (back.DielectricCount() != read.DielectricCount()) __builtin_trap();
+    if (interchange::SonPolygonCount(applied.text) != interchange::SonPolygonCount(bytes)) {
+      __builtin_trap();
+    }
+  } catch (const interchange::ApplyError&) {
+  }
 }
 
 }  // namespace
@@ -97,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model::Tstak fromLines;
   Outcome(
       [&] { interchange::ImportSon(fromLines, fuzz::Lines(bytes, encoding), "/fuzz/input.son"); });
+  if (error.empty()) ApplyStackUps(plain, bytes);
   fuzz::ConsumeStak(stak, model::TextEncoding::Windows1252);
   return 0;
 }

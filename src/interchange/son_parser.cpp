@@ -61,12 +61,6 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// A metal-type line describes a via when its name says so or its type is a via type.
-bool IsViaLine(std::string_view name, std::string_view type) {
-  return Contains(model::UpperStr(name), "VIA") || Contains(type, "VOL") || Contains(type, "SFC") ||
-         Contains(type, "ARR");
-}
-
 struct SonField {
   int index;
   const char* name;
@@ -146,6 +140,11 @@ void NoteCover(std::string_view keyword, std::string_view line, int lineNo,
 }
 
 }  // namespace
+
+bool IsViaLine(std::string_view name, std::string_view type) {
+  return Contains(model::UpperStr(name), "VIA") || Contains(type, "VOL") || Contains(type, "SFC") ||
+         Contains(type, "ARR");
+}
 
 template <>
 std::unique_ptr<TDielectric> CreateFromSONString<TDielectric>(std::string_view line,

@@ -21,6 +21,10 @@ struct SonImportState {
   double sonScaleFactor = 1.0;  // micrometres per length unit of the project
 };
 
+// A metal-type line (name field 2, type field 4 as text) describes a via when its name says so
+// or its type is a via type.
+bool IsViaLine(std::string_view name, std::string_view type);
+
 // "DIEL" followed by a box layer line (Entry = model::TDielectric); lengths times
 // sonScaleFactor give micrometres.
 template <class Entry>

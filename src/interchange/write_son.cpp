@@ -44,13 +44,15 @@ bool IsOneWord(std::string_view text) {
   return !text.empty() && !HasBlank(text);
 }
 
-std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
+// Lengths go in a project unit of `unit` micrometres.
+std::optional<MetLine> MetalLine(const model::TMetal& m, int version, double unit) {
   MetLine line(m.MetalName, m.color);
   const std::string& type = m.SonMetalType;
+  const double thickness = m.thickness / unit;
   if (type == "Normal")
-    return line.word("NOR").sigma(m.sigma).number(m.currentRatio).number(m.thickness);
+    return line.word("NOR").sigma(m.sigma).number(m.currentRatio).number(thickness);
   if (type == "ThickMetalModel") {
-    return line.word("TMM").sigma(m.sigma).number(m.currentRatio).number(m.thickness).word("2");
+    return line.word("TMM").sigma(m.sigma).number(m.currentRatio).number(thickness).word("2");
   }
   // A resistor's film may be given by conductivity and thickness: the project takes the sheet
   // resistance those make. One that conducts nothing has no value to write.
@@ -65,7 +67,7 @@ std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
     return line.word("RUF")
         .word(m.crossSection)
         .sigma(m.sigma)
-        .number(m.thickness)
+        .number(thickness)
         .number(m.topRough)
         .number(m.botRough)
         .number(m.currentRatio);
@@ -73,19 +75,20 @@ std::optional<MetLine> MetalLine(const model::TMetal& m, int version) {
   return std::nullopt;
 }
 
-std::optional<MetLine> ViaLine(const model::TVia& v, int version) {
+std::optional<MetLine> ViaLine(const model::TVia& v, int version, double unit) {
   MetLine line(v.MetalName, v.color);
+  const double thickness = v.thickness / unit;
   // Version 12 has no volume vias: every via goes as a planar metal.
   if (version == 12)
-    return line.word("NOR").sigma(v.sigma).number(v.currentRatio).number(v.thickness);
+    return line.word("NOR").sigma(v.sigma).number(v.currentRatio).number(thickness);
   const std::string& type = v.SonMetalType;
   if (type == "Normal" || type == "ThickMetalModel") {
-    return line.word("VOL").sigma(v.sigma).number(v.thickness);
+    return line.word("VOL").sigma(v.sigma).number(thickness);
   }
   if (type == "Volume") {
     if (v.voltype == "Solid")
-      return line.word("VOL").sigma(v.sigma).word("SOLID").number(v.thickness);
-    return line.word("VOL").sigma(v.sigma).number(v.thickness);
+      return line.word("VOL").sigma(v.sigma).word("SOLID").number(thickness);
+    return line.word("VOL").sigma(v.sigma).number(thickness);
   }
   if (type == "Array") return line.word("ARR").sigma(v.sigma).number(v.fillfactor);
   return std::nullopt;
@@ -101,21 +104,6 @@ std::optional<double> SettingValue(const std::string& text) {
   } catch (const model::ECannotConvert&) {
     return std::nullopt;
   }
-}
-
-// An entry left out of the project as the export's note names it: its type, and for a rough
-// metal of a version that has rough metals or a resistor without a finite value, what is wrong.
-std::string LeftOutReason(const model::TMetal& m, int version) {
-  const std::string& type = m.SonMetalType;
-  const std::string& crossSection = m.crossSection;
-  if ((type == "Resistor" || type == "Rdc/Rrf") && !std::isfinite(model::SheetResistance(m))) {
-    return type + " without a finite sheet resistance";
-  }
-  if (type == "RoughMetal" && version > 12) {
-    if (crossSection.empty()) return "RoughMetal without cross-section";
-    return "RoughMetal, cross-section \"" + crossSection + "\" is not one word";
-  }
-  return type.empty() ? std::string("no type") : type;
 }
 
 // Fields of the layer maps: no name may end its field early and shift the ones after it.
@@ -136,6 +124,35 @@ std::string BoxLine(const model::Tstak& stak, const SonCellSettings& cells) {
 }
 
 }  // namespace
+
+std::string SonLeftOutReason(const model::TMetal& m, int version) {
+  const std::string& type = m.SonMetalType;
+  const std::string& crossSection = m.crossSection;
+  if ((type == "Resistor" || type == "Rdc/Rrf") && !std::isfinite(model::SheetResistance(m))) {
+    return type + " without a finite sheet resistance";
+  }
+  if (type == "RoughMetal" && version > 12) {
+    if (crossSection.empty()) return "RoughMetal without cross-section";
+    return "RoughMetal, cross-section \"" + crossSection + "\" is not one word";
+  }
+  return type.empty() ? std::string("no type") : type;
+}
+
+std::string SonLeftOutReason(const model::TVia& v) {
+  return v.SonMetalType.empty() ? std::string("no type") : v.SonMetalType;
+}
+
+std::optional<std::string> SonMetalTypeLine(const model::TMetal& metal, int version,
+                                            double micronsPerUnit) {
+  if (auto line = MetalLine(metal, version, micronsPerUnit)) return line->str();
+  return std::nullopt;
+}
+
+std::optional<std::string> SonViaTypeLine(const model::TVia& via, int version,
+                                          double micronsPerUnit) {
+  if (auto line = ViaLine(via, version, micronsPerUnit)) return line->str();
+  return std::nullopt;
+}
 
 std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
                      const SonCellSettings& cells) {
@@ -162,17 +179,17 @@ std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int vers
   lines.append("TMET \"Free Space\" 0 FREESPACE 376.7303136 0 0 0");
   lines.append("BMET \"Lossless\" 0 SUP 0 0 0 0");
   for (const auto& metal : stak.MetalList) {
-    if (auto line = MetalLine(*metal, version)) {
+    if (auto line = MetalLine(*metal, version, 1.0)) {
       lines.append(line->str());
     } else {
-      note(metal->MetalName, LeftOutReason(*metal, version));
+      note(metal->MetalName, SonLeftOutReason(*metal, version));
     }
   }
   for (const auto& via : stak.ViaList) {
-    if (auto line = ViaLine(*via, version)) {
+    if (auto line = ViaLine(*via, version, 1.0)) {
       lines.append(line->str());
     } else {
-      note(via->MetalName, via->SonMetalType.empty() ? "no type" : via->SonMetalType);
+      note(via->MetalName, SonLeftOutReason(*via));
     }
   }
   lines.append(BoxLine(stak, cells));

@@ -1,6 +1,7 @@
 // Writing a stack-up as a Sonnet project, and the GDSII and DXF layer-mapping files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,17 @@ std::string SonNotCarried(const model::Tstak& stak);
 // the user naming every metal and via left out (with its type), or "" when all are written.
 std::string WriteSon(const model::Tstak& stak, model::TextLines& lines, int version,
                      const SonCellSettings& cells = {});
+
+// The metal-type line WriteSon writes for a metal or a via ("MET \"name\" color TYPE values"),
+// its lengths in a project unit of `micronsPerUnit` micrometres; nullopt when the version has
+// no line for it, and SonLeftOutReason then says why ("Resistor without a finite sheet
+// resistance", or the type).
+std::optional<std::string> SonMetalTypeLine(const model::TMetal& metal, int version,
+                                            double micronsPerUnit = 1.0);
+std::optional<std::string> SonViaTypeLine(const model::TVia& via, int version,
+                                          double micronsPerUnit = 1.0);
+std::string SonLeftOutReason(const model::TMetal& metal, int version);
+std::string SonLeftOutReason(const model::TVia& via);
 
 inline constexpr std::string_view kNoGdsMappingsMessage =
     "No GDSII layer numbers are defined. Please add them before exporting a GDSII mapping file!";
