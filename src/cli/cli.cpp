@@ -384,7 +384,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       "apply", "Set the stack-up of STACKUP into the design DESIGN, keeping everything else");
   ApplyOptions applyOptions;
   apply->add_option("STACKUP", applyOptions.stackup, readable)->required();
-  apply->add_option("DESIGN", applyOptions.design, "design to change (.kicad_pcb)")->required();
+  apply->add_option("DESIGN", applyOptions.design, "design to change (.kicad_pcb or .son)")
+      ->required();
+  std::vector<std::string> applyLevels;
+  apply->add_option("--level", applyLevels,
+                    "a Sonnet project's level B is the stack-up's level A (A=B; one is enough)");
   apply->add_option("-o,--output", applyOptions.output,
                     "write the changed design to this file instead of over DESIGN");
   apply->add_flag("--dry-run", applyOptions.dryRun, "print what would change and write nothing");
@@ -476,12 +480,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (!out.flush()) throw std::runtime_error("Cannot write the report to standard output");
     } else if (*apply) {
       // Wrong usage is told before anything is read.
-      const DesignKind kind = DesignKindOf(applyOptions.design);
-      if (kind == DesignKind::None) {
+      const interchange::DesignKind kind = interchange::DesignKindOf(applyOptions.design);
+      if (kind == interchange::DesignKind::None) {
         throw UsageError("Cannot apply a stack-up to \"" + applyOptions.design +
-                         "\": the design must be a KiCad board (.kicad_pcb)");
+                         "\": the design must be " + interchange::ApplicableDesigns());
       }
-      if (!applyOptions.output.empty() && DesignKindOf(applyOptions.output) != kind) {
+      for (const std::string& level : applyLevels) {
+        std::pair<int, int> pair;
+        if (!interchange::ParseLevelPair(level, pair)) {
+          throw UsageError("--level " + model::ShownText(level) +
+                           ": expected A=B, a stack-up level and a project level (0, 1, ...)");
+        }
+        applyOptions.levels.push_back(pair);
+      }
+      if (!applyOptions.output.empty() && interchange::DesignKindOf(applyOptions.output) != kind) {
         throw UsageError("Cannot write \"" + applyOptions.output +
                          "\": the output is a design of the same kind as \"" + applyOptions.design +
                          "\" and needs its extension");

@@ -4,19 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "interchange/apply_report.h"
+#include "interchange/apply_design.h"
 #include "model/stak.h"
 
 namespace cli {
-
-// The designs a stack-up can be applied to, by the extension of their name.
-enum class DesignKind { None, KicadBoard, SonnetProject };
-DesignKind DesignKindOf(const std::string& path);
-
-// The one place that picks how a stack-up goes into a design of a kind: the design's new text
-// and what changes. Throws with a message naming the design when it cannot be done.
-interchange::ApplyOutcome ApplyToDesign(DesignKind kind, const model::Tstak& stak,
-                                        const std::string& text, const std::string& path);
 
 struct ApplyOptions {
   std::string stackup;  // the file the stack-up was read from, for the report
@@ -24,6 +15,7 @@ struct ApplyOptions {
   std::string output;  // empty: the design itself
   bool dryRun = false;
   bool noBackup = false;
+  interchange::LevelMap levels;  // --level A=B
 };
 
 // Reads the design, prints what applying changes and keeps, and unless it is a dry run writes

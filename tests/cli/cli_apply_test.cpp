@@ -174,12 +174,13 @@ TEST(CliApply, RefusalsLeaveTheDesignAndWriteNothing) {
          return std::vector<std::string>{w.changed, w.board};
        },
        "DESIGN"},
-      {"a Sonnet project, not yet",
+      {"a Sonnet project of other levels",
        [](Work& w) {
-         WriteBytes(w.dir.file("board.son"), "FTYP SONPROJ 15\n");
+         WriteBytes(w.dir.file("board.son"),
+                    ReadBytes(STAKWISE_TEST_DATA "/son/apply/two_levels_crlf.son"));
          return std::vector<std::string>{w.changed, w.dir.file("board.son")};
        },
-       "applying to a Sonnet project is not available yet"},
+       "stakwise-cli: Cannot apply the stack-up to \"DESIGN\": the stack-up has "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,4 +271,34 @@ TEST(CliConvert, WritesAMinimalBoardAndKeepsARealOne) {
   EXPECT_EQ(ReadBytes(w.board), w.original);
   ASSERT_EQ(RunCli({"convert", w.changed, w.board, "--force"}).status, 0);
   EXPECT_NE(ReadBytes(w.board), w.original);
+}
+
+// A Sonnet project takes the stack-up's box layers like a board its plies, through the same
+// command: report, backup, the values read back.
+TEST(CliApply, SetsAStackUpIntoASonnetProject) {
+  TempDir dir;
+  const std::string project = dir.file("coupler.son"), stak = dir.file("coupler.stak");
+  WriteBytes(project, ReadBytes(STAKWISE_TEST_DATA "/son/apply/two_levels_crlf.son"));
+  ASSERT_EQ(RunCli({"convert", project, stak}).status, 0);
+  std::string text = ReadBytes(stak);
+  const size_t film = text.find("DIEL 2 4 1");
+  ASSERT_NE(film, std::string::npos) << text;
+  text.replace(film, 10, "DIEL 3 4.5 1");
+  WriteBytes(stak, text);
+
+  const Result dry = RunCli({"apply", stak, project, "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("Dielectric 2 (Film) thickness: "), std::string::npos) << dry.out;
+  EXPECT_FALSE(fs::exists(project + ".bak"));
+
+  const Result r = RunCli({"apply", stak, project});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(project + ".bak"));
+  const Result shown = RunCli({"show", project});
+  EXPECT_NE(shown.out.find("3\t"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("4.5"), std::string::npos) << shown.out;
+
+  const Result usage = RunCli({"apply", stak, project, "--level", "1-0"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("--level 1-0: expected A=B"), std::string::npos) << usage.err;
 }
