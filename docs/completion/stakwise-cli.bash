@@ -5,7 +5,7 @@
 _stakwise_cli_readable='stak slm son xml kicad_pcb'
 _stakwise_cli_writable='stak son lay lyr html xml lyp lyd25 kicad_pcb'
 _stakwise_cli_pictures='svg png'
-_stakwise_cli_designs='kicad_pcb'
+_stakwise_cli_designs='kicad_pcb son'
 
 # The options of a command; "-" stands for the command line without one.
 _stakwise_cli_options() {
@@ -16,7 +16,7 @@ _stakwise_cli_options() {
         render) echo '--mode --min --max --width --height --metal-loss --help' ;;
         check) echo '--strict --format --help' ;;
         diff) echo '--tol --help' ;;
-        apply) echo '-o --output --dry-run --no-backup --help' ;;
+        apply) echo '-o --output --dry-run --no-backup --level --help' ;;
         line) echo '--metal --width --spacing --gap --metal2 --width2 --offset2 --as-sheet --etch-factor --top-width --above --below --freq --sweep --roughness --roughness-model --target --format --length --touchstone --ref --touchstone-format --help' ;;
     esac
 }
@@ -30,7 +30,7 @@ _stakwise_cli_arity() {
             --tol | --metal | --spacing | --gap | --above | --below | --freq | --target | --sweep | \
             --roughness | --roughness-model | --length | --touchstone | --ref | \
             --touchstone-format | --metal2 | --width2 | --offset2 | --etch-factor | \
-            --top-width) echo 1 ;;
+            --top-width | --level) echo 1 ;;
         *) echo 0 ;;
     esac
 }

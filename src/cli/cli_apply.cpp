@@ -15,15 +15,7 @@ void PrintReport(const interchange::ApplyReport& report, const ApplyOptions& opt
                  std::ostream& out) {
   out << "Applying " << model::ShownText(options.stackup) << " to "
       << model::ShownText(options.design) << "\n";
-  out << "Changes:" << (report.changes.empty() ? " none" : "") << "\n";
-  for (const interchange::AppliedChange& c : report.changes) {
-    out << "  " << model::ShownText(c.what) << ": " << model::ShownText(c.before) << " → "
-        << model::ShownText(c.after) << "\n";
-  }
-  if (!report.kept.empty()) out << "Kept:\n";
-  for (const std::string& line : report.kept) out << "  " << model::ShownText(line) << "\n";
-  if (!report.notes.empty()) out << "Notes:\n";
-  for (const std::string& line : report.notes) out << "  " << model::ShownText(line) << "\n";
+  for (const std::string& line : interchange::ApplyReportLines(report)) out << line << "\n";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "interchange/apply_kicad.h"
 #include "interchange/apply_son.h"
 #include "interchange/format_registry.h"
+#include "model/str_util.h"
 #include "model/text_file.h"
 #include "model/text_shared.h"
 
@@ -50,6 +51,20 @@ ApplyOutcome ApplyToDesign(const model::Tstak& stak, const std::string& text,
   }
   throw model::FileError("Cannot apply the stack-up to \"" + path + "\": the design must be " +
                          ApplicableDesigns());
+}
+
+std::vector<std::string> ApplyReportLines(const ApplyReport& report) {
+  std::vector<std::string> lines;
+  lines.push_back(std::string("Changes:") + (report.changes.empty() ? " none" : ""));
+  for (const AppliedChange& c : report.changes) {
+    lines.push_back("  " + model::ShownText(c.what) + ": " + model::ShownText(c.before) + " → " +
+                    model::ShownText(c.after));
+  }
+  if (!report.kept.empty()) lines.push_back("Kept:");
+  for (const std::string& line : report.kept) lines.push_back("  " + model::ShownText(line));
+  if (!report.notes.empty()) lines.push_back("Notes:");
+  for (const std::string& line : report.notes) lines.push_back("  " + model::ShownText(line));
+  return lines;
 }
 
 bool WritesOverDesign(const std::string& design, const std::string& output) {

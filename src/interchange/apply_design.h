@@ -29,6 +29,10 @@ bool ParseLevelPair(const std::string& text, std::pair<int, int>& pair);
 ApplyOutcome ApplyToDesign(const model::Tstak& stak, const std::string& text,
                            const std::string& path, const LevelMap& levels = {});
 
+// The report, one line each: "Changes:" with "  what: old → new" (or " none"), then "Kept:" and
+// "Notes:" where there are any. Names are shown with control characters escaped.
+std::vector<std::string> ApplyReportLines(const ApplyReport& report);
+
 // Writes the applied text atomically to `output`, or over `design` when output is empty (or the
 // same file); over the design, the original text is first kept as DESIGN.bak unless `backup` is
 // false. Nothing is written for a target that may not be replaced. Returns the backup written

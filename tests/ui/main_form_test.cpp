@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QtEndian>
+#include <filesystem>
 
 #include "editor_test_support.h"
 #include "test_support.h"
@@ -598,4 +599,54 @@ TEST_F(EditorTest, SaveNeverWritesTheStackUpOverAProjectWhoseNameHoldsStak) {
     EXPECT_EQ(prompts.Texts("save").size(), 1);
     EXPECT_EQ(test_support::ReadBytes(name.toStdString()), original);
   }
+}
+
+// File > Apply to design: every change is shown before anything is written; No leaves the
+// project as it was, Yes writes it and keeps the original beside it.
+TEST_F(EditorTest, ApplyToDesignShowsTheChangesAndWritesOnlyWhenConfirmed) {
+  test_support::TempDir dir;
+  const std::string project = dir.file("coupler.son");
+  const std::string original =
+      test_support::ReadBytes(std::string(STAKWISE_TEST_DATA) + "/son/apply/two_levels_crlf.son");
+  test_support::WriteBytes(project, original);
+  Start();
+  TStakForm* doc = frame->OpenDocument(QString::fromStdString(project));
+  ASSERT_NE(doc, nullptr);
+  // The film in the stack-up gets thicker than the project's.
+  const int film = 1;
+  ASSERT_GT(doc->Stak().DielectricCount(), film);
+  doc->document.Apply("Edit thickness", [&](model::Tstak& s) {
+    s.DielectricList[film]->thickness += 1;
+    return model::EditResult{true, {}, model::EntryRef{}};
+  });
+
+  const struct {
+    Answer answer;
+    bool written;
+  } steps[] = {{Answer::No, false}, {Answer::Yes, true}};
+  for (const auto& step : steps) {
+    prompts.asked.clear();
+    prompts.files.push_back({QString::fromStdString(project), 1});
+    prompts.answers.push_back(step.answer);
+    frame->FileApplyToDesign1->trigger();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1].kind, "yesno");
+    EXPECT_TRUE(prompts.asked[1].text.contains("Dielectric 2 (Film) thickness: "))
+        << prompts.asked[1].text.toStdString();
+    EXPECT_EQ(test_support::ReadBytes(project) != original, step.written);
+    EXPECT_EQ(std::filesystem::exists(project + ".bak"), step.written);
+  }
+  EXPECT_EQ(test_support::ReadBytes(project + ".bak"), original);
+
+  // A design that does not fit is named, and nothing is written.
+  const std::string board = dir.file("other.kicad_pcb");
+  test_support::WriteBytes(board, "(kicad_pcb (version 20211014)\n");
+  prompts.asked.clear();
+  prompts.files.push_back({QString::fromStdString(board), 1});
+  frame->FileApplyToDesign1->trigger();
+  ASSERT_EQ(prompts.asked.size(), 2u);
+  EXPECT_EQ(prompts.asked[1].kind, "error");
+  EXPECT_TRUE(prompts.asked[1].text.contains("other.kicad_pcb"))
+      << prompts.asked[1].text.toStdString();
+  EXPECT_EQ(test_support::ReadBytes(board), "(kicad_pcb (version 20211014)\n");
 }

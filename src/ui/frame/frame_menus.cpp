@@ -74,6 +74,10 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
                          QStringLiteral("Export to other file formats"));
   m.FileExportPicture1 = action(-1, QStringLiteral("Export pic&ture..."),
                                 QStringLiteral("Save the cross section as an SVG or PNG picture"));
+  m.FileApplyToDesign1 =
+      action(-1, QStringLiteral("Appl&y to design..."),
+             QStringLiteral("Set this stack-up into a KiCad board or a Sonnet project, keeping the "
+                            "rest of it"));
   m.FileImport1 = action(kIconImport, QStringLiteral("&Import..."),
                          QStringLiteral("Import from other file formats"));
   m.acPreferences = action(kIconPreferences, QStringLiteral("&Preferences"),
@@ -131,7 +135,8 @@ void BuildFrameMenus(QMainWindow* frame, FrameMenus& m) {
   m.RecentFilesMenu = m.FileMenu->addMenu(QStringLiteral("&Recent files"));
   m.FileMenu->addActions({m.FileSave1, m.FileSaveAs1});
   m.FileMenu->addSeparator();
-  m.FileMenu->addActions({m.FileExport1, m.FileExportPicture1, m.FileImport1});
+  m.FileMenu->addActions(
+      {m.FileExport1, m.FileExportPicture1, m.FileApplyToDesign1, m.FileImport1});
   m.FileMenu->addSeparator();
   m.FileMenu->addAction(m.acPreferences);
   m.FileMenu->addSeparator();

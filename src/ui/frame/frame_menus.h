@@ -17,6 +17,7 @@ struct FrameMenus {
   QAction* FileSave1;
   QAction* FileSaveAs1;
   QAction* FileExport1;
+  QAction* FileApplyToDesign1;
   QAction* FileImport1;
   QAction* FileExportPicture1;  // the active document's cross-section as a picture
   QAction* acPreferences;

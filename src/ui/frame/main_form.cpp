@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "drawing/cross_section.h"
+#include "interchange/apply_design.h"
 #include "interchange/document_export.h"
 #include "interchange/format_registry.h"
 #include "interchange/import_son.h"
@@ -100,6 +101,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
       {FileSaveAs1, [this] { FileSaveAs1Execute(); }},
       {FileExport1, [this] { FileExport1Execute(); }},
       {FileExportPicture1, [this] { FileExportPicture1Execute(); }},
+      {FileApplyToDesign1, [this] { FileApplyToDesign1Execute(); }},
       {FileImport1, [this] { FileImport1Execute(); }},
       {acPreferences, [this] { acPreferencesExecute(); }},
       {FileClose1, [this] { FileClose1Execute(); }},
@@ -511,6 +513,43 @@ void TMainForm::FileExport1Execute() {
   doc->Export(*entry.format, entry.variant, written);
 }
 
+void TMainForm::FileApplyToDesign1Execute() {
+  TStakForm* doc = GetActiveDocument();
+  if (!doc) return;
+  auto choice =
+      Prompts().OpenFile(this, QStringLiteral("KiCad board or Sonnet project|*.kicad_pcb;*.son"), 1,
+                         QString(), DialogFolder());
+  if (!choice) return;
+  const std::string path = choice->path.toStdString();
+  const QString name = QFileInfo(choice->path).fileName();
+  try {
+    const std::string text = model::ReadFileBytes(path);
+    const interchange::ApplyOutcome outcome =
+        interchange::ApplyToDesign(doc->document.Stak(), text, path);
+    QString report;
+    for (const std::string& line : interchange::ApplyReportLines(outcome.report)) {
+      report += QString::fromStdString(line) + QLatin1Char('\n');
+    }
+    if (outcome.text == text) {
+      Prompts().Information(this, name +
+                                      QStringLiteral(" already holds this stack-up: nothing "
+                                                     "was written.\n\n") +
+                                      report);
+      return;
+    }
+    // Nothing is written before the user has seen every change.
+    if (Prompts().YesNo(this, QStringLiteral("Apply the stack-up to ") + name +
+                                  QStringLiteral("? The original is kept as ") + name +
+                                  QStringLiteral(".bak.\n\n") + report) != Answer::Yes) {
+      return;
+    }
+    interchange::WriteAppliedDesign(path, text, outcome.text, std::string(), true);
+    statusBar()->showMessage(QStringLiteral("Applied the stack-up to ") + name);
+  } catch (const std::exception& e) {
+    Prompts().Error(this, QString::fromStdString(e.what()));
+  }
+}
+
 void TMainForm::FileExportPicture1Execute() {
   TStakForm* doc = GetActiveDocument();
   if (doc && doc->PreviewForm) doc->PreviewForm->ExportPictureExecute();
@@ -643,8 +682,9 @@ void TMainForm::UpdateActions() {
   if (LineCalculator && LineCalculator->isVisible() && children) {
     LineCalculator->SetDocument(GetActiveDocument());
   }
-  for (QAction* a : {FileSave1, FileSaveAs1, FileClose1, FileExport1, FileExportPicture1,
-                     WindowCascade2, WindowTileHorizontal2, WindowTileVertical2}) {
+  for (QAction* a :
+       {FileSave1, FileSaveAs1, FileClose1, FileExport1, FileExportPicture1, FileApplyToDesign1,
+        WindowCascade2, WindowTileHorizontal2, WindowTileVertical2}) {
     if (a->isEnabled() != children) a->setEnabled(children);
   }
   const bool active = MdiArea->activeSubWindow() != nullptr;

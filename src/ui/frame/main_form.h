@@ -87,6 +87,7 @@ class TMainForm : public QMainWindow, public FrameMenus {
   void FileSaveAs1Execute();
   void FileExport1Execute();
   void FileExportPicture1Execute();
+  void FileApplyToDesign1Execute();
   void FileClose1Execute();
   void EditUndo1Execute();
   void EditRedo1Execute();
