@@ -110,7 +110,7 @@ std::string ReadName(std::string text) {
 }
 
 bool SameMm(double a, double b) {
-  return std::abs(a - b) < kSameMm;
+  return std::abs(a - b) < std::max(kSameMm, 1e-12 * std::max(std::abs(a), std::abs(b)));
 }
 
 bool SameValue(double a, double b) {
@@ -136,7 +136,10 @@ struct Copper {
 struct Target {
   std::vector<Copper> coppers;           // top first
   std::vector<std::vector<Layer>> gaps;  // the dielectrics between copper i and i + 1
-  std::optional<Layer> frontMask, backMask;
+  // The dielectrics between the space above the board and the top copper (the last one less
+  // the copper, the front solder mask of a board), and those below the bottom copper (the
+  // first one the back solder mask).
+  std::vector<Layer> above, below;
   std::string air;                   // the layer taken for the space above the board
   std::vector<std::string> leftOut;  // entries no board layer takes
   std::string problem;               // why no board takes it; empty when one does
@@ -195,9 +198,8 @@ Target TargetOf(const model::Tstak& stak) {
   // The copper grows up into the layer above its level: that layer less the copper.
   auto under = [&](int index, size_t copper) {
     Layer l = layer(index);
-    const double cu = std::isfinite(target.coppers[copper].mm) && target.coppers[copper].mm > 0
-                          ? target.coppers[copper].mm
-                          : 0;
+    // The reader added it whatever its sign; a copper of no thickness adds nothing.
+    const double cu = std::isfinite(target.coppers[copper].mm) ? target.coppers[copper].mm : 0;
     if (!(l.mm - cu > 0) && target.problem.empty()) {
       target.problem = "the metal \"" + target.coppers[copper].label + "\" is " + Um(cu * 1000) +
                        " thick, no thinner than the dielectric \"" + l.name + "\" (" +
@@ -216,22 +218,9 @@ Target TargetOf(const model::Tstak& stak) {
   // Above the top copper: the space above the board, then the front solder mask.
   const int top = levels.front();
   if (top >= 0) target.air = stak.DielectricList[0]->name;
-  if (top >= 1) {
-    target.frontMask = under(top, 0);
-    for (int d = 1; d < top; ++d) {
-      target.leftOut.push_back("dielectric \"" + stak.DielectricList[static_cast<size_t>(d)]->name +
-                               "\": above the solder mask, where a board has no layer");
-    }
-  }
-  const int bottom = levels.back();
-  if (bottom + 1 < count) {
-    const Layer mask = layer(bottom + 1);
-    if (mask.mm > 0) target.backMask = mask;
-    for (int d = bottom + 2; d < count; ++d) {
-      target.leftOut.push_back("dielectric \"" + stak.DielectricList[static_cast<size_t>(d)]->name +
-                               "\": below the solder mask, where a board has no layer");
-    }
-  }
+  for (int d = 1; d < top; ++d) target.above.push_back(layer(d));
+  if (top >= 1) target.above.push_back(under(top, 0));
+  for (int d = levels.back() + 1; d < count; ++d) target.below.push_back(layer(d));
   return target;
 }
 
@@ -496,8 +485,10 @@ class BlockEditor {
     }
   }
 
+  // "dielectric 2 (core)"; a mask by its name alone.
   static std::string Label(const Item& item) {
-    return item.type.empty() ? item.name : item.name + " (" + item.type + ")";
+    return item.type.empty() || item.kind != Kind::Dielectric ? item.name
+                                                              : item.name + " (" + item.type + ")";
   }
 
   const std::vector<std::string>& unchanged() const { return unchanged_; }
@@ -578,34 +569,57 @@ BlockResult EditBlock(const SNode& stackup, std::string_view text, const Style& 
   BlockEditor editor(text, splice, report);
   if (coppers.empty()) return {};
 
-  // Between two coppers: the dielectric layers' plies of some thickness, as the reader takes
-  // them, matched in order to the gap's layers.
-  struct Gap {
-    std::vector<const Item*> layers;
-    std::vector<std::pair<const Item*, const Ply*>> plies;
+  // What each item gets, worked out first and written in file order: plies set to layers of
+  // the stack-up, or a dielectric layer whose plies follow the stack-up's layers there.
+  struct Assignment {
+    const Ply* ply;
+    const Layer* layer;
   };
-  std::vector<Gap> gaps(coppers.size() - 1);
-  std::map<const Item*, size_t> gapStart;
-  for (size_t c = 0; c + 1 < coppers.size(); ++c) {
-    Gap& gap = gaps[c];
-    for (size_t i = coppers[c] + 1; i < coppers[c + 1]; ++i) {
-      if (items[i].kind != Kind::Dielectric) continue;
-      gap.layers.push_back(&items[i]);
+  std::map<const Item*, std::vector<Assignment>> plan;
+  std::map<const Item*, const std::vector<Layer>*> replies;
+  // The plies of some thickness among items [from, to), as the reader takes them.
+  auto pliesOf = [&](size_t from, size_t to) {
+    std::vector<std::pair<const Item*, const Ply*>> plies;
+    for (size_t i = from; i < to; ++i) {
+      if (items[i].kind != Kind::Dielectric && items[i].kind != Kind::Mask) continue;
       for (const Ply& ply : items[i].plies) {
-        if (NumberOf(ply.thickness).Or(0) > 0) gap.plies.emplace_back(&items[i], &ply);
+        if (NumberOf(ply.thickness).Or(0) > 0) plies.emplace_back(&items[i], &ply);
       }
     }
+    return plies;
+  };
+  auto assign = [&](const std::vector<std::pair<const Item*, const Ply*>>& plies,
+                    const std::vector<Layer>& layers) {
+    for (size_t p = 0; p < plies.size(); ++p) {
+      plan[plies[p].first].push_back({plies[p].second, &layers[p]});
+    }
+  };
+  // Between two coppers: matched in order (a mask there too, which KiCad never writes); else
+  // the one dielectric layer there takes the stack-up's layers as its plies.
+  for (size_t c = 0; c + 1 < coppers.size(); ++c) {
+    const auto plies = pliesOf(coppers[c] + 1, coppers[c + 1]);
     const std::vector<Layer>& layers = target.gaps[c];
-    if (gap.plies.size() != layers.size() && gap.layers.size() != 1) {
+    if (plies.size() == layers.size()) {
+      assign(plies, layers);
+      continue;
+    }
+    std::vector<const Item*> dielectrics;
+    bool masks = false;
+    for (size_t i = coppers[c] + 1; i < coppers[c + 1]; ++i) {
+      if (items[i].kind == Kind::Dielectric) dielectrics.push_back(&items[i]);
+      masks |= items[i].kind == Kind::Mask;
+    }
+    if (dielectrics.size() != 1 || masks) {
       throw Unfit("between " + items[coppers[c]].name + " and " + items[coppers[c + 1]].name +
                   " the board has " +
-                  CountText(gap.layers.size(), "dielectric layer", "dielectric layers") + " of " +
-                  CountText(gap.plies.size(), "ply", "plies") + ", the stack-up " +
+                  CountText(dielectrics.size(), "dielectric layer", "dielectric layers") + " of " +
+                  CountText(plies.size(), "ply", "plies") + ", the stack-up " +
                   CountText(layers.size(), "dielectric", "dielectrics"));
     }
-    if (!gap.layers.empty()) gapStart[gap.layers.front()] = c;
+    replies[dielectrics.front()] = &layers;
   }
-  // The solder masks: the one nearest each outer copper.
+  // Above the top copper and below the bottom one: matched in order where the counts agree (a
+  // solder mask each, as a rule); else the mask nearest the copper takes the layer next to it.
   const Item* front = nullptr;
   const Item* back = nullptr;
   for (size_t i = 0; i < coppers.front(); ++i) {
@@ -614,9 +628,29 @@ BlockResult EditBlock(const SNode& stackup, std::string_view text, const Style& 
   for (size_t i = items.size(); i-- > coppers.back() + 1;) {
     if (items[i].kind == Kind::Mask) back = &items[i];
   }
+  auto outer = [&](const std::vector<std::pair<const Item*, const Ply*>>& plies,
+                   const std::vector<Layer>& layers, const Item* mask, bool isAbove) {
+    if (plies.size() == layers.size()) {
+      assign(plies, layers);
+      return;
+    }
+    const std::string where = isAbove ? "above the top copper" : "below the bottom copper";
+    const Layer* nearest = layers.empty() ? nullptr : isAbove ? &layers.back() : &layers.front();
+    for (const Layer& layer : layers) {
+      if (&layer == nearest && mask) continue;
+      report.notes.push_back(
+          "the stack-up's \"" + layer.name + "\" " + where + " is left out: " +
+          (mask ? "the board's one solder mask there takes \"" + nearest->name + "\""
+                : std::string("the board has no solder mask there")));
+    }
+    if (mask && nearest) plan[mask] = {{&mask->plies.front(), nearest}};
+  };
+  outer(pliesOf(0, coppers.front()), target.above, front, true);
+  outer(pliesOf(coppers.back() + 1, items.size()), target.below, back, false);
 
   size_t copper = 0;
-  for (const Item& item : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
     if (item.kind == Kind::Copper) {
       const Copper& wanted = target.coppers[copper++];
       if (!wanted.kicadName.empty() && wanted.kicadName != item.name) {
@@ -625,41 +659,22 @@ BlockResult EditBlock(const SNode& stackup, std::string_view text, const Style& 
                                " from the top");
       }
       editor.Copper(item, wanted);
-    } else if (auto start = gapStart.find(&item); start != gapStart.end()) {
-      const Gap& gap = gaps[start->second];
-      const std::vector<Layer>& layers = target.gaps[start->second];
-      // The plies the reader reads; else, for one dielectric layer, all of its plies.
-      if (gap.plies.size() != layers.size()) {
-        editor.Replies(item, layers);
-        continue;
-      }
-      for (size_t p = 0; p < gap.plies.size(); ++p) {
-        const Item& owner = *gap.plies[p].first;
-        const size_t index = static_cast<size_t>(gap.plies[p].second - owner.plies.data());
+    } else if (auto reply = replies.find(&item); reply != replies.end()) {
+      editor.Replies(item, *reply->second);
+    } else if (auto assigned = plan.find(&item); assigned != plan.end()) {
+      for (const Assignment& a : assigned->second) {
+        const size_t index = static_cast<size_t>(a.ply - item.plies.data());
         const std::string label =
-            owner.plies.size() > 1 ? BlockEditor::Label(owner) + " ply " + std::to_string(index + 1)
-                                   : BlockEditor::Label(owner);
-        editor.SetPly(owner, *gap.plies[p].second, label, layers[p], kDielectricDefaults);
+            item.plies.size() > 1 ? BlockEditor::Label(item) + " ply " + std::to_string(index + 1)
+                                  : BlockEditor::Label(item);
+        editor.SetPly(item, *a.ply, label, *a.layer,
+                      item.kind == Kind::Mask ? kMaskDefaults : kDielectricDefaults);
       }
-    } else if (&item == front || &item == back) {
-      const std::optional<Layer>& layer = &item == front ? target.frontMask : target.backMask;
-      if (layer) {
-        editor.SetPly(item, item.plies.front(), item.name, *layer, kMaskDefaults);
-      } else {
-        report.kept.push_back(item.name + " as it is: the stack-up has no solder mask " +
-                              (&item == front ? "above its top" : "below its bottom") + " copper");
-      }
+    } else if (item.kind == Kind::Mask) {
+      report.kept.push_back(
+          item.name + " as it is: the stack-up has no solder mask " +
+          (i < coppers.front() ? "above its top copper" : "below its bottom copper"));
     }
-  }
-  if (!front && target.frontMask) {
-    report.notes.push_back("the stack-up's \"" + target.frontMask->name +
-                           "\" above the top copper is left out: the board has no solder mask "
-                           "there");
-  }
-  if (!back && target.backMask) {
-    report.notes.push_back("the stack-up's \"" + target.backMask->name +
-                           "\" below the bottom copper is left out: the board has no solder mask "
-                           "there");
   }
 
   if (!editor.unchanged().empty()) {
@@ -794,6 +809,17 @@ ApplyOutcome ApplyToKicadBoard(const model::Tstak& stak, std::string_view boardT
   ApplyReport& report = outcome.report;
   Splice splice;
   try {
+    // KiCad writes each of these once; which of two repeated ones counts is anyone's guess.
+    for (const auto& [list, parent] : {std::pair<const char*, const SNode*>{"general", &top},
+                                       {"layers", &top},
+                                       {"setup", &top},
+                                       {"stackup", setup}}) {
+      const size_t n = parent ? parent->Children(list).size() : 0;
+      if (n > 1) {
+        throw Unfit("the board has " + std::to_string(n) + " (" + list +
+                    " ...) sections where KiCad writes one");
+      }
+    }
     const Target target = TargetOf(stak);
     BlockResult sums;
     if (stackup) {
@@ -906,8 +932,8 @@ std::string MinimalKicadBoard(const model::Tstak& stak, std::vector<std::string>
   for (size_t i = 1; i + 1 < n; ++i) spec.coppers.push_back("In" + std::to_string(i) + ".Cu");
   spec.coppers.push_back("B.Cu");
   spec.frontSilk = spec.frontPaste = spec.backPaste = spec.backSilk = true;
-  spec.frontMask = target.frontMask.has_value();
-  spec.backMask = target.backMask.has_value();
+  spec.frontMask = !target.above.empty();
+  spec.backMask = !target.below.empty();
   spec.dielectricMm = 1;
   const Style style;  // KiCad 6: two blanks a level, a layer a line
   ApplyReport report;

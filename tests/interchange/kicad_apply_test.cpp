@@ -480,6 +480,27 @@ TEST(KicadApply, RefusesWhatDoesNotFitNamingTheFile) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  // A section KiCad writes once, twice: which one counts is not clear.
+  for (const auto& [section, text] : std::vector<std::pair<std::string, std::string>>{
+           {"setup", Replaced(Fixture("no_stackup.kicad_pcb"),
+                              {{"(setup (pad_to_mask_clearance 0))",
+                                "(setup (pad_to_mask_clearance 0)) (setup (stackup))"}})},
+           {"stackup", Replaced(Fixture("apply_v6_board.kicad_pcb"),
+                                {{"    (pad_to_mask_clearance 0)", "    (stackup)"}})},
+           {"layers",
+            Replaced(Fixture("no_stackup.kicad_pcb"), {{"  (setup", "  (layers)\n  (setup"}})},
+       }) {
+    SCOPED_TRACE(section);
+    try {
+      Apply(Import(text), text);
+      ADD_FAILURE() << "applied";
+    } catch (const interchange::KicadApplyRefused& e) {
+      EXPECT_NE(std::string(e.what()).find("the board has 2 (" + section +
+                                           " ...) sections where KiCad writes one"),
+                std::string::npos)
+          << e.what();
+    }
+  }
   // A text the reader refuses is refused with its line.
   Tstak stak = Import(Fixture("two_layer_masks.kicad_pcb"));
   EXPECT_THROW(Apply(stak, "(kicad_pcb (general (thickness 1)\n"), interchange::ImportError);
