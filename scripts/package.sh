@@ -56,14 +56,15 @@ grep -q "^FTYP SONPROJ" "$work/board.son" || fail "convert"
 /usr/bin/stakwise-cli render examples/rf_board_4layer.stak "$work/board.png"
 [ "$(head -c 8 "$work/board.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render"
 
-# The installed editor opens the example and is closed by File > Exit (clicked into focus, as
-# Xvfb has no window manager); the document window it closed leaves its placement behind.
+# The installed editor opens the example (its frame is titled "FILE — Stakwise") and is closed
+# by File > Exit (clicked into focus, as Xvfb has no window manager); the document window it
+# closed leaves its placement behind.
 cp examples/rf_board_4layer.stak "$work/"
 export HOME="$work" XDG_CONFIG_HOME="$work/config"
 xvfb-run -a bash -c '
   /usr/bin/stakwise "$1" 2>/dev/null & pid=$!
   for _ in $(seq 1 60); do
-    id=$(xdotool search --name "^Stakwise" 2>/dev/null | head -1)
+    id=$(xdotool search --name " — Stakwise$" 2>/dev/null | head -1)
     [ -n "$id" ] && break
     sleep 0.5
   done
