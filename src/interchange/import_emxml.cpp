@@ -15,6 +15,9 @@ namespace interchange {
 
 namespace {
 
+// A kilometre is beyond any stack; far beyond it sums would overflow.
+constexpr double kFarthestUm = 1e9;
+
 struct Material {
   std::string name;
   std::string type;  // upper case
@@ -315,8 +318,7 @@ class EmXmlReader {
     }
     Dielectric d{Required(element, "Name"), &MaterialOf(element), 0, element.line};
     d.thickness = Number(element, "Thickness") * factor_;
-    // A kilometre is beyond any stack; far beyond it sums would overflow.
-    if (d.thickness < 0 || d.thickness > 1e9) {
+    if (d.thickness < 0 || d.thickness > kFarthestUm) {
       Fail(element, Label(element) + " has a thickness out of range");
     }
     dielectrics_.push_back(std::move(d));
@@ -341,7 +343,9 @@ class EmXmlReader {
     Layer layer{name, LayerKind::Conductor, 0, 0, nullptr, {}, element.line};
     layer.zmin = Number(element, "Zmin") * factor_ + offset;
     layer.zmax = Number(element, "Zmax") * factor_ + offset;
-    if (!std::isfinite(layer.zmin) || !std::isfinite(layer.zmax)) {
+    // Within a kilometre of the stack's bottom, so the air band added for it is a thickness
+    // the file can hold.
+    if (!(std::abs(layer.zmin) <= kFarthestUm) || !(std::abs(layer.zmax) <= kFarthestUm)) {
       Fail(element, Label(element) + " lies out of range");
     }
     if (layer.zmax < layer.zmin) {

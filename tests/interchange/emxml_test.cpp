@@ -292,6 +292,15 @@ TEST(EmXmlImport, FaultsNameTheFileTheLineAndWhatWasNotUnderstood) {
             "<Layer Name=\"M1\" Type=\"conductor\" Zmin=\"3\" Zmax=\"2\" Material=\"Cu\" "
             "Layer=\"1\"/>\n"),
        11, "Zmax below Zmin"},
+      // "INF" reads as a number; a layer that far away would need an air band no file holds.
+      {File(kMaterials, kOxide,
+            "<Layer Name=\"M1\" Type=\"conductor\" Zmin=\"2\" Zmax=\"INF\" Material=\"Cu\" "
+            "Layer=\"1\"/>\n"),
+       11, "<Layer Name=\"M1\"> lies out of range"},
+      {File(kMaterials, kOxide,
+            "<Layer Name=\"M1\" Type=\"conductor\" Zmin=\"-2e9\" Zmax=\"3\" Material=\"Cu\" "
+            "Layer=\"1\"/>\n"),
+       11, "<Layer Name=\"M1\"> lies out of range"},
       {File(kMaterials + "<Material Name=\"cu\" Type=\"Conductor\"/>\n", kOxide, conductor), 5,
        "material cu is defined twice, with different values (lines 4 and 5)"},
       {File(kMaterials + "<Material Name=\"Ox\" Type=\"Dielectric\" Permittivity=\"4\" "
