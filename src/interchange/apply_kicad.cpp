@@ -149,6 +149,9 @@ std::string Um(double um) {
   return model::FloatToGeneral(um) + " µm";
 }
 
+// A kilometre: more than any board, and far less than a file's millimetres can spell.
+constexpr double kLongestUm = 1e9;
+
 // The stack-up read backwards the way ImportKicad builds one (see ApplyToKicadBoard). A
 // stack-up no board takes says why in `problem`, which a copper count that differs goes before.
 Target TargetOf(const model::Tstak& stak) {
@@ -178,6 +181,11 @@ Target TargetOf(const model::Tstak& stak) {
                                (*chosen)->LayerName + "\", and a board has one copper per level");
     }
     const model::TMetal& m = **chosen;
+    if (!(std::abs(m.thickness) <= kLongestUm) && target.problem.empty()) {
+      target.problem = "the metal \"" + m.LayerName + "\" is " +
+                       model::FloatToGeneral(m.thickness) +
+                       " µm thick, more than any board can hold";
+    }
     target.coppers.push_back({m.thickness / 1000, m.LayerName.empty() ? m.MetalName : m.LayerName,
                               m.LayerName,
                               EndsWith(m.DXFLayer, ".Cu") ? m.DXFLayer : std::string()});
@@ -185,7 +193,7 @@ Target TargetOf(const model::Tstak& stak) {
   }
   auto layer = [&](int index) {
     const model::TDielectric& d = *stak.DielectricList[static_cast<size_t>(index)];
-    if (!(d.thickness >= 0 && std::isfinite(d.thickness) && std::isfinite(d.erel) &&
+    if (!(d.thickness >= 0 && d.thickness <= kLongestUm && std::isfinite(d.erel) &&
           std::isfinite(d.tane)) &&
         target.problem.empty()) {
       target.problem = "the dielectric \"" + d.name +

@@ -468,6 +468,15 @@ TEST(KicadApply, RefusesWhatDoesNotFitNamingTheFile) {
        [](Tstak& s) { s.DielectricList[2]->erel = std::nan(""); },
        "the dielectric \"PP-7\" has a thickness, permittivity or loss tangent no board can hold "
        "(197.5 µm, NAN, 0.018)"},
+      // Beyond a kilometre a board's millimetres to the nanometre overflow: "inf" reads back
+      // as no number.
+      {"apply_v6_board.kicad_pcb", "apply_v6_board.kicad_pcb",
+       [](Tstak& s) { s.DielectricList[2]->thickness = 1e306; },
+       "the dielectric \"PP-7\" has a thickness, permittivity or loss tangent no board can hold "
+       "(1E306 µm"},
+      {"apply_v6_board.kicad_pcb", "apply_v6_board.kicad_pcb",
+       [](Tstak& s) { s.MetalList[0]->thickness = 2e9; },
+       "is 2000000000 µm thick, more than any board can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
