@@ -344,14 +344,25 @@ void ReadStackupFile(const Format& format, const std::string& path, model::Tstak
   throw model::FileError("Cannot read file \"" + path + "\": " + why);
 }
 
-void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& result,
-                     bool keepText) {
+namespace {
+
+// The read by the reader the name chooses, without the derived data (the document derives it
+// once it has taken what was read).
+void ReadChosenFile(const std::string& path, model::Tstak& stak, ReadResult& result,
+                    bool keepText) {
   result.format = ChooseReader(path);
   if (!result.format) {
     throw NoReader("No reader takes \"" + path + "\": the name must end in one of " +
                    ReadableExtensions());
   }
   ReadStackupFile(*result.format, path, stak, result, keepText);
+}
+
+}  // namespace
+
+void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& result,
+                     bool keepText) {
+  ReadChosenFile(path, stak, result, keepText);
   stak.SetDependencies();
 }
 
@@ -364,7 +375,7 @@ model::FileReader DocumentReader(const std::string& path, ReadResult& result) {
       file.report = std::move(result.report);
     };
     try {
-      LoadStackupFile(path, stak, result, true);
+      ReadChosenFile(path, stak, result, true);
     } catch (...) {
       hand();
       throw;

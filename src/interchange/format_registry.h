@@ -133,8 +133,9 @@ void LoadStackupFile(const std::string& path, model::Tstak& stak, ReadResult& re
                      bool keepText);
 
 // The document's reader of a file (see model::Document::Load): LoadStackupFile with the file's
-// text, encoding and notes handed to the document, also when the read fails half way. `result`
-// keeps the format and the reader's message for the caller.
+// text, encoding and notes handed to the document, also when the read fails half way; the
+// document derives the stack-up's data itself. `result` keeps the format and the reader's
+// message for the caller.
 model::FileReader DocumentReader(const std::string& path, ReadResult& result);
 // What a document opens files with: every readable format, chosen by the name; a name no reader
 // takes opens empty (LoadedFile::known false).

@@ -57,6 +57,14 @@ TMetal* TDielectric::GetMetalOnLevel(int index) const {
   return MetalsOnLevel[static_cast<size_t>(index)];
 }
 
+void TConductor::ClearPlacement() {
+  LayerName.clear();
+  SonLevel.clear();
+  DXFLayer.clear();
+  GDSLayer.clear();
+  slm_zpos = 0;
+}
+
 std::unique_ptr<TMetal> TMetal::CreateFromScratch() {
   return std::make_unique<TMetal>();
 }
@@ -70,11 +78,7 @@ std::unique_ptr<TMetal> TMetal::CreateLossLess() {
 
 std::unique_ptr<TMetal> TMetal::Clone() const {
   auto copy = std::make_unique<TMetal>(*this);
-  copy->LayerName.clear();
-  copy->SonLevel.clear();
-  copy->DXFLayer.clear();
-  copy->GDSLayer.clear();
-  copy->slm_zpos = 0;
+  copy->ClearPlacement();
   return copy;
 }
 
@@ -116,12 +120,8 @@ std::unique_ptr<TVia> TVia::CreateLossLess() {
 
 std::unique_ptr<TVia> TVia::Clone() const {
   auto copy = std::make_unique<TVia>(*this);
-  copy->LayerName.clear();
-  copy->SonLevel.clear();
+  copy->ClearPlacement();
   copy->SonToLevel.clear();
-  copy->DXFLayer.clear();
-  copy->GDSLayer.clear();
-  copy->slm_zpos = 0;
   return copy;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/str_util.h"
@@ -45,35 +46,49 @@ class TDielectric {
   int GetMetalCountOnLevel() const { return static_cast<int>(MetalsOnLevel.size()); }
 };
 
-class TMetal {
+// What a metal and a via share: a conductor of some material and model, placed on a level and
+// a layout layer, with its mappings.
+class TConductor {
  public:
-  std::string MetalName = "NewMetal";
+  std::string MetalName;
+  std::string LayerName;
+  double growth = 0;
   double Rdc = 0;
   double Rrf = 0;
   double Xdc = 0;
   double Ls = 0;
   int color = 1;
-  std::string SonMetalType = "ThickMetalModel";
+  std::string SonLevel;
+  std::string SonMetalType;
   double sigma = kInfiniteSigma;
   double thickness = 0;
   double currentRatio = 0;
   int numSheets = 2;
+  std::string filltype = "Default";
+  double slm_zpos = 0;
+  int son_index = -1;
+  std::string DXFLayer;
+  std::string GDSLayer;
+
+ protected:
+  TConductor(std::string name, std::string type, double thick)
+      : MetalName(std::move(name)), SonMetalType(std::move(type)), thickness(thick) {}
+  // A clone is a new entry of the same material: not on a level or layer, nor mapped.
+  void ClearPlacement();
+};
+
+class TMetal : public TConductor {
+ public:
+  TMetal() : TConductor("NewMetal", "ThickMetalModel", 0) {}
+
   std::string crossSection;
   double topRough = 0;
   double botRough = 0;
-  double slm_zpos = 0;
-  int son_index = -1;
-  std::string LayerName;
-  double growth = 0;
-  std::string SonLevel;
-  std::string filltype = "Default";
   int xmin = 1;
   int xmax = 100;
   int ymin = 1;
   int ymax = 100;
   std::string useEdgeMesh = "EdgeMeshOn";
-  std::string DXFLayer;
-  std::string GDSLayer;
 
   static std::unique_ptr<TMetal> CreateFromScratch();
   static std::unique_ptr<TMetal> CreateLossLess();
@@ -99,31 +114,14 @@ bool HasSheetResistance(const TMetal& metal);
 // a resistor model, or any metal with an Rdc.
 bool IsResistiveMetal(const TMetal& metal);
 
-class TVia {
+class TVia : public TConductor {
  public:
-  std::string LayerName;
-  double growth = 0;
-  double Rdc = 0;
-  double Rrf = 0;
-  double Xdc = 0;
-  double Ls = 0;
-  int color = 1;
-  std::string MetalName = "NewVia";
-  std::string SonLevel;
+  TVia() : TConductor("NewVia", "Volume", 10) {}
+
   std::string SonToLevel;
-  std::string SonMetalType = "Volume";
-  double sigma = kInfiniteSigma;
-  double thickness = 10;
-  double currentRatio = 0;
-  int numSheets = 2;
-  std::string filltype = "Default";
   std::string pads = "PadsOff";
   double fillfactor = 100;
   std::string voltype = "Solid";
-  double slm_zpos = 0;
-  int son_index = -1;
-  std::string DXFLayer;
-  std::string GDSLayer;
 
   static std::unique_ptr<TVia> CreateFromScratch();
   static std::unique_ptr<TVia> CreateLossLess();

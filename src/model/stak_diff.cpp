@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include "model/physical_z.h"
 #include "model/validate.h"
@@ -32,15 +35,17 @@ struct Differ {
   const CarriedFields& ca;
   const CarriedFields& cb;
   double tol;
+  const StakFields& fields;
   StakDiff out;
 
   bool both(bool CarriedFields::*field) const { return ca.*field && cb.*field; }
 
   void Number(const std::string& label, const char* what, double x, double y,
-              const char* unit = "") {
+              std::string_view unit = "") {
     if (SameNumber(x, y, tol)) return;
-    out.differences.push_back(ShownText(label) + ": " + what + " " + Text(x) + unit + " vs " +
-                              Text(y) + unit);
+    const std::string shownUnit = unit.empty() ? std::string() : " " + std::string(unit);
+    out.differences.push_back(ShownText(label) + ": " + what + " " + Text(x) + shownUnit + " vs " +
+                              Text(y) + shownUnit);
   }
   void Word(const std::string& label, const char* what, const std::string& x,
             const std::string& y) {
@@ -62,18 +67,58 @@ struct Differ {
       double ta = 0, tb = 0;
       for (const auto& d : a.DielectricList) ta += d->thickness;
       for (const auto& d : b.DielectricList) tb += d->thickness;
-      Number("stack-up", "total thickness", ta, tb, " µm");
+      Number("stack-up", "total thickness", ta, tb, "µm");
       return;
     }
     for (int i = 0; i < n; ++i) {
       const TDielectric& x = *a.DielectricList[static_cast<size_t>(i)];
       const TDielectric& y = *b.DielectricList[static_cast<size_t>(i)];
-      const std::string label = EntryLabel(a, {EntryRef::Kind::Dielectric, i});
-      Number(label, "thickness", x.thickness, y.thickness, " µm");
-      Number(label, "permittivity", x.erel, y.erel);
-      Number(label, "loss tangent", x.tane, y.tane);
-      Number(label, "conductivity", x.sigma, y.sigma, " S/m");
-      Number(label, "permeability", x.mrel, y.mrel);
+      Fields(EntryLabel(a, {EntryRef::Kind::Dielectric, i}), x, y, false, true);
+    }
+  }
+
+  // Whether a field under this rule is compared for the pair: `levels` and `values` say
+  // whether the pair's levels and its model's values are.
+  bool Compares(Compared rule, bool levels, bool values) const {
+    switch (rule) {
+      case Compared::Never:
+        return false;
+      case Compared::Always:
+        return true;
+      case Compared::EntryValues:
+        return values;
+      case Compared::LayerName:
+        return both(&CarriedFields::layerNames);
+      case Compared::Level:
+        return levels;
+      case Compared::GdsMapping:
+        return both(&CarriedFields::gdsMappings);
+      case Compared::DxfMapping:
+        return both(&CarriedFields::dxfMappings);
+    }
+    return false;
+  }
+
+  // Every described field of the pair that both sides carry, in the description's order.
+  template <typename T>
+  void Fields(const std::string& label, const T& x, const T& y, bool levels, bool values) {
+    for (const EntryField<T>& field : fields.Of(x)) {
+      if (!Compares(field.compared, levels, values)) continue;
+      std::visit(
+          [&](auto member) {
+            const auto& vx = x.*member;
+            const auto& vy = y.*member;
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(vx)>, std::string>) {
+              if (field.compared == Compared::Level) {
+                Word(label, field.name, a.LevelName(vx), b.LevelName(vy));
+              } else {
+                Word(label, field.name, vx, vy);
+              }
+            } else {
+              Number(label, field.name, vx, vy, field.unit);
+            }
+          },
+          field.member);
     }
   }
 
@@ -130,11 +175,8 @@ struct Differ {
       const TMetal& x = *a.MetalList[i];
       const TMetal& y = *b.MetalList[static_cast<size_t>(pair[i])];
       const std::string label = EntryLabel(a, {EntryRef::Kind::Metal, static_cast<int>(i)});
-      if (Carries(ca.carriesMetalValues, x) && Carries(cb.carriesMetalValues, y)) {
-        Number(label, "thickness", x.thickness, y.thickness, " µm");
-        Number(label, "conductivity", x.sigma, y.sigma, " S/m");
-      }
-      Placement(label, x, y, !compareZ && both(&CarriedFields::levels));
+      Fields(label, x, y, !compareZ && both(&CarriedFields::levels),
+             Carries(ca.carriesMetalValues, x) && Carries(cb.carriesMetalValues, y));
       if (compareZ) Range(label, za.metals[i], zb.metals[static_cast<size_t>(pair[i])]);
     }
     OnlyIn(a, a.MetalList, matchedA, EntryRef::Kind::Metal, "A",
@@ -152,13 +194,8 @@ struct Differ {
       const TVia& x = *a.ViaList[i];
       const TVia& y = *b.ViaList[static_cast<size_t>(pair[i])];
       const std::string label = EntryLabel(a, {EntryRef::Kind::Via, static_cast<int>(i)});
-      if (Carries(ca.carriesViaThickness, x) && Carries(cb.carriesViaThickness, y)) {
-        Number(label, "thickness", x.thickness, y.thickness, " µm");
-      }
-      Number(label, "conductivity", x.sigma, y.sigma, " S/m");
-      const bool levels = !compareZ && both(&CarriedFields::levels);
-      Placement(label, x, y, levels);
-      if (levels) Word(label, "end level", a.LevelName(x.SonToLevel), b.LevelName(y.SonToLevel));
+      Fields(label, x, y, !compareZ && both(&CarriedFields::levels),
+             Carries(ca.carriesViaThickness, x) && Carries(cb.carriesViaThickness, y));
       if (compareZ) Range(label, za.vias[i], zb.vias[static_cast<size_t>(pair[i])]);
     }
     OnlyIn(a, a.ViaList, matchedA, EntryRef::Kind::Via, "A",
@@ -167,19 +204,11 @@ struct Differ {
            [&](const TVia& v) { return Carries(ca.carriesVia, v); });
   }
 
-  template <typename T>
-  void Placement(const std::string& label, const T& x, const T& y, bool levels) {
-    if (both(&CarriedFields::layerNames)) Word(label, "layer name", x.LayerName, y.LayerName);
-    if (levels) Word(label, "level", a.LevelName(x.SonLevel), b.LevelName(y.SonLevel));
-    if (both(&CarriedFields::gdsMappings)) Word(label, "GDSII mapping", x.GDSLayer, y.GDSLayer);
-    if (both(&CarriedFields::dxfMappings)) Word(label, "DXF mapping", x.DXFLayer, y.DXFLayer);
-  }
-
   void Range(const std::string& label, const std::optional<ZRange>& x,
              const std::optional<ZRange>& y) {
     if (!x || !y) return;
-    Number(label, "z bottom", x->zmin, y->zmin, " µm");
-    Number(label, "z top", x->zmax, y->zmax, " µm");
+    Number(label, "z bottom", x->zmin, y->zmin, "µm");
+    Number(label, "z top", x->zmax, y->zmax, "µm");
   }
 
   void ListNotCompared() {
@@ -199,8 +228,8 @@ struct Differ {
 }  // namespace
 
 StakDiff DiffStaks(const Tstak& a, const Tstak& b, const CarriedFields& carriedA,
-                   const CarriedFields& carriedB, double tolerance) {
-  Differ d{a, b, carriedA, carriedB, tolerance, {}};
+                   const CarriedFields& carriedB, double tolerance, const StakFields& fields) {
+  Differ d{a, b, carriedA, carriedB, tolerance, fields, {}};
   d.ListNotCompared();
   d.Dielectrics();
   // Where the two divide their dielectrics differently, layer-by-layer values say little:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/entry_fields.h"
 #include "model/stak.h"
 
 namespace model {
@@ -32,7 +33,8 @@ struct StakDiff {
 
 // Dielectrics are matched in order from the top, metals and vias by layer name, else by name.
 // Numbers differ when |a - b| > tolerance * max(|a|, |b|).
+// The fields compared, and how, are those of the descriptions.
 StakDiff DiffStaks(const Tstak& a, const Tstak& b, const CarriedFields& carriedA,
-                   const CarriedFields& carriedB, double tolerance);
+                   const CarriedFields& carriedB, double tolerance, const StakFields& fields = {});
 
 }  // namespace model

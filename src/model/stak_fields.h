@@ -1,20 +1,19 @@
-// The native line kinds, one table each: the fields of a line in order, with their kind and the
-// model field each holds. Reading, writing and the load notes all walk these tables.
+// The native line kinds, one table each, taken from the entry's field description: the fields of
+// a line in order, with their kind and the model field each holds. Reading, writing and the load
+// notes all walk these tables.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "model/entry_fields.h"
 #include "model/findings.h"
 #include "model/stak.h"
 
 namespace model {
-
-// Number: general number text. Conductivity: as Number, but "INF" from kInfSpellingLimit up.
-// Integer: decimal. Quoted: text between double quotes. Bare: text without quotes.
-enum class FieldKind { Number, Conductivity, Integer, Quoted, Bare };
 
 template <typename Entry>
 struct FieldSpec {
@@ -36,6 +35,26 @@ struct LineKind {
   TrailingBlank blank;
   void (*afterRead)(Entry&) = nullptr;  // defaults a read puts in place of absent values
 };
+
+// The line kind of the fields with a column on native line `line` (0 placed, 1 not placed).
+template <typename Entry>
+LineKind<Entry> MakeLineKind(std::string_view keyword, const EntryFields<Entry>& fields,
+                             size_t line, size_t tailFrom,
+                             std::type_identity_t<bool (*)(const Entry&)> hasTail,
+                             TrailingBlank blank,
+                             std::type_identity_t<void (*)(Entry&)> afterRead = nullptr) {
+  LineKind<Entry> kind{keyword, {}, tailFrom, hasTail, blank, afterRead};
+  for (const EntryField<Entry>* field : NativeLineFields(fields, line)) {
+    kind.fields.push_back({field->kind, field->member, field->name, field->native[line].unset});
+  }
+  return kind;
+}
+
+// One entry line read or written by its kind (for TDielectric, TMetal and TVia).
+template <typename Entry>
+std::unique_ptr<Entry> ReadEntryLine(const LineKind<Entry>& kind, std::string_view line);
+template <typename Entry>
+std::string WriteEntryLine(const LineKind<Entry>& kind, const Entry& entry);
 
 const LineKind<TDielectric>& DielLine();
 const LineKind<TMetal>& MetalLine();     // placed metal

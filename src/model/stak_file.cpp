@@ -39,27 +39,6 @@ void AppendBare(std::string& line, std::string_view text) {
   }
 }
 
-template <typename E>
-FieldSpec<E> Number(double E::*member, const char* name, const char* unset = nullptr) {
-  return {FieldKind::Number, member, name, unset};
-}
-template <typename E>
-FieldSpec<E> Conductivity(double E::*member) {
-  return {FieldKind::Conductivity, member, "conductivity"};
-}
-template <typename E>
-FieldSpec<E> Integer(int E::*member, const char* name) {
-  return {FieldKind::Integer, member, name};
-}
-template <typename E>
-FieldSpec<E> Quoted(std::string E::*member, const char* name, const char* unset = nullptr) {
-  return {FieldKind::Quoted, member, name, unset};
-}
-template <typename E>
-FieldSpec<E> Bare(std::string E::*member, const char* name) {
-  return {FieldKind::Bare, member, name};
-}
-
 bool MetalHasTail(const TMetal& metal) {
   return !metal.crossSection.empty();
 }
@@ -160,94 +139,53 @@ void AddNumberFields(const LineKind<E>& kind, std::vector<NumberField>& out) {
 // ---- The tables ----
 
 const LineKind<TDielectric>& DielLine() {
-  using D = TDielectric;
-  static const LineKind<D> kind{
-      "DIEL",
-      {Number(&D::thickness, "thickness"), Number(&D::erel, "permittivity"),
-       Number(&D::mrel, "permeability"), Number(&D::tane, "dielectric loss tangent"),
-       Number(&D::tanm, "magnetic loss tangent"),
-       // 1e20 is written as a number: a dielectric is never "INF"
-       Number(&D::sigma, "conductivity"), Quoted(&D::name, "name")},
-      7,
-      nullptr,
-      TrailingBlank::Never};
+  static const LineKind<TDielectric> kind =
+      MakeLineKind("DIEL", DielectricFields(), 0, 7, nullptr, TrailingBlank::Never);
   return kind;
 }
 
 const LineKind<TMetal>& MetalLine() {
-  using M = TMetal;
-  static const LineKind<M> kind{
-      "METAL",
-      {Bare(&M::LayerName, "layer name"), Number(&M::growth, "growth"), Number(&M::Rdc, "Rdc"),
-       Number(&M::Rrf, "Rrf"), Number(&M::Xdc, "Xdc"), Number(&M::Ls, "Ls"),
-       Integer(&M::color, "pattern"), Quoted(&M::MetalName, "name"), Bare(&M::SonLevel, "level"),
-       Quoted(&M::SonMetalType, "type"), Conductivity(&M::sigma),
-       Number(&M::thickness, "thickness"), Number(&M::currentRatio, "current ratio"),
-       Integer(&M::numSheets, "sheet count"), Quoted(&M::filltype, "fill type"),
-       // the tail, written with a cross-section
-       Integer(&M::xmin, "xmin"), Integer(&M::xmax, "xmax"), Integer(&M::ymin, "ymin"),
-       Integer(&M::ymax, "ymax"), Quoted(&M::useEdgeMesh, "edge mesh"),
-       Quoted(&M::crossSection, "cross-section"), Number(&M::topRough, "top roughness"),
-       Number(&M::botRough, "bottom roughness")},
-      15,
-      MetalHasTail,
-      TrailingBlank::AfterTail};
+  static const LineKind<TMetal> kind =
+      MakeLineKind("METAL", MetalFields(), 0, 15, MetalHasTail, TrailingBlank::AfterTail);
   return kind;
 }
 
 const LineKind<TMetal>& MaterialLine() {
-  using M = TMetal;
-  static const LineKind<M> kind{
-      "MATERIAL",
-      {Quoted(&M::MetalName, "name"), Number(&M::Rdc, "Rdc"), Number(&M::Rrf, "Rrf"),
-       Number(&M::Xdc, "Xdc"), Number(&M::Ls, "Ls"), Integer(&M::color, "pattern"),
-       Quoted(&M::SonMetalType, "type"), Conductivity(&M::sigma),
-       Number(&M::thickness, "thickness"), Number(&M::currentRatio, "current ratio"),
-       Integer(&M::numSheets, "sheet count"),
-       // the tail, written with a cross-section
-       Quoted(&M::crossSection, "cross-section"), Number(&M::topRough, "top roughness"),
-       Number(&M::botRough, "bottom roughness")},
-      11,
-      MetalHasTail,
-      TrailingBlank::AfterTail};
+  static const LineKind<TMetal> kind =
+      MakeLineKind("MATERIAL", MetalFields(), 1, 11, MetalHasTail, TrailingBlank::AfterTail);
   return kind;
 }
 
 const LineKind<TVia>& ViaLine() {
-  using V = TVia;
-  static const LineKind<V> kind{
-      "VIA",
-      {Bare(&V::LayerName, "layer name"), Number(&V::growth, "growth"), Number(&V::Rdc, "Rdc"),
-       Number(&V::Rrf, "Rrf"), Number(&V::Xdc, "Xdc"), Number(&V::Ls, "Ls"),
-       Integer(&V::color, "pattern"), Quoted(&V::MetalName, "name"), Bare(&V::SonLevel, "level"),
-       Bare(&V::SonToLevel, "to level"), Quoted(&V::SonMetalType, "type"), Conductivity(&V::sigma),
-       Number(&V::thickness, "thickness"), Number(&V::currentRatio, "current ratio"),
-       Integer(&V::numSheets, "sheet count"), Quoted(&V::filltype, "fill type"),
-       // the tail of a volume, surface or array via; never written without pads or fill
-       Quoted(&V::pads, "pads", "PadsOff"), Number(&V::fillfactor, "fill factor", "100"),
-       Quoted(&V::voltype, "volume type")},
-      16,
-      [](const V& via) { return HasVolumeTail(via.SonMetalType); },
+  static const LineKind<TVia> kind = MakeLineKind(
+      "VIA", ViaFields(), 0, 16, +[](const TVia& via) { return HasVolumeTail(via.SonMetalType); },
       TrailingBlank::AfterTail,
-      [](V& via) {
+      +[](TVia& via) {
         if (via.fillfactor < kSmallestFillFactor) via.fillfactor = kFullFillFactor;
-      }};
+      });
   return kind;
 }
 
 const LineKind<TVia>& VMaterialLine() {
-  using V = TVia;
-  static const LineKind<V> kind{
-      "VMATERIAL",
-      {Quoted(&V::MetalName, "name"), Number(&V::Rdc, "Rdc"), Number(&V::Rrf, "Rrf"),
-       Number(&V::Xdc, "Xdc"), Integer(&V::color, "pattern"), Quoted(&V::SonMetalType, "type"),
-       Conductivity(&V::sigma), Number(&V::thickness, "thickness"),
-       Number(&V::fillfactor, "fill factor"), Quoted(&V::voltype, "volume type")},
-      10,
-      nullptr,
-      TrailingBlank::Always};
+  static const LineKind<TVia> kind =
+      MakeLineKind("VMATERIAL", ViaFields(), 1, 10, nullptr, TrailingBlank::Always);
   return kind;
 }
+
+template <typename Entry>
+std::unique_ptr<Entry> ReadEntryLine(const LineKind<Entry>& kind, std::string_view line) {
+  return ReadEntry(kind, line);
+}
+template <typename Entry>
+std::string WriteEntryLine(const LineKind<Entry>& kind, const Entry& entry) {
+  return WriteEntry(kind, entry);
+}
+template std::unique_ptr<TDielectric> ReadEntryLine(const LineKind<TDielectric>&, std::string_view);
+template std::unique_ptr<TMetal> ReadEntryLine(const LineKind<TMetal>&, std::string_view);
+template std::unique_ptr<TVia> ReadEntryLine(const LineKind<TVia>&, std::string_view);
+template std::string WriteEntryLine(const LineKind<TDielectric>&, const TDielectric&);
+template std::string WriteEntryLine(const LineKind<TMetal>&, const TMetal&);
+template std::string WriteEntryLine(const LineKind<TVia>&, const TVia&);
 
 const std::vector<NumberField>* NumberFieldsOf(std::string_view keyword) {
   static const auto table = [] {

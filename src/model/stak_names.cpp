@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/entry_fields.h"
 #include "model/utf8.h"
 
 namespace model {
@@ -87,43 +88,40 @@ bool NeedsCleaning(const std::string& text, Written written) {
 
 namespace {
 
+Written WrittenAs(FieldKind kind) {
+  if (kind == FieldKind::Bare) return Written::Bare;
+  if (kind == FieldKind::Mapping) return Written::Mapping;
+  return Written::Quoted;
+}
+
+// The text fields of an entry as its description lists them, with how each is written.
+template <typename Entry>
+std::vector<Field> TextFields(const EntryFields<Entry>& described, Entry& entry) {
+  std::vector<Field> fields;
+  for (const EntryField<Entry>& field : described) {
+    if (const auto* member = std::get_if<std::string Entry::*>(&field.member)) {
+      fields.push_back({field.name, &(entry.**member), WrittenAs(field.kind)});
+    }
+  }
+  return fields;
+}
+
 // Calls visit(kind, name, fields, lines, index) for every entry, with its text fields and how
 // each is written; lines are the entries' lines of that kind when `where` is given.
 template <typename Visit>
 void ForEachEntryFields(Tstak& stak, const SourceLines* where, Visit visit) {
   for (size_t i = 0; i < stak.DielectricList.size(); ++i) {
     TDielectric& d = *stak.DielectricList[i];
-    visit("dielectric", &d.name, {{"name", &d.name}}, where ? &where->dielectrics : nullptr, i);
+    visit("dielectric", &d.name, TextFields(DielectricFields(), d),
+          where ? &where->dielectrics : nullptr, i);
   }
-  constexpr Written kBare = Written::Bare, kMapping = Written::Mapping;
   for (size_t i = 0; i < stak.MetalList.size(); ++i) {
     TMetal& m = *stak.MetalList[i];
-    visit("metal", &m.MetalName,
-          {{"name", &m.MetalName},
-           {"layer name", &m.LayerName, kBare},
-           {"level", &m.SonLevel, kBare},
-           {"type", &m.SonMetalType},
-           {"cross-section", &m.crossSection},
-           {"fill type", &m.filltype},
-           {"edge mesh", &m.useEdgeMesh},
-           {"GDSII layer", &m.GDSLayer, kMapping},
-           {"DXF layer", &m.DXFLayer, kMapping}},
-          where ? &where->metals : nullptr, i);
+    visit("metal", &m.MetalName, TextFields(MetalFields(), m), where ? &where->metals : nullptr, i);
   }
   for (size_t i = 0; i < stak.ViaList.size(); ++i) {
     TVia& v = *stak.ViaList[i];
-    visit("via", &v.MetalName,
-          {{"name", &v.MetalName},
-           {"layer name", &v.LayerName, kBare},
-           {"level", &v.SonLevel, kBare},
-           {"end level", &v.SonToLevel, kBare},
-           {"type", &v.SonMetalType},
-           {"fill type", &v.filltype},
-           {"pads", &v.pads},
-           {"volume type", &v.voltype},
-           {"GDSII layer", &v.GDSLayer, kMapping},
-           {"DXF layer", &v.DXFLayer, kMapping}},
-          where ? &where->vias : nullptr, i);
+    visit("via", &v.MetalName, TextFields(ViaFields(), v), where ? &where->vias : nullptr, i);
   }
 }
 
@@ -131,7 +129,7 @@ void ForEachEntryFields(Tstak& stak, const SourceLines* where, Visit visit) {
 
 size_t CleanEntryNames(Tstak& stak, LoadReport* report) {
   size_t changed = 0;
-  auto clean = [&](const char* kind, std::string* name, std::initializer_list<Field> fields,
+  auto clean = [&](const char* kind, std::string* name, const std::vector<Field>& fields,
                    const std::vector<int>* lines, size_t index) {
     bool any = false;
     for (const Field& field : fields) any = any || NeedsCleaning(*field.text, field.written);
@@ -158,7 +156,7 @@ bool HoldsUncleanNames(const Tstak& stak) {
   bool found = false;
   // The walk only looks at the fields.
   ForEachEntryFields(const_cast<Tstak&>(stak), nullptr,
-                     [&](const char*, std::string*, std::initializer_list<Field> fields,
+                     [&](const char*, std::string*, const std::vector<Field>& fields,
                          const std::vector<int>*, size_t) {
                        for (const Field& field : fields) {
                          found = found || NeedsCleaning(*field.text, field.written);

@@ -2,51 +2,35 @@
 
 #include <algorithm>
 #include <memory>
-#include <tuple>
+
+#include "model/entry_fields.h"
 
 namespace model {
 
 namespace {
 
-auto Stored(const TDielectric& d) {
-  return std::tie(d.thickness, d.erel, d.mrel, d.tane, d.tanm, d.sigma, d.name, d.slm_zpos);
-}
-
-auto Stored(const TMetal& m) {
-  return std::tie(m.MetalName, m.Rdc, m.Rrf, m.Xdc, m.Ls, m.color, m.SonMetalType, m.sigma,
-                  m.thickness, m.currentRatio, m.numSheets, m.crossSection, m.topRough, m.botRough,
-                  m.slm_zpos, m.son_index, m.LayerName, m.growth, m.SonLevel, m.filltype, m.xmin,
-                  m.xmax, m.ymin, m.ymax, m.useEdgeMesh, m.DXFLayer, m.GDSLayer);
-}
-
-auto Stored(const TVia& v) {
-  return std::tie(v.LayerName, v.growth, v.Rdc, v.Rrf, v.Xdc, v.Ls, v.color, v.MetalName,
-                  v.SonLevel, v.SonToLevel, v.SonMetalType, v.sigma, v.thickness, v.currentRatio,
-                  v.numSheets, v.filltype, v.pads, v.fillfactor, v.voltype, v.slm_zpos, v.son_index,
-                  v.DXFLayer, v.GDSLayer);
-}
-
 template <typename T>
-bool SameLists(const std::vector<T>& a, const std::vector<T>& b) {
+bool SameLists(const std::vector<T>& a, const std::vector<T>& b, const StakFields& fields) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const T& x, const T& y) { return SameStoredFields(x, y); });
+                    [&](const T& x, const T& y) { return SameFields(fields.Of(x), x, y); });
 }
 
 }  // namespace
 
 bool SameStoredFields(const TDielectric& a, const TDielectric& b) {
-  return Stored(a) == Stored(b);
+  return SameFields(DielectricFields(), a, b);
 }
 bool SameStoredFields(const TMetal& a, const TMetal& b) {
-  return Stored(a) == Stored(b);
+  return SameFields(MetalFields(), a, b);
 }
 bool SameStoredFields(const TVia& a, const TVia& b) {
-  return Stored(a) == Stored(b);
+  return SameFields(ViaFields(), a, b);
 }
 
-bool SameStoredFields(const StakSnapshot& a, const StakSnapshot& b) {
-  return a.FreeSpaceHeight == b.FreeSpaceHeight && SameLists(a.dielectrics, b.dielectrics) &&
-         SameLists(a.metals, b.metals) && SameLists(a.vias, b.vias);
+bool SameStoredFields(const StakSnapshot& a, const StakSnapshot& b, const StakFields& fields) {
+  return a.FreeSpaceHeight == b.FreeSpaceHeight &&
+         SameLists(a.dielectrics, b.dielectrics, fields) && SameLists(a.metals, b.metals, fields) &&
+         SameLists(a.vias, b.vias, fields);
 }
 
 StakSnapshot TakeSnapshot(const Tstak& stak) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "model/entry_fields.h"
 #include "model/stak.h"
 
 namespace model {
@@ -23,6 +24,6 @@ void RestoreSnapshot(Tstak& stak, const StakSnapshot& snapshot);
 bool SameStoredFields(const TDielectric& a, const TDielectric& b);
 bool SameStoredFields(const TMetal& a, const TMetal& b);
 bool SameStoredFields(const TVia& a, const TVia& b);
-bool SameStoredFields(const StakSnapshot& a, const StakSnapshot& b);
+bool SameStoredFields(const StakSnapshot& a, const StakSnapshot& b, const StakFields& fields = {});
 
 }  // namespace model

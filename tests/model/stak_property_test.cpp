@@ -78,7 +78,8 @@ TEST(StakProperties, InsertThenRemoveRestoresEveryLevel) {
         EXPECT_EQ(stak.GetMetal(m)->SonLevel, want) << "metal " << m;
       }
       for (int v = 0; v < stak.ViaCount(); ++v) {
-        for (auto field : {&model::TVia::SonLevel, &model::TVia::SonToLevel}) {
+        using Level = std::string model::TVia::*;
+        for (Level field : {Level(&model::TVia::SonLevel), Level(&model::TVia::SonToLevel)}) {
           std::string& want = expected.GetVia(v)->*field;
           want = LevelAfterInsertAndRemove(want, i, n);
           EXPECT_EQ(stak.GetVia(v)->*field, want) << "via " << v;

@@ -101,14 +101,16 @@ TEST_F(DielectricDialogTest, BadNumberReportsTheFirstInParseOrderAndStoresNothin
   dialog.sigma->setText("abc");
   dialog.tanm->setText("1,5");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"1,5\""});
+  EXPECT_EQ(prompts.Texts("message"),
+            QStringList{"Property error: magnetic loss tangent: Cannot convert \"1,5\""});
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(dialog.Edited().name, "core");
   EXPECT_DOUBLE_EQ(dialog.Edited().thickness, 10);
 
   dialog.tanm->setText("0");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message").last(), "Property error: Cannot convert \"abc\"");
+  EXPECT_EQ(prompts.Texts("message").last(),
+            "Property error: conductivity: Cannot convert \"abc\"");
   EXPECT_EQ(dialog.Edited().name, "core");
 
   dialog.sigma->setText("0");

@@ -235,14 +235,16 @@ TEST_F(MetalDialogTest, BadNumberEvenInHiddenCurrentRatioStoresNothing) {
   dialog.materialname->setText("Gold");
   dialog.CurrentRatio->setText("1..2");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"1..2\""});
+  EXPECT_EQ(prompts.Texts("message"),
+            QStringList{"Property error: current ratio: Cannot convert \"1..2\""});
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(dialog.Edited().MetalName, "Cu");
 
   dialog.CurrentRatio->setText("0");
   dialog.sigma->setText("invalid");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message").last(), "Property error: Cannot convert \"invalid\"");
+  EXPECT_EQ(prompts.Texts("message").last(),
+            "Property error: conductivity: Cannot convert \"invalid\"");
   EXPECT_EQ(dialog.Edited().MetalName, "Cu");
 
   dialog.sigma->setText("5.8e7");

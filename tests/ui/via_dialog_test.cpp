@@ -204,7 +204,8 @@ TEST_F(ViaDialogTest, OkStoresNumbersNamesAndMappings) {
   dialog.CurrentRatio->setText("a");
   dialog.materialname->setText("changed");
   dialog.btnOK->click();
-  EXPECT_EQ(prompts.Texts("message"), QStringList{"Property error: Cannot convert \"a\""});
+  EXPECT_EQ(prompts.Texts("message"),
+            QStringList{"Property error: current ratio: Cannot convert \"a\""});
   EXPECT_EQ(dialog.Edited().MetalName, "NewVia");  // the copy stays as loaded
 
   // A negative wall thickness is refused; hidden, it does not count.

@@ -92,6 +92,12 @@ QString GeneralText(double value) {
   return QString::fromStdString(model::FloatToGeneral(value));
 }
 
+QString ConductivityFieldText(double sigma) {
+  if (model::ExceedsInfLimit(sigma)) return QStringLiteral("INF");
+  if (sigma == 0) return QStringLiteral("0");
+  return QString::fromStdString(model::FloatToEng(sigma, 4, true));
+}
+
 QString RoundedText(double value) {
   return QString::number(value, 'g', 6);
 }

@@ -30,6 +30,8 @@ double ParseField(const QLineEdit* edit);
 bool IsInfText(const QLineEdit* edit);
 // The general number text of a value.
 QString GeneralText(double value);
+// A conductivity as the dialogs show it: "INF" for a lossless one, "0", else four digits.
+QString ConductivityFieldText(double sigma);
 // A derived value shown to 6 significant digits (a sheet resistance worked out of σ and t).
 QString RoundedText(double value);
 // A focus-out by the user's hand (not another window taking the focus): the field is left.

@@ -58,6 +58,13 @@ TDielectricDialog::TDielectricDialog(QWidget* parent) : QDialog(parent) {
           &TDielectricDialog::ConductivityButtonClick);
   sigma->installEventFilter(this);
   rho->installEventFilter(this);
+  using D = model::TDielectric;
+  fields_.Bind(thickness, &D::thickness);
+  fields_.Bind(erel, &D::erel);
+  fields_.Bind(mrel, &D::mrel);
+  fields_.Bind(tane, &D::tane);
+  fields_.Bind(tanm, &D::tanm);
+  fields_.Bind(sigma, &D::sigma);
 }
 
 bool TDielectricDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -80,11 +87,8 @@ void TDielectricDialog::initFromDielectric(const model::TDielectric& dielectric)
   theDielectric = &*edited_;
   const model::TDielectric* aDielectric = theDielectric;
   materialname->setText(QString::fromStdString(aDielectric->name));
-  thickness->setText(GeneralText(aDielectric->thickness));
-  erel->setText(GeneralText(aDielectric->erel));
-  mrel->setText(GeneralText(aDielectric->mrel));
-  tane->setText(GeneralText(aDielectric->tane));
-  tanm->setText(GeneralText(aDielectric->tanm));
+  fields_.Load(*aDielectric);
+  // The conductivity is shown with its resistivity, a lossless one as "INF".
   if (model::ExceedsInfLimit(aDielectric->sigma)) {
     sigma->setText(QStringLiteral("INF"));
     rho->setText(QStringLiteral("0"));
@@ -131,25 +135,17 @@ void TDielectricDialog::rhoChange() {
 
 void TDielectricDialog::btnOKClick() {
   if (!theDielectric) return;
-  double values[6];
-  const QLineEdit* fields[6] = {thickness, erel, mrel, tane, tanm, sigma};
-  try {
-    for (int i = 0; i < 6; ++i) values[i] = ParseField(fields[i]);
-  } catch (const std::exception& e) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+  model::TDielectric typed = *theDielectric;
+  if (const std::optional<QString> error = fields_.Store(typed)) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
-  if (const std::string problem = model::ThicknessProblem(values[0]); !problem.empty()) {
+  if (const std::string problem = model::ThicknessProblem(typed.thickness); !problem.empty()) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
+  *theDielectric = typed;
   theDielectric->name = TypedName(materialname->text());
-  theDielectric->thickness = values[0];
-  theDielectric->erel = values[1];
-  theDielectric->mrel = values[2];
-  theDielectric->tane = values[3];
-  theDielectric->tanm = values[4];
-  theDielectric->sigma = values[5];
   accept();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/stak.h"
+#include "ui/dialogs/field_edits.h"
 
 class QGroupBox;
 class QLabel;
@@ -56,6 +57,7 @@ class TDielectricDialog : public QDialog {
 
  private:
   std::optional<model::TDielectric> edited_;
+  FieldEdits<model::TDielectric> fields_{model::DielectricFields()};
   model::TDielectric* theDielectric = nullptr;  // the working copy, once loaded
 };
 

@@ -117,6 +117,9 @@ TMetalDialog::TMetalDialog(QWidget* parent) : QDialog(parent) {
     if (materialname->text() == QStringLiteral("NewMetal")) materialname->setText(name);
   });
   connect(ColorButton, &QSpinBox::valueChanged, this, &TMetalDialog::ColorButtonClick);
+  fields_.Bind(thickness, &model::TMetal::thickness);
+  fields_.Bind(sigma, &model::TMetal::sigma);
+  fields_.Bind(CurrentRatio, &model::TMetal::currentRatio);
   for (QLineEdit* edit : {thickness, sigma, resistance, CurrentRatio}) {
     edit->installEventFilter(this);
   }
@@ -145,22 +148,16 @@ void TMetalDialog::initValues(const model::TMetal& metal, const model::Tstak& st
   GroupBox3->LoadMappingsOf(*aMetal);
 
   materialname->setText(QString::fromStdString(aMetal->MetalName));
-  thickness->setText(GeneralText(aMetal->thickness));
+  fields_.Load(*aMetal);
   MetalModel->setEditText(QString::fromStdString(aMetal->SonMetalType));
 
   rdc_ = aMetal->Rdc;
-  if (model::ExceedsInfLimit(aMetal->sigma)) {
-    sigma->setText(QStringLiteral("INF"));
-  } else {
-    sigma->setText(aMetal->sigma == 0 ? QStringLiteral("0") : EngText(aMetal->sigma));
-  }
   resistance->setText(ResistanceText(rdc_, aMetal->sigma, aMetal->thickness));
 
   GroupBox3->LoadLevels(stak, {aMetal->SonLevel});
 
   Meshing->setEditText(QString::fromStdString(aMetal->filltype));
   MetalModelChange();
-  CurrentRatio->setText(GeneralText(aMetal->currentRatio));
   ColorButton->setValue(aMetal->color % model::kPatternCycle);
   ColorButtonClick();
   LayerName->setFocus();
@@ -225,25 +222,18 @@ void TMetalDialog::ColorButtonClick() {
 
 void TMetalDialog::btnOKClick() {
   if (!theMetal) return;
-  double parsedThickness = 0;
-  double parsedSigma = 0;
-  double parsedRatio = 0;
-  try {
-    parsedThickness = ParseField(thickness);
-    parsedSigma = ParseField(sigma);
-    parsedRatio = ParseField(CurrentRatio);
-  } catch (const std::exception& e) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+  model::TMetal typed = *theMetal;
+  if (const std::optional<QString> error = fields_.Store(typed)) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
-  if (const std::string problem = model::ThicknessProblem(parsedThickness); !problem.empty()) {
+  if (const std::string problem = model::ThicknessProblem(typed.thickness); !problem.empty()) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
   // Takes the typed mapping first, which may name a new entry.
+  *theMetal = typed;
   GroupBox3->StoreMappingsInto(*theMetal);
-  theMetal->thickness = parsedThickness;
-  theMetal->sigma = parsedSigma;
   theMetal->Rdc = rdc_;
   theMetal->MetalName = TypedName(materialname->text());
   theMetal->color = ColorButton->value();
@@ -253,7 +243,6 @@ void TMetalDialog::btnOKClick() {
       fill == QStringLiteral("Staircase")) {
     theMetal->filltype = fill.toStdString();
   }
-  theMetal->currentRatio = parsedRatio;
   theMetal->SonMetalType = TypedMapping(MetalModel->currentText());
   accept();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "model/stak.h"
+#include "ui/dialogs/field_edits.h"
 
 class QComboBox;
 class QGroupBox;
@@ -71,6 +72,7 @@ class TMetalDialog : public QDialog {
 
  private:
   std::optional<model::TMetal> edited_;
+  FieldEdits<model::TMetal> fields_{model::MetalFields()};
   model::TMetal* theMetal = nullptr;  // the working copy, once loaded
   double rdc_ = 0;  // the Rdc being edited: when set, the resistance field is that value
 };

@@ -116,6 +116,11 @@ TViaDialog::TViaDialog(QWidget* parent) : QDialog(parent) {
   Button2 = PlaceButton(this, QStringLiteral("Cancel"), 304, 415);
   ApplyDialogFonts(this);
 
+  fields_.Bind(thickness, &model::TVia::thickness);
+  fields_.Bind(Sigma, &model::TVia::sigma);
+  fields_.Bind(CurrentRatio, &model::TVia::currentRatio);
+  fields_.Bind(Fillfactor, &model::TVia::fillfactor);
+
   connect(btnOK, &QPushButton::clicked, this, &TViaDialog::btnOKClick);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnSolid, &QRadioButton::clicked, this, &TViaDialog::btnSolidClick);
@@ -144,12 +149,7 @@ void TViaDialog::initValues(const model::TVia& via, const model::Tstak& stak) {
   GroupBox3->LoadMappingsOf(*aVia);
 
   materialname->setText(QString::fromStdString(aVia->MetalName));
-  thickness->setText(GeneralText(aVia->thickness));
-  Sigma->setText(!model::ExceedsInfLimit(aVia->sigma)
-                     ? QString::fromStdString(model::FloatToEng(aVia->sigma, 4, true))
-                     : QStringLiteral("INF"));
-  CurrentRatio->setText(GeneralText(aVia->currentRatio));
-  Fillfactor->setText(GeneralText(aVia->fillfactor));
+  fields_.Load(*aVia);
 
   const std::string& type = aVia->SonMetalType;
   if (type == "Normal" || type == "ThickMetalModel" ||
@@ -255,26 +255,20 @@ void TViaDialog::SigmaRightButtonClick() {
 
 void TViaDialog::btnOKClick() {
   if (!theVia) return;
-  double parsed[4];
-  const QLineEdit* fields[4] = {thickness, Sigma, CurrentRatio, Fillfactor};
-  try {
-    for (int i = 0; i < 4; ++i) parsed[i] = ParseField(fields[i]);
-  } catch (const std::exception& e) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromUtf8(e.what()));
+  model::TVia typed = *theVia;
+  if (const std::optional<QString> error = fields_.Store(typed)) {
+    Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
   // The thickness field is shown, and counts, for a wall only.
-  if (const std::string problem = model::ThicknessProblem(parsed[0]);
+  if (const std::string problem = model::ThicknessProblem(typed.thickness);
       btnWallthickness->isChecked() && !problem.empty()) {
     Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
     return;
   }
   // Takes the typed mapping first, which may name a new entry.
+  *theVia = typed;
   GroupBox3->StoreMappingsInto(*theVia);
-  theVia->thickness = parsed[0];
-  theVia->sigma = parsed[1];
-  theVia->currentRatio = parsed[2];
-  theVia->fillfactor = parsed[3];
   theVia->MetalName = TypedName(materialname->text());
   theVia->color = ColorButton->value();
   if (btnSolid->isChecked()) {

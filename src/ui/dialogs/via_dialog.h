@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/stak.h"
+#include "ui/dialogs/field_edits.h"
 
 class QComboBox;
 class QGroupBox;
@@ -85,6 +86,7 @@ class TViaDialog : public QDialog {
   void ShowTypeFields();
 
   std::optional<model::TVia> edited_;
+  FieldEdits<model::TVia> fields_{model::ViaFields()};
   model::TVia* theVia = nullptr;  // the working copy, once loaded
   const model::Tstak* theStak = nullptr;
 };
