@@ -543,6 +543,25 @@ TEST(FilterList, EntriesOfTheBarFormTurnIntoQtNameFilters) {
             QStringList({"Sonnet models (*.son)", "Images (*.png *.svg)"}));
 }
 
+// A Save As the user cancels leaves the document as it was read: its text is still the file's,
+// so the problems still name the file's lines.
+TEST_F(EditorTest, ACancelledSaveAsLeavesTheDocumentAsRead) {
+  Start();
+  const QString path = files.filePath("board.stak");
+  test_support::WriteBytes(path.toStdString(),
+                           "DIEL 10 0.5 1 0 0 0 \"Low\"\nDIEL 20 4 1 0 0 0 \"Core\"\n");
+  TStakForm* doc = frame->OpenDocument(path);
+  ASSERT_TRUE(doc->document.ReadTextShown());
+  const auto before = doc->document.Check();
+  ASSERT_FALSE(before.empty());
+  prompts.files.push_back({});
+  EXPECT_FALSE(doc->SaveStakFileAs());
+  EXPECT_TRUE(doc->document.ReadTextShown());
+  EXPECT_EQ(doc->document.Check().size(), before.size());
+  EXPECT_EQ(doc->document.Check().front().line, before.front().line);
+  EXPECT_FALSE(doc->document.Changed());
+}
+
 TEST_F(EditorTest, AnImportedProjectIsNeverOfferedAsTheExportNorReplacedUnasked) {
   Start();
   const std::string original =

@@ -214,11 +214,6 @@ void TStakForm::RefreshTables() {
   FillGrid(ViaGrid, model::ViaTableText(Stak()));
 }
 
-void TStakForm::BuildStakText() {
-  document.Refresh();
-  SetMemo(StakMemo, document.StakText());
-}
-
 void TStakForm::ClearStaleSelection() {
   if (!PreviewForm) return;
   // A removed entry must not stay highlighted (nor match a new one at its old address).
@@ -495,7 +490,6 @@ QString SaveAsPreset(const QString& filename) {
 }  // namespace
 
 bool TStakForm::SaveStakFileAs() {
-  BuildStakText();
   auto choice = Prompts().SaveFile(this, QStringLiteral("*.stak|*.stak"), 1,
                                    SaveAsPreset(FileName()), QStringLiteral("stak"));
   if (!choice) return false;

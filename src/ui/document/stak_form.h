@@ -99,8 +99,6 @@ class TStakForm : public QMdiSubWindow {
   void RefreshTables();
   // Shows the document as it stands: tables, native text, drawing and command states.
   void ShowDocument();
-  // Rebuilds the native file text from the model into StakMemo.
-  void BuildStakText();
 
   // Entries in the list of that kind (0 for none).
   int EntryCount(model::EntryKind kind) const;
