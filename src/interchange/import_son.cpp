@@ -1,6 +1,7 @@
 #include "interchange/import_son.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,27 +77,93 @@ class ProjectVariables {
   std::unordered_map<std::string, double> values_;
 };
 
-// Field n of a line as GetField(n, line, true) gives it; an unquoted field (all a polygon's
-// numbers) is returned in place, a quoted one is built in `scratch`.
-std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
-  size_t pos = 0;
-  for (int counter = 1;; ++counter) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos >= line.size()) return {};
-    if (line[pos] == '"') {
-      if (counter == n) {
-        scratch = model::GetField(n, line, true);
-        return scratch;
-      }
-      const size_t close = line.find('"', pos + 1);
-      if (close == std::string_view::npos) return {};
-      pos = close + 1;
-    } else {
-      const size_t start = pos;
-      while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-      if (counter == n) return line.substr(start, pos - start);
+// The first three fields of a line, each as GetField(n, line, true) gives it, in one pass. A
+// closed quoted field is its text with the quotes, in place; only an unclosed one (which runs to
+// the line's end) is built, in `scratch`. Missing fields are empty.
+struct HeadFields {
+  std::string_view field[3];
+};
+
+HeadFields SplitHeadByBytes(std::string_view line, std::string& scratch) {
+  HeadFields head;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::string_view& field : head.field) {
+    while (p != end && IsBlank(*p)) ++p;
+    if (p == end) break;
+    const char* const start = p;
+    if (*p != '"') {
+      while (p != end && !IsBlank(*p)) ++p;
+      field = {start, static_cast<size_t>(p - start)};
+      continue;
     }
+    const auto* close =
+        static_cast<const char*>(std::memchr(start + 1, '"', static_cast<size_t>(end - start - 1)));
+    if (!close) {
+      if (start + 1 != end) {
+        scratch.assign(1, '"').append(start + 1, end).append(1, '"');
+        field = scratch;
+      }
+      break;
+    }
+    // "" is an empty field.
+    if (close != start + 1) field = {start, static_cast<size_t>(close + 1 - start)};
+    p = close + 1;
   }
+  return head;
+}
+
+// A polygon's first line ("5 7 23 N 1 1 100 ..."): its first sixteen bytes, without quotes,
+// usually hold the three fields, found from bit masks of the blanks at once.
+HeadFields SplitHead(std::string_view line, std::string& scratch) {
+#ifdef STAKWISE_SSE2
+  if (line.size() >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+    const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+    const auto quote =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+    const unsigned word = ~blank & 0xFFFFu;
+    unsigned starts = word & ~(word << 1);
+    // A field's end is the blank after it; bit 16 stands for the bytes beyond.
+    const unsigned ends = (blank | 0x10000u) & (word << 1);
+    HeadFields head;
+    bool whole = quote == 0;
+    for (int n = 0; n < 3 && whole; ++n) {
+      whole = starts != 0;
+      if (!whole) break;
+      const int start = std::countr_zero(starts);
+      const int end = std::countr_zero(ends >> start) + start;
+      whole = end < 16;
+      head.field[n] = {line.data() + start, static_cast<size_t>(end - start)};
+      starts &= starts - 1;
+    }
+    if (whole) return head;
+  }
+#endif
+  return SplitHeadByBytes(line, scratch);
+}
+
+// A plain decimal of up to nine characters (every polygon's metal type) as StrToIntChecked reads
+// it, without its general conversion; false for anything else.
+bool PlainInteger(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  const bool negative = text[0] == '-';
+  int magnitude = 0;
+  size_t k = negative ? 1 : 0;
+  if (k == text.size()) return false;
+  for (; k < text.size(); ++k) {
+    const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int>(digit);
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Keywords are short: compared by size before their bytes.
+bool IsWord(std::string_view field, std::string_view word) {
+  return field.size() == word.size() && std::memcmp(field.data(), word.data(), word.size()) == 0;
 }
 
 // "DIEL" and a box layer line; a quoted thickness that is no number names a variable, whose
@@ -157,7 +224,9 @@ class SonWalk {
         ForgetMappedMetals();
         afterBox = false;
       } else if (keyword == "BOX") {
-        pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
+        pendingDielectrics =
+            Integer(SplitHead(line, scratch_).field[1], pos, "the layer count of the BOX line") +
+            1LL;
         boxLayers = pendingDielectrics;
         afterBox = false;
       } else if (pendingDielectrics > 0) {
@@ -184,9 +253,12 @@ class SonWalk {
   }
 
  private:
-  // Field `field` of the line at `pos` as an integer; anything else stops the import.
-  int Integer(std::string_view line, int field, size_t pos, const char* what) {
-    const std::string_view text = FieldOf(field, line, scratch_);
+  // A field of the line at `pos` as an integer; anything else stops the import.
+  int Integer(std::string_view text, size_t pos, const char* what) {
+    if (int value = 0; PlainInteger(text, value)) return value;
+    return AnyInteger(text, pos, what);
+  }
+  int AnyInteger(std::string_view text, size_t pos, const char* what) {
     try {
       if (!text.empty()) return model::StrToIntChecked(text);
     } catch (const model::ECannotConvert&) {
@@ -198,7 +270,8 @@ class SonWalk {
   // Reads the records announced by the NUM line at numPos; returns the start of the first
   // line after them.
   size_t ReadPolygons(size_t numPos, std::string_view numLine) {
-    const int count = Integer(numLine, 2, numPos, "the polygon count of the NUM line");
+    const int count =
+        Integer(SplitHead(numLine, scratch_).field[1], numPos, "the polygon count of the NUM line");
     size_t pos = text_.After(numPos, numLine);
     for (int record = 0; record < count; ++record) {
       if (text_.AtEnd(pos)) {
@@ -214,23 +287,26 @@ class SonWalk {
         if (text_.AtEnd(pos)) throw CutOff(start);
         line = text_.Line(pos);
       };
-      const std::string_view keyword = Keyword(line);
-      if (keyword == "VIA") {
+      // A record's first line is a keyword line or the polygon's own: level, vertex count
+      // and metal type lead it.
+      HeadFields head = SplitHead(line, scratch_);
+      const std::string_view keyword = head.field[0];
+      if (IsWord(keyword, "VIA")) {
         next();
-        const std::string from = model::GetField(1, line, true);
-        const int index = Integer(line, 3, pos, "the metal type of the via polygon");
+        head = SplitHead(line, scratch_);
+        const std::string from(head.field[0]);
+        const int index = Integer(head.field[2], pos, "the metal type of the via polygon");
         const size_t fromPos = pos;
         next();
         const size_t vias = stak_.ViaList.size();
-        interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_), &placement_);
+        interchange::MapVia(stak_, index, from, SplitHead(line, scratch_).field[1], &placement_);
         if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
-      } else if (keyword != "BRI") {
-        const bool headed = keyword == "MET";
-        if (headed) next();
-        const int index = Integer(line, 3, pos, "the metal type of the polygon");
-        // The level is the first field, which Keyword found already when it is not quoted.
-        const bool found = !headed && !keyword.starts_with('"');
-        MapMetal(index, found ? keyword : FieldOf(1, line, scratch_), pos);
+      } else if (!IsWord(keyword, "BRI")) {
+        if (IsWord(keyword, "MET")) {
+          next();
+          head = SplitHead(line, scratch_);
+        }
+        MapMetal(Integer(head.field[2], pos, "the metal type of the polygon"), head.field[0], pos);
       }
       // The vertices are never looked at: the record ends at its END line.
       const size_t end = text_.FindKeywordLine(pos, "END");
@@ -273,9 +349,11 @@ class SonWalk {
   // The first seven bytes of a text and its size in the eighth: equal for two texts of up to
   // seven bytes exactly when the texts are.
   static std::uint64_t Head(std::string_view text) {
-    std::uint64_t head = 0;
-    if (!text.empty()) std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 7));
-    return head | (std::uint64_t{std::min<size_t>(text.size(), 255)} << 56);
+    std::uint64_t head = std::uint64_t{std::min<size_t>(text.size(), 255)} << 56;
+    for (size_t k = 0; k < std::min<size_t>(text.size(), 7); ++k) {
+      head |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+    }
+    return head;
   }
 
   // ---- Notes; only in the walk with a report ----

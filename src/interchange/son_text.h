@@ -144,23 +144,17 @@ class StreamedText {
   StreamedText(model::TextWindow window, bool countLines)
       : window_(std::move(window)), countLines_(countLines) {}
 
-  bool AtEnd(size_t pos) {
-    while (pos >= window_.End()) {
-      if (!ReadMore(std::min(pos, window_.End()))) return true;
-    }
-    return false;
-  }
-  std::string_view Line(size_t pos) {
-    if (AtEnd(pos)) return {};
-    size_t from = pos;
-    for (;;) {
+  // The checks of a step inside the window are kept small enough to go in line; reading on
+  // is out of line.
+  [[gnu::always_inline]] bool AtEnd(size_t pos) { return pos >= window_.End() && ReadTo(pos); }
+  [[gnu::always_inline]] std::string_view Line(size_t pos) {
+    if (pos < window_.End()) {
       const std::string_view rest = window_.From(pos);
-      const size_t end = pos + model::FindLineEnd(rest, from - pos);
-      // The line and two bytes after it (a CR LF) are held, or the file ends.
-      if (end + 2 <= window_.End() || window_.AtEof()) return rest.substr(0, end - pos);
-      from = end;
-      ReadMore(pos);
+      const size_t end = model::FindLineEnd(rest, 0);
+      // The line and two bytes after it (a CR LF) are held.
+      if (end + 2 <= rest.size()) return {rest.data(), end};
     }
+    return LineReadingOn(pos);
   }
   size_t Next(size_t pos) { return After(pos, Line(pos)); }
   // `line` as Line(pos) gave it; reads nothing.
@@ -204,6 +198,26 @@ class StreamedText {
   StreamedText Reopen() const { return StreamedText(Window(), false); }
 
  private:
+  // Reads on until `pos` is held; true when the text ends first.
+  [[gnu::noinline]] bool ReadTo(size_t pos) {
+    while (pos >= window_.End()) {
+      if (!ReadMore(std::min(pos, window_.End()))) return true;
+    }
+    return false;
+  }
+  [[gnu::noinline]] std::string_view LineReadingOn(size_t pos) {
+    if (AtEnd(pos)) return {};
+    size_t from = pos;
+    for (;;) {
+      const std::string_view rest = window_.From(pos);
+      const size_t end = pos + model::FindLineEnd(rest, from - pos);
+      // The line and two bytes after it (a CR LF) are held, or the file ends.
+      if (end + 2 <= window_.End() || window_.AtEof()) return rest.substr(0, end - pos);
+      from = end;
+      ReadMore(pos);
+    }
+  }
+
   // The same file from its start.
   model::TextWindow Window() const { return model::TextWindow(window_.path(), window_.Piece()); }
   // `keep` is a line start at or before the window's end.
