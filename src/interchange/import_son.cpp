@@ -1,6 +1,7 @@
 #include "interchange/import_son.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -113,40 +114,47 @@ HeadFields SplitHeadByBytes(std::string_view line, std::string& scratch) {
   return head;
 }
 
-// A polygon's first line ("5 7 23 N 1 1 100 ..."): its first sixteen bytes, without quotes,
-// usually hold the three fields, found from bit masks of the blanks at once.
-HeadFields SplitHead(std::string_view line, std::string& scratch) {
+// The first three fields of the line at the start of `held` (the bytes that can be looked at
+// from there), found from bit masks of its first sixteen bytes when those show them all: no
+// quote before the line's end, and the line ends in them or its third field ends before the
+// sixteenth byte. A record's first line ("5 7 23 N 1 1 100 ...", "MET POL", "VIA POLYGON")
+// nearly always does; false otherwise, and the line is split by bytes.
+STAKWISE_IN_LINE bool SplitHeadInPlace(std::string_view held, HeadFields& head) {
 #ifdef STAKWISE_SSE2
-  if (line.size() >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
-    const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
-    const auto quote =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
-    const unsigned word = ~blank & 0xFFFFu;
-    unsigned starts = word & ~(word << 1);
-    // A field's end is the blank after it; bit 16 stands for the bytes beyond.
-    const unsigned ends = (blank | 0x10000u) & (word << 1);
-    HeadFields head;
-    bool whole = quote == 0;
-    for (int n = 0; n < 3 && whole; ++n) {
-      whole = starts != 0;
-      if (!whole) break;
-      const int start = std::countr_zero(starts);
-      const int end = std::countr_zero(ends >> start) + start;
-      whole = end < 16;
-      head.field[n] = {line.data() + start, static_cast<size_t>(end - start)};
-      starts &= starts - 1;
-    }
-    if (whole) return head;
+  if (held.size() < 16) return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held.data()));
+  auto mask = [&bytes](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+  };
+  const unsigned lineEnds = mask('\r') | mask('\n');
+  // The bytes from the line's end on count as blanks.
+  const unsigned beyond = lineEnds != 0 ? 0xFFFFu & ~((lineEnds & -lineEnds) - 1) : 0u;
+  if ((mask('"') & ~beyond) != 0) return false;
+  const unsigned blank = mask(' ') | mask('\t') | beyond;
+  const unsigned word = ~blank & 0xFFFFu;
+  unsigned starts = word & ~(word << 1);
+  // A field's end is the blank after it; bit 16 stands for the bytes beyond.
+  const unsigned ends = (blank | 0x10000u) & (word << 1);
+  for (std::string_view& field : head.field) {
+    // Fewer than three fields: the rest are empty when the line's end is in sight.
+    if (starts == 0) return lineEnds != 0;
+    const int start = std::countr_zero(starts);
+    const int end = std::countr_zero(ends >> start) + start;
+    if (end >= 16) return false;
+    field = {held.data() + start, static_cast<size_t>(end - start)};
+    starts &= starts - 1;
   }
+  return true;
+#else
+  (void)held;
+  (void)head;
+  return false;
 #endif
-  return SplitHeadByBytes(line, scratch);
 }
 
 // A plain decimal of up to nine characters (every polygon's metal type) as StrToIntChecked reads
 // it, without its general conversion; false for anything else.
-bool PlainInteger(std::string_view text, int& value) {
+STAKWISE_IN_LINE bool PlainInteger(std::string_view text, int& value) {
   if (text.empty() || text.size() > 9) return false;
   const bool negative = text[0] == '-';
   int magnitude = 0;
@@ -225,8 +233,7 @@ class SonWalk {
         afterBox = false;
       } else if (keyword == "BOX") {
         pendingDielectrics =
-            Integer(SplitHead(line, scratch_).field[1], pos, "the layer count of the BOX line") +
-            1LL;
+            Integer(HeadAt(pos).field[1], pos, "the layer count of the BOX line") + 1LL;
         boxLayers = pendingDielectrics;
         afterBox = false;
       } else if (pendingDielectrics > 0) {
@@ -254,7 +261,7 @@ class SonWalk {
 
  private:
   // A field of the line at `pos` as an integer; anything else stops the import.
-  int Integer(std::string_view text, size_t pos, const char* what) {
+  STAKWISE_IN_LINE int Integer(std::string_view text, size_t pos, const char* what) {
     if (int value = 0; PlainInteger(text, value)) return value;
     return AnyInteger(text, pos, what);
   }
@@ -267,11 +274,17 @@ class SonWalk {
                       std::string(what) + " is not an integer: \"" + std::string(text) + "\"");
   }
 
+  // The first three fields of the line at `pos`, which is held.
+  STAKWISE_IN_LINE HeadFields HeadAt(size_t pos) {
+    HeadFields head;
+    if (SplitHeadInPlace(text_.Held(pos), head)) return head;
+    return SplitHeadByBytes(text_.Line(pos), scratch_);
+  }
+
   // Reads the records announced by the NUM line at numPos; returns the start of the first
   // line after them.
   size_t ReadPolygons(size_t numPos, std::string_view numLine) {
-    const int count =
-        Integer(SplitHead(numLine, scratch_).field[1], numPos, "the polygon count of the NUM line");
+    const int count = Integer(HeadAt(numPos).field[1], numPos, "the polygon count of the NUM line");
     size_t pos = text_.After(numPos, numLine);
     for (int record = 0; record < count; ++record) {
       if (text_.AtEnd(pos)) {
@@ -281,30 +294,29 @@ class SonWalk {
                               std::to_string(record));
       }
       const size_t start = pos;
-      std::string_view line = text_.Line(pos);
+      // Only a keyword line's end is looked for: the record goes on on the next line.
       auto next = [&] {
-        pos = text_.After(pos, line);
+        pos = text_.Next(pos);
         if (text_.AtEnd(pos)) throw CutOff(start);
-        line = text_.Line(pos);
       };
       // A record's first line is a keyword line or the polygon's own: level, vertex count
       // and metal type lead it.
-      HeadFields head = SplitHead(line, scratch_);
+      HeadFields head = HeadAt(pos);
       const std::string_view keyword = head.field[0];
       if (IsWord(keyword, "VIA")) {
         next();
-        head = SplitHead(line, scratch_);
+        head = HeadAt(pos);
         const std::string from(head.field[0]);
         const int index = Integer(head.field[2], pos, "the metal type of the via polygon");
         const size_t fromPos = pos;
         next();
         const size_t vias = stak_.ViaList.size();
-        interchange::MapVia(stak_, index, from, SplitHead(line, scratch_).field[1], &placement_);
+        interchange::MapVia(stak_, index, from, HeadAt(pos).field[1], &placement_);
         if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
       } else if (!IsWord(keyword, "BRI")) {
         if (IsWord(keyword, "MET")) {
           next();
-          head = SplitHead(line, scratch_);
+          head = HeadAt(pos);
         }
         MapMetal(Integer(head.field[2], pos, "the metal type of the polygon"), head.field[0], pos);
       }
@@ -324,13 +336,19 @@ class SonWalk {
     size_t id = 0;
     // Level texts are a few characters: compared by their head before their text.
     const std::uint64_t head = Head(level);
-    while (id < levels_.size() &&
-           (levelHeads_[id] != head || (level.size() > 7 && levels_[id] != level))) {
-      ++id;
-    }
-    if (id == levels_.size() && id < kTableLevels) {
-      levels_.emplace_back(level);
-      levelHeads_.push_back(head);
+    // The level last found under the head's hash is tried first.
+    const size_t slot = static_cast<size_t>((head * 0x9E3779B97F4A7C15u) >> 56);
+    auto isLevel = [&](size_t at) {
+      return levelHeads_[at] == head && (level.size() <= 7 || levels_[at] == level);
+    };
+    if (id = levelBySlot_[slot]; id >= levels_.size() || !isLevel(id)) {
+      id = 0;
+      while (id < levels_.size() && !isLevel(id)) ++id;
+      if (id == levels_.size() && id < kTableLevels) {
+        levels_.emplace_back(level);
+        levelHeads_.push_back(head);
+      }
+      if (id < kTableLevels) levelBySlot_[slot] = static_cast<std::uint8_t>(id);
     }
     if (id < kTableLevels && index >= 0 && index < kTableMetals) {
       std::uint64_t& bits = mappedBits_[static_cast<size_t>(index)];
@@ -475,6 +493,7 @@ class SonWalk {
   std::unordered_set<std::string> mappedMetals_;  // pairs outside the table
   std::vector<std::string> levels_;               // level texts of the table
   std::vector<std::uint64_t> levelHeads_;         // and their Head()
+  std::array<std::uint8_t, 256> levelBySlot_{};   // a level by its head's hash; may be stale
   std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
   model::LoadReport* report_;
   SonNoteState notes_;

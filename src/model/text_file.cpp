@@ -114,8 +114,9 @@ struct TextWindow::Stream {
 };
 
 namespace {
-// Read at a time: the buffer stays in the processor's caches while it is walked.
-constexpr size_t kWindowPiece = size_t{128} << 10;
+// Read at a time: small enough that the copy out of the page cache and the walk after it stay
+// in the first-level cache (128 KiB pieces made the copy four times as slow).
+constexpr size_t kWindowPiece = size_t{16} << 10;
 }  // namespace
 
 TextWindow::TextWindow(const std::string& path, size_t piece)

@@ -669,15 +669,16 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
 
 TEST(SonImport, RecordHeadsReadTheirFieldsAsTheFieldReaderDoes) {
   // Levels quoted, empty, unclosed or glued to the next field, and metal types in every
-  // spelling the integer reader takes: each polygon is placed as its fields say.
+  // spelling the integer reader takes, ending before, at and after a head's sixteenth byte:
+  // each polygon is placed as its fields say.
   const std::string head =
       "MET \"A\" 1 NOR 5e7 0 1\nMET \"B\" 2 NOR 5e7 0 2\nMET \"C\" 3 NOR 5e7 0 3\n"
       "MET \"D\" 4 NOR 5e7 0 4\nMET \"VIA\" 5 VOL 5e7 SOLID\n";
   const std::vector<std::string> planar = {
-      "0 5 1 N",  "\"L 1\" 5 2 N",    "\"\" 5 1 N",        "\"L2\"x 2 N",      "\t 3\t5\t0 N",
-      "4 5 -0 N", "5 5 007 N",        "6 5 +2 N",          "7 5 0x3 N",        "8 5 $2 N",
-      "9 5 -1 N", "10 5 000000003 N", "11 5 0000000003 N", "12 5 -00000001 N", "\"L3\"\"L4\" 1 N",
-      "13 5 3",   "14 5 1\t"};
+      "0 5 1 N",  "\"L 1\" 5 2 N",    "\"\" 5 1 N",         "\"L2\"x 2 N",      "\t 3\t5\t0 N",
+      "4 5 -0 N", "5 5 007 N",        "6 5 +2 N",           "7 5 0x3 N",        "8 5 $2 N",
+      "9 5 -1 N", "10 5 000000003 N", "11 5 0000000003 N",  "12 5 -00000001 N", "\"L3\"\"L4\" 1 N",
+      "13 5 3",   "14 5 1\t",         "15 55555 0000001 N", "16 5 00000000003", "17\t5 2"};
   const std::vector<std::string> vias = {"0 5 4 V\nTOLEVEL 1 NOCOVERS",
                                          "\"a b\" 5 4 V\nTOLEVEL \"c d\" NOCOVERS",
                                          "2 5 -1 V\nTOLEVEL \"unclosed", "3 5 4 V\nTOLEVEL"};
