@@ -218,6 +218,8 @@ class SonWalk {
         variables_(text_),
         report_(report) {}
 
+  Text TakeText() { return std::move(text_); }
+
   void Run() {
     if constexpr (Notes) Placed(0);  // entries that were there before get no line
     long long pendingDielectrics = 0;
@@ -501,13 +503,17 @@ class SonWalk {
   SonPlacementIndex placement_;  // the entries by Sonnet index and level, for placing polygons
 };
 
+// Returns the text as the walk left it.
 template <class Text>
-void Walk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report) {
+Text Walk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report) {
   if (report) {
-    SonWalk<true, Text>(stak, std::move(text), fileName, report).Run();
-  } else {
-    SonWalk<false, Text>(stak, std::move(text), fileName, nullptr).Run();
+    SonWalk<true, Text> walk(stak, std::move(text), fileName, report);
+    walk.Run();
+    return walk.TakeText();
   }
+  SonWalk<false, Text> walk(stak, std::move(text), fileName, nullptr);
+  walk.Run();
+  return walk.TakeText();
 }
 
 // What follows the walk: names cleaned, placed entries named; returns the note for the user.
@@ -537,6 +543,44 @@ std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::Lo
   }
   encoding = model::TextEncoding::Windows1252;
   Walk(stak, son_text::StreamedText(std::move(window), report != nullptr), path, report);
+  return AfterWalk(stak, report);
+}
+
+std::string ImportSonFileKeepingText(model::Tstak& stak, const std::string& path,
+                                     model::LoadReport* report, model::TextFile& file,
+                                     size_t piece) {
+  model::TextWindow window(path, piece, true);
+  if (window.Marked()) {
+    file = model::ReadTextFile(path);
+    model::NoteReplacedBytes(report, file.replacedLines);
+    return ImportSon(stak, file.lines, path, report);
+  }
+  const model::FileStamp before = model::StampOf(path);
+  // Bytes above 0x7F: the text kept is the file decoded as a whole, as ReadTextFile does; the
+  // two reads must have seen the same file.
+  auto readAgain = [&](bool checkStamp) {
+    file = model::ReadTextFile(path);
+    if (checkStamp && model::StampOf(path) != before) {
+      throw model::FileError("Cannot read file \"" + path +
+                             "\": another program changed it while it was read; open it again");
+    }
+  };
+  std::optional<son_text::StreamedText> walked;
+  try {
+    walked.emplace(
+        Walk(stak, son_text::StreamedText(std::move(window), report != nullptr), path, report));
+  } catch (...) {
+    // The text is kept for the views all the same.
+    readAgain(false);
+    throw;
+  }
+  if (std::optional<model::FileBytes> bytes = walked->window().TakeAscii()) {
+    file.encoding = model::TextEncoding::Windows1252;
+    file.lines = model::TextLines::FromFile(std::move(*bytes));
+    file.replacedLines.clear();
+  } else {
+    readAgain(true);
+  }
   return AfterWalk(stak, report);
 }
 

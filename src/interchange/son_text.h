@@ -247,6 +247,7 @@ class StreamedText {
     return counted_;
   }
   StreamedText Reopen() const { return StreamedText(Window(), false); }
+  model::TextWindow& window() { return window_; }
 
  private:
   // Reads on until `pos` is held; true when the text ends first.

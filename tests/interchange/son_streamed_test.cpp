@@ -134,6 +134,43 @@ TEST(SonStreamed, GivesWhatTheWholeTextGivesForEveryPieceSize) {
   }
 }
 
+TEST(SonStreamed, KeepingTheTextReadsWhatTheWalkAndTheTextReaderRead) {
+  // The text kept is the one buffer the walk ran over for ASCII files, read again whole for
+  // others; either way the stack-up is the streamed walk's and the text ReadTextFile's, also
+  // when the import fails.
+  test_support::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> projects = Projects();
+  projects.emplace_back("empty", "");
+  projects.emplace_back("UTF-8 name", "NUM 1\n\"L\xC3\xA9\" 5 1 N\n0 0\nEND\n");
+  for (const auto& [name, bytes] : projects) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file("p.son");
+    test_support::WriteBytes(path, bytes);
+    const model::TextFile read = model::ReadTextFile(path);
+    for (bool notes : {false, true}) {
+      SCOPED_TRACE(notes ? "with notes" : "without notes");
+      const std::string streamed = ReadWith(notes, [&](model::Tstak& stak, model::LoadReport* r) {
+        model::TextEncoding encoding;
+        return interchange::ImportSonFile(stak, path, r, encoding);
+      });
+      for (size_t piece : {1, 5, 64, 0}) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        model::TextFile kept;
+        kept.encoding = model::TextEncoding::Utf16BE;
+        kept.replacedLines = {7};
+        const std::string walked = ReadWith(notes, [&](model::Tstak& stak, model::LoadReport* r) {
+          return interchange::ImportSonFileKeepingText(stak, path, r, kept, piece);
+        });
+        EXPECT_EQ(walked, streamed);
+        EXPECT_EQ(kept.lines.Text(), read.lines.Text());
+        EXPECT_EQ(kept.lines.size(), read.lines.size());
+        EXPECT_EQ(kept.encoding, read.encoding);
+        EXPECT_EQ(kept.replacedLines, read.replacedLines);
+      }
+    }
+  }
+}
+
 TEST(SonStreamed, AnErrorNamesTheLineAlsoWhenItsTextHasLeftTheBuffer) {
   // The NUM line lies far behind when the file ends short of its records.
   std::string text = "FTYP SONPROJ 16 ! Sonnet Project File\r\nGEO\r\nNUM 3\r\n";
