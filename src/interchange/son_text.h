@@ -70,6 +70,24 @@ inline size_t FindWord(std::string_view text, std::string_view word, size_t from
   return std::string_view::npos;
 }
 
+// Offset in `held` of the first `keyword` there when it is also the first of its first letter,
+// comes right after a line end and is followed by a blank or line end that is held too: what
+// the full search would find, since every line it takes starts with that letter. npos when
+// the full search must decide (e.g. the first letter at held's start or in a vertex's
+// exponent).
+STAKWISE_IN_LINE size_t PlainKeywordLine(std::string_view held, std::string_view keyword) {
+  const char* const begin = held.data();
+  const char* const last = begin + held.size();
+  const char* const p = FindByte(begin, last, keyword[0]);
+  if (p == nullptr || p == begin || last - p <= static_cast<ptrdiff_t>(keyword.size()) ||
+      !IsLineEnd(p[-1]) || std::memcmp(p, keyword.data(), keyword.size()) != 0) {
+    return std::string_view::npos;
+  }
+  const char after = p[keyword.size()];
+  return IsBlank(after) || IsLineEnd(after) ? static_cast<size_t>(p - begin)
+                                            : std::string_view::npos;
+}
+
 // Offset of the first line end (CR or LF) in `text`, or its size: the first sixteen bytes in
 // place, since most lines end in them.
 STAKWISE_IN_LINE size_t LineEndIn(std::string_view text) {
@@ -150,7 +168,14 @@ class WholeText {
   // Start of the first line at or after the line start `from` whose first field is `keyword`;
   // the text's end when there is none. Finds the word first, so lines in between are never
   // split.
-  size_t FindKeywordLine(size_t from, std::string_view keyword) const {
+  STAKWISE_IN_LINE size_t FindKeywordLine(size_t from, std::string_view keyword) const {
+    if (from < text_.size()) {
+      const size_t plain = PlainKeywordLine(text_.substr(from), keyword);
+      if (plain != std::string_view::npos) return from + plain;
+    }
+    return FindKeywordLineBySearch(from, keyword);
+  }
+  size_t FindKeywordLineBySearch(size_t from, std::string_view keyword) const {
     auto at = [this](size_t i) { return text_[i]; };
     for (size_t hit = FindWord(text_, keyword, from); hit != std::string_view::npos;
          hit = FindWord(text_, keyword, hit + 1)) {
@@ -215,7 +240,14 @@ class StreamedText {
     if (window_.At(end) == '\r' && end + 1 < window_.End() && window_.At(end + 1) == '\n') ++end;
     return end + 1;
   }
-  size_t FindKeywordLine(size_t from, std::string_view keyword) {
+  STAKWISE_IN_LINE size_t FindKeywordLine(size_t from, std::string_view keyword) {
+    if (from < window_.End()) {
+      const size_t plain = PlainKeywordLine(window_.From(from), keyword);
+      if (plain != std::string_view::npos) return from + plain;
+    }
+    return FindKeywordLineBySearch(from, keyword);
+  }
+  STAKWISE_OUT_OF_LINE size_t FindKeywordLineBySearch(size_t from, std::string_view keyword) {
     auto at = [this](size_t i) { return window_.At(i); };
     for (size_t search = from;;) {
       const size_t base = window_.Base();
