@@ -70,22 +70,31 @@ inline size_t FindWord(std::string_view text, std::string_view word, size_t from
   return std::string_view::npos;
 }
 
-// Offset in `held` of the first `keyword` there when it is also the first of its first letter,
-// comes right after a line end and is followed by a blank or line end that is held too: what
-// the full search would find, since every line it takes starts with that letter. npos when
-// the full search must decide (e.g. the first letter at held's start or in a vertex's
-// exponent).
+// Offset in `held` of the first `keyword` that starts its line: found in line when every
+// earlier occurrence of its first letter follows a letter or digit (as in "TOLEVEL ...
+// COVERS"), and it follows a line end and is followed by a blank or line end that are held
+// too. npos when the full search must decide (the letter at held's start, after a blank, or
+// a near miss).
 STAKWISE_IN_LINE size_t PlainKeywordLine(std::string_view held, std::string_view keyword) {
   const char* const begin = held.data();
   const char* const last = begin + held.size();
-  const char* const p = FindByte(begin, last, keyword[0]);
-  if (p == nullptr || p == begin || last - p <= static_cast<ptrdiff_t>(keyword.size()) ||
-      !IsLineEnd(p[-1]) || std::memcmp(p, keyword.data(), keyword.size()) != 0) {
-    return std::string_view::npos;
+  for (const char* p = begin;; ++p) {
+    p = FindByte(p, last, keyword[0]);
+    if (p == nullptr || p == begin) return std::string_view::npos;
+    const char before = p[-1];
+    // Such a letter is inside a field: it cannot start its line.
+    if ((before >= '0' && before <= '9') || (before >= 'A' && before <= 'Z') ||
+        (before >= 'a' && before <= 'z')) {
+      continue;
+    }
+    if (!IsLineEnd(before) || last - p <= static_cast<ptrdiff_t>(keyword.size()) ||
+        std::memcmp(p, keyword.data(), keyword.size()) != 0) {
+      return std::string_view::npos;
+    }
+    const char after = p[keyword.size()];
+    return IsBlank(after) || IsLineEnd(after) ? static_cast<size_t>(p - begin)
+                                              : std::string_view::npos;
   }
-  const char after = p[keyword.size()];
-  return IsBlank(after) || IsLineEnd(after) ? static_cast<size_t>(p - begin)
-                                            : std::string_view::npos;
 }
 
 // Offset of the first line end (CR or LF) in `text`, or its size: the first sixteen bytes in
