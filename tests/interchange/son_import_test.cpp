@@ -681,7 +681,8 @@ TEST(SonImport, RecordHeadsReadTheirFieldsAsTheFieldReaderDoes) {
       "13 5 3",   "14 5 1\t",         "15 55555 0000001 N", "16 5 00000000003", "17\t5 2"};
   const std::vector<std::string> vias = {"0 5 4 V\nTOLEVEL 1 NOCOVERS",
                                          "\"a b\" 5 4 V\nTOLEVEL \"c d\" NOCOVERS",
-                                         "2 5 -1 V\nTOLEVEL \"unclosed", "3 5 4 V\nTOLEVEL"};
+                                         "2 5 -1 V\nTOLEVEL \"unclosed", "3 5 4 V\nTOLEVEL",
+                                         "4 5 4 V\nTOLEVEL BLEND NOCOVERS\n1E3 ENDS"};
   std::string text = head + "NUM " + std::to_string(2 * planar.size() + vias.size()) + "\n";
   for (const std::string& line : planar) text += line + "\n0 0\nEND\n";
   for (const std::string& line : planar) text += "MET POL\n" + line + "\n0 0\nEND\n";
