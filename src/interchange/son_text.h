@@ -315,7 +315,10 @@ class StreamedText {
   model::TextWindow Window() const { return model::TextWindow(window_.path(), window_.Piece()); }
   // `keep` is a line start at or before the window's end.
   bool ReadMore(size_t keep) {
-    if (countLines_ && countedTo_ >= window_.Base() && countedTo_ <= keep) Number(keep);
+    // A window that keeps everything counts when a number is asked for.
+    if (countLines_ && !window_.KeepsAll() && countedTo_ >= window_.Base() && countedTo_ <= keep) {
+      Number(keep);
+    }
     return window_.ReadMore(keep);
   }
   // The start of the line that holds `pos`, not below `floor` (a line start).

@@ -186,6 +186,7 @@ class TextWindow {
   const std::string& path() const { return path_; }
   size_t Piece() const { return piece_; }
   bool Marked() const { return marked_; }
+  bool KeepsAll() const { return keepAll_; }
   // The text held: offsets [Base(), End()).
   size_t Base() const { return base_; }
   size_t End() const { return base_ + size_; }
