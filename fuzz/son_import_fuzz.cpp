@@ -108,15 +108,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model::Tstak again;
     interchange::ImportSon(again, text, "/fuzz/input.son");
   });
-  for (bool notes : {false, true}) {
+  // Streamed through a small buffer, and walked in the buffer that keeps the text, which must
+  // then be the text the file reader gives.
+  const std::string readText(model::ReadTextFile(ScratchPath()).lines.Text());
+  for (int way = 0; way < 4; ++way) {
+    const bool notes = (way & 1) != 0;
+    const bool keep = (way & 2) != 0;
     model::Tstak streamed;
     model::LoadReport streamedReport;
     model::TextEncoding streamedEncoding;
+    model::TextFile kept;
     const size_t line = ErrorLine([&] {
-      interchange::ImportSonFile(streamed, ScratchPath(), notes ? &streamedReport : nullptr,
-                                 streamedEncoding, piece);
+      if (keep) {
+        interchange::ImportSonFileKeepingText(streamed, ScratchPath(),
+                                              notes ? &streamedReport : nullptr, kept, piece);
+      } else {
+        interchange::ImportSonFile(streamed, ScratchPath(), notes ? &streamedReport : nullptr,
+                                   streamedEncoding, piece);
+      }
     });
     if (line != wholeLine) __builtin_trap();
+    if (keep && kept.lines.Text() != readText) __builtin_trap();
     if (fuzz::StackUpText(streamed) != fuzz::StackUpText(plain)) __builtin_trap();
     if (!notes) continue;
     if (streamedReport.notes.size() != report.notes.size()) __builtin_trap();

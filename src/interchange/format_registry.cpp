@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <future>
 #include <new>
 #include <system_error>
 
@@ -50,37 +49,24 @@ void ReadSlm(const std::string& path, model::Tstak& stak, ReadResult& result, bo
   result.message = ImportSlm(stak, keepText ? result.text : file.lines, Report(result));
 }
 
-// The project is walked as it is read, through a small buffer. It is read, not mapped, so a
-// file shortened by another program meanwhile cannot do harm.
+// The project is walked as it is read, through a small buffer, or when its text is kept, in the
+// buffer that keeps it. It is read, not mapped, so a file shortened by another program
+// meanwhile cannot do harm.
 void ReadSon(const std::string& path, model::Tstak& stak, ReadResult& result, bool keepText) {
   if (!keepText) {
     result.message = ImportSonFile(stak, path, Report(result), result.encoding);
     return;
   }
-  // The views' text is read on a thread of its own beside the walk, so an open waits for the
-  // longer of the two instead of both. The two reads saw the same bytes unless another
-  // program wrote the file meanwhile, which its stamp tells.
-  const model::FileStamp before = model::StampOf(path);
-  std::future<model::TextFile> text;
+  model::TextFile file;
   try {
-    text = std::async(std::launch::async, [&path] { return model::ReadTextFile(path); });
-  } catch (const std::system_error&) {
-    text = std::async(std::launch::deferred, [&path] { return model::ReadTextFile(path); });
-  }
-  std::exception_ptr failed;
-  try {
-    result.message = ImportSonFile(stak, path, Report(result), result.encoding);
+    result.message = ImportSonFileKeepingText(stak, path, Report(result), file);
   } catch (...) {
-    failed = std::current_exception();
+    result.encoding = file.encoding;
+    result.text = std::move(file.lines);
+    throw;
   }
-  model::TextFile file = text.get();
   result.encoding = file.encoding;
   result.text = std::move(file.lines);
-  if (failed) std::rethrow_exception(failed);
-  if (model::StampOf(path) != before) {
-    throw model::FileError("Cannot read file \"" + path +
-                           "\": another program changed it while it was read; open it again");
-  }
 }
 
 // XML is UTF-8 unless a byte-order mark says UTF-16.

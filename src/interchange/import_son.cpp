@@ -1,6 +1,8 @@
 #include "interchange/import_son.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,27 +78,100 @@ class ProjectVariables {
   std::unordered_map<std::string, double> values_;
 };
 
-// Field n of a line as GetField(n, line, true) gives it; an unquoted field (all a polygon's
-// numbers) is returned in place, a quoted one is built in `scratch`.
-std::string_view FieldOf(int n, std::string_view line, std::string& scratch) {
-  size_t pos = 0;
-  for (int counter = 1;; ++counter) {
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos >= line.size()) return {};
-    if (line[pos] == '"') {
-      if (counter == n) {
-        scratch = model::GetField(n, line, true);
-        return scratch;
-      }
-      const size_t close = line.find('"', pos + 1);
-      if (close == std::string_view::npos) return {};
-      pos = close + 1;
-    } else {
-      const size_t start = pos;
-      while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-      if (counter == n) return line.substr(start, pos - start);
+// The first three fields of a line, each as GetField(n, line, true) gives it, in one pass. A
+// closed quoted field is its text with the quotes, in place; only an unclosed one (which runs to
+// the line's end) is built, in `scratch`. Missing fields are empty.
+struct HeadFields {
+  std::string_view field[3];
+};
+
+HeadFields SplitHeadByBytes(std::string_view line, std::string& scratch) {
+  HeadFields head;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (std::string_view& field : head.field) {
+    while (p != end && IsBlank(*p)) ++p;
+    if (p == end) break;
+    const char* const start = p;
+    if (*p != '"') {
+      while (p != end && !IsBlank(*p)) ++p;
+      field = {start, static_cast<size_t>(p - start)};
+      continue;
     }
+    const auto* close =
+        static_cast<const char*>(std::memchr(start + 1, '"', static_cast<size_t>(end - start - 1)));
+    if (!close) {
+      if (start + 1 != end) {
+        scratch.assign(1, '"').append(start + 1, end).append(1, '"');
+        field = scratch;
+      }
+      break;
+    }
+    // "" is an empty field.
+    if (close != start + 1) field = {start, static_cast<size_t>(close + 1 - start)};
+    p = close + 1;
   }
+  return head;
+}
+
+// The first three fields of the line at the start of `held` (the bytes that can be looked at
+// from there), found from bit masks of its first sixteen bytes when those show them all: no
+// quote before the line's end, and the line ends in them or its third field ends before the
+// sixteenth byte. A record's first line ("5 7 23 N 1 1 100 ...", "MET POL", "VIA POLYGON")
+// nearly always does; false otherwise, and the line is split by bytes.
+STAKWISE_IN_LINE bool SplitHeadInPlace(std::string_view held, HeadFields& head) {
+#ifdef STAKWISE_SSE2
+  if (held.size() < 16) return false;
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held.data()));
+  auto mask = [&bytes](char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+  };
+  const unsigned lineEnds = mask('\r') | mask('\n');
+  // The bytes from the line's end on count as blanks.
+  const unsigned beyond = lineEnds != 0 ? 0xFFFFu & ~((lineEnds & -lineEnds) - 1) : 0u;
+  if ((mask('"') & ~beyond) != 0) return false;
+  const unsigned blank = mask(' ') | mask('\t') | beyond;
+  const unsigned word = ~blank & 0xFFFFu;
+  unsigned starts = word & ~(word << 1);
+  // A field's end is the blank after it; bit 16 stands for the bytes beyond.
+  const unsigned ends = (blank | 0x10000u) & (word << 1);
+  for (std::string_view& field : head.field) {
+    // Fewer than three fields: the rest are empty when the line's end is in sight.
+    if (starts == 0) return lineEnds != 0;
+    const int start = std::countr_zero(starts);
+    const int end = std::countr_zero(ends >> start) + start;
+    if (end >= 16) return false;
+    field = {held.data() + start, static_cast<size_t>(end - start)};
+    starts &= starts - 1;
+  }
+  return true;
+#else
+  (void)held;
+  (void)head;
+  return false;
+#endif
+}
+
+// A plain decimal of up to nine characters (every polygon's metal type) as StrToIntChecked reads
+// it, without its general conversion; false for anything else.
+STAKWISE_IN_LINE bool PlainInteger(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 9) return false;
+  const bool negative = text[0] == '-';
+  int magnitude = 0;
+  size_t k = negative ? 1 : 0;
+  if (k == text.size()) return false;
+  for (; k < text.size(); ++k) {
+    const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int>(digit);
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Keywords are short: compared by size before their bytes.
+bool IsWord(std::string_view field, std::string_view word) {
+  return field.size() == word.size() && std::memcmp(field.data(), word.data(), word.size()) == 0;
 }
 
 // "DIEL" and a box layer line; a quoted thickness that is no number names a variable, whose
@@ -143,6 +218,8 @@ class SonWalk {
         variables_(text_),
         report_(report) {}
 
+  Text TakeText() { return std::move(text_); }
+
   void Run() {
     if constexpr (Notes) Placed(0);  // entries that were there before get no line
     long long pendingDielectrics = 0;
@@ -157,7 +234,8 @@ class SonWalk {
         ForgetMappedMetals();
         afterBox = false;
       } else if (keyword == "BOX") {
-        pendingDielectrics = Integer(line, 2, pos, "the layer count of the BOX line") + 1LL;
+        pendingDielectrics =
+            Integer(HeadAt(pos).field[1], pos, "the layer count of the BOX line") + 1LL;
         boxLayers = pendingDielectrics;
         afterBox = false;
       } else if (pendingDielectrics > 0) {
@@ -184,9 +262,12 @@ class SonWalk {
   }
 
  private:
-  // Field `field` of the line at `pos` as an integer; anything else stops the import.
-  int Integer(std::string_view line, int field, size_t pos, const char* what) {
-    const std::string_view text = FieldOf(field, line, scratch_);
+  // A field of the line at `pos` as an integer; anything else stops the import.
+  STAKWISE_IN_LINE int Integer(std::string_view text, size_t pos, const char* what) {
+    if (int value = 0; PlainInteger(text, value)) return value;
+    return AnyInteger(text, pos, what);
+  }
+  int AnyInteger(std::string_view text, size_t pos, const char* what) {
     try {
       if (!text.empty()) return model::StrToIntChecked(text);
     } catch (const model::ECannotConvert&) {
@@ -195,10 +276,17 @@ class SonWalk {
                       std::string(what) + " is not an integer: \"" + std::string(text) + "\"");
   }
 
+  // The first three fields of the line at `pos`, which is held.
+  STAKWISE_IN_LINE HeadFields HeadAt(size_t pos) {
+    HeadFields head;
+    if (SplitHeadInPlace(text_.Held(pos), head)) return head;
+    return SplitHeadByBytes(text_.Line(pos), scratch_);
+  }
+
   // Reads the records announced by the NUM line at numPos; returns the start of the first
   // line after them.
   size_t ReadPolygons(size_t numPos, std::string_view numLine) {
-    const int count = Integer(numLine, 2, numPos, "the polygon count of the NUM line");
+    const int count = Integer(HeadAt(numPos).field[1], numPos, "the polygon count of the NUM line");
     size_t pos = text_.After(numPos, numLine);
     for (int record = 0; record < count; ++record) {
       if (text_.AtEnd(pos)) {
@@ -208,29 +296,31 @@ class SonWalk {
                               std::to_string(record));
       }
       const size_t start = pos;
-      std::string_view line = text_.Line(pos);
+      // Only a keyword line's end is looked for: the record goes on on the next line.
       auto next = [&] {
-        pos = text_.After(pos, line);
+        pos = text_.Next(pos);
         if (text_.AtEnd(pos)) throw CutOff(start);
-        line = text_.Line(pos);
       };
-      const std::string_view keyword = Keyword(line);
-      if (keyword == "VIA") {
+      // A record's first line is a keyword line or the polygon's own: level, vertex count
+      // and metal type lead it.
+      HeadFields head = HeadAt(pos);
+      const std::string_view keyword = head.field[0];
+      if (IsWord(keyword, "VIA")) {
         next();
-        const std::string from = model::GetField(1, line, true);
-        const int index = Integer(line, 3, pos, "the metal type of the via polygon");
+        head = HeadAt(pos);
+        const std::string from(head.field[0]);
+        const int index = Integer(head.field[2], pos, "the metal type of the via polygon");
         const size_t fromPos = pos;
         next();
         const size_t vias = stak_.ViaList.size();
-        interchange::MapVia(stak_, index, from, FieldOf(2, line, scratch_), &placement_);
+        interchange::MapVia(stak_, index, from, HeadAt(pos).field[1], &placement_);
         if constexpr (Notes) ViaMapped(index, from, fromPos, vias);
-      } else if (keyword != "BRI") {
-        const bool headed = keyword == "MET";
-        if (headed) next();
-        const int index = Integer(line, 3, pos, "the metal type of the polygon");
-        // The level is the first field, which Keyword found already when it is not quoted.
-        const bool found = !headed && !keyword.starts_with('"');
-        MapMetal(index, found ? keyword : FieldOf(1, line, scratch_), pos);
+      } else if (!IsWord(keyword, "BRI")) {
+        if (IsWord(keyword, "MET")) {
+          next();
+          head = HeadAt(pos);
+        }
+        MapMetal(Integer(head.field[2], pos, "the metal type of the polygon"), head.field[0], pos);
       }
       // The vertices are never looked at: the record ends at its END line.
       const size_t end = text_.FindKeywordLine(pos, "END");
@@ -248,13 +338,19 @@ class SonWalk {
     size_t id = 0;
     // Level texts are a few characters: compared by their head before their text.
     const std::uint64_t head = Head(level);
-    while (id < levels_.size() &&
-           (levelHeads_[id] != head || (level.size() > 7 && levels_[id] != level))) {
-      ++id;
-    }
-    if (id == levels_.size() && id < kTableLevels) {
-      levels_.emplace_back(level);
-      levelHeads_.push_back(head);
+    // The level last found under the head's hash is tried first.
+    const size_t slot = static_cast<size_t>((head * 0x9E3779B97F4A7C15u) >> 56);
+    auto isLevel = [&](size_t at) {
+      return levelHeads_[at] == head && (level.size() <= 7 || levels_[at] == level);
+    };
+    if (id = levelBySlot_[slot]; id >= levels_.size() || !isLevel(id)) {
+      id = 0;
+      while (id < levels_.size() && !isLevel(id)) ++id;
+      if (id == levels_.size() && id < kTableLevels) {
+        levels_.emplace_back(level);
+        levelHeads_.push_back(head);
+      }
+      if (id < kTableLevels) levelBySlot_[slot] = static_cast<std::uint8_t>(id);
     }
     if (id < kTableLevels && index >= 0 && index < kTableMetals) {
       std::uint64_t& bits = mappedBits_[static_cast<size_t>(index)];
@@ -273,9 +369,11 @@ class SonWalk {
   // The first seven bytes of a text and its size in the eighth: equal for two texts of up to
   // seven bytes exactly when the texts are.
   static std::uint64_t Head(std::string_view text) {
-    std::uint64_t head = 0;
-    if (!text.empty()) std::memcpy(&head, text.data(), std::min<size_t>(text.size(), 7));
-    return head | (std::uint64_t{std::min<size_t>(text.size(), 255)} << 56);
+    std::uint64_t head = std::uint64_t{std::min<size_t>(text.size(), 255)} << 56;
+    for (size_t k = 0; k < std::min<size_t>(text.size(), 7); ++k) {
+      head |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+    }
+    return head;
   }
 
   // ---- Notes; only in the walk with a report ----
@@ -397,6 +495,7 @@ class SonWalk {
   std::unordered_set<std::string> mappedMetals_;  // pairs outside the table
   std::vector<std::string> levels_;               // level texts of the table
   std::vector<std::uint64_t> levelHeads_;         // and their Head()
+  std::array<std::uint8_t, 256> levelBySlot_{};   // a level by its head's hash; may be stale
   std::vector<std::uint64_t> mappedBits_ = std::vector<std::uint64_t>(kTableMetals);  // by type
   model::LoadReport* report_;
   SonNoteState notes_;
@@ -404,13 +503,17 @@ class SonWalk {
   SonPlacementIndex placement_;  // the entries by Sonnet index and level, for placing polygons
 };
 
+// Returns the text as the walk left it.
 template <class Text>
-void Walk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report) {
+Text Walk(model::Tstak& stak, Text text, const std::string& fileName, model::LoadReport* report) {
   if (report) {
-    SonWalk<true, Text>(stak, std::move(text), fileName, report).Run();
-  } else {
-    SonWalk<false, Text>(stak, std::move(text), fileName, nullptr).Run();
+    SonWalk<true, Text> walk(stak, std::move(text), fileName, report);
+    walk.Run();
+    return walk.TakeText();
   }
+  SonWalk<false, Text> walk(stak, std::move(text), fileName, nullptr);
+  walk.Run();
+  return walk.TakeText();
 }
 
 // What follows the walk: names cleaned, placed entries named; returns the note for the user.
@@ -440,6 +543,44 @@ std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::Lo
   }
   encoding = model::TextEncoding::Windows1252;
   Walk(stak, son_text::StreamedText(std::move(window), report != nullptr), path, report);
+  return AfterWalk(stak, report);
+}
+
+std::string ImportSonFileKeepingText(model::Tstak& stak, const std::string& path,
+                                     model::LoadReport* report, model::TextFile& file,
+                                     size_t piece) {
+  model::TextWindow window(path, piece, true);
+  if (window.Marked()) {
+    file = model::ReadTextFile(path);
+    model::NoteReplacedBytes(report, file.replacedLines);
+    return ImportSon(stak, file.lines, path, report);
+  }
+  const model::FileStamp before = model::StampOf(path);
+  // Bytes above 0x7F: the text kept is the file decoded as a whole, as ReadTextFile does; the
+  // two reads must have seen the same file.
+  auto readAgain = [&](bool checkStamp) {
+    file = model::ReadTextFile(path);
+    if (checkStamp && model::StampOf(path) != before) {
+      throw model::FileError("Cannot read file \"" + path +
+                             "\": another program changed it while it was read; open it again");
+    }
+  };
+  std::optional<son_text::StreamedText> walked;
+  try {
+    walked.emplace(
+        Walk(stak, son_text::StreamedText(std::move(window), report != nullptr), path, report));
+  } catch (...) {
+    // The text is kept for the views all the same.
+    readAgain(false);
+    throw;
+  }
+  if (std::optional<model::FileBytes> bytes = walked->window().TakeAscii()) {
+    file.encoding = model::TextEncoding::Windows1252;
+    file.lines = model::TextLines::FromFile(std::move(*bytes));
+    file.replacedLines.clear();
+  } else {
+    readAgain(true);
+  }
   return AfterWalk(stak, report);
 }
 

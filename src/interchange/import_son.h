@@ -28,6 +28,14 @@ std::string ImportSon(model::Tstak& stak, std::string_view text, const std::stri
 std::string ImportSonFile(model::Tstak& stak, const std::string& path, model::LoadReport* report,
                           model::TextEncoding& encoding, size_t piece = 0);
 
+// The same for a reader that also keeps the file's text: `file` receives it (and its encoding)
+// as model::ReadTextFile gives it, also when the import fails. A file of ASCII bytes is read
+// once, into the buffer its text is kept in, and walked there as it is read; another is read
+// again whole.
+std::string ImportSonFileKeepingText(model::Tstak& stak, const std::string& path,
+                                     model::LoadReport* report, model::TextFile& file,
+                                     size_t piece = 0);
+
 // The polygons a Sonnet project's text holds (the sum of its NUM lines): what writing a
 // stack-up over the project would lose.
 long long SonPolygonCount(std::string_view text);

@@ -114,16 +114,27 @@ struct TextWindow::Stream {
 };
 
 namespace {
-// Read at a time: the buffer stays in the processor's caches while it is walked.
-constexpr size_t kWindowPiece = size_t{128} << 10;
+// Read at a time: small enough that the copy out of the page cache and the walk after it stay
+// in the first-level cache (128 KiB pieces made the copy four times as slow).
+constexpr size_t kWindowPiece = size_t{16} << 10;
+// A window that keeps everything reads into fresh memory anyway: fewer, larger reads, still
+// walked while they are in the second-level cache.
+constexpr size_t kKeptPiece = size_t{256} << 10;
 }  // namespace
 
-TextWindow::TextWindow(const std::string& path, size_t piece)
-    : path_(path), piece_(piece > 0 ? piece : kWindowPiece), in_(std::make_unique<Stream>()) {
-  OpenForReading(path, in_->in);
-  // Room for a piece decoded to three times its bytes, and the line kept before it.
-  capacity_ = 4 * piece_;
+TextWindow::TextWindow(const std::string& path, size_t piece, bool keepAll)
+    : path_(path),
+      piece_(piece > 0 ? piece
+             : keepAll ? kKeptPiece
+                       : kWindowPiece),
+      in_(std::make_unique<Stream>()),
+      keepAll_(keepAll) {
+  const size_t size = OpenForReading(path, in_->in);
+  // Room for a piece decoded to three times its bytes, and the line kept before it; or for
+  // the whole file and the read that finds its end.
+  capacity_ = keepAll ? size + piece_ + 1 : 4 * piece_;
   data_.reset(new char[capacity_]);
+  if (keepAll) platform::AdviseLargePages(data_.get(), capacity_);
   ReadMore(0);
 }
 
@@ -132,10 +143,13 @@ TextWindow::TextWindow(TextWindow&&) noexcept = default;
 
 bool TextWindow::ReadMore(size_t keep) {
   if (eof_) return false;
-  const size_t kept = End() - keep;
-  std::memmove(data_.get(), data_.get() + (keep - base_), kept);
-  base_ = keep;
-  size_ = kept;
+  size_t kept = 0;
+  if (!keepAll_) {
+    kept = End() - keep;
+    std::memmove(data_.get(), data_.get() + (keep - base_), kept);
+    base_ = keep;
+    size_ = kept;
+  }
   // A kept line longer than a piece doubles what is read, so moving it costs no more than
   // reading it.
   // The first read takes at least a byte-order mark's bytes.
@@ -156,6 +170,7 @@ bool TextWindow::ReadMore(size_t keep) {
   }
   // A marked file is read whole instead: its bytes are left as they are.
   if (!marked_ && AsciiPrefix({piece, got}) != got) {
+    ascii_ = false;
     const std::string decoded = DecodeWindows1252({piece, got});
     Reserve(size_ + decoded.size());
     std::memcpy(data_.get() + size_, decoded.data(), decoded.size());
@@ -165,6 +180,20 @@ bool TextWindow::ReadMore(size_t keep) {
   }
   if (got < want) eof_ = in_->in.eof();
   return true;
+}
+
+std::optional<FileBytes> TextWindow::TakeAscii() {
+  if (!keepAll_) return std::nullopt;
+  while (ReadMore(base_)) {
+  }
+  if (!ascii_ || marked_) return std::nullopt;
+  FileBytes bytes;
+  bytes.data_ = std::move(data_);
+  bytes.size_ = size_;
+  bytes.ascii_ = true;
+  capacity_ = 0;
+  size_ = 0;
+  return bytes;
 }
 
 void TextWindow::Reserve(size_t capacity) {

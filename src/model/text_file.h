@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ class FileBytes {
 
  private:
   friend FileBytes ReadFileBuffer(const std::string& path);
+  friend class TextWindow;
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
   bool ascii_ = true;
@@ -169,12 +171,14 @@ FileBytes ReadFileBuffer(const std::string& path);
 // before the part still wanted is dropped as the next piece is read, so a file of any size
 // costs a few hundred kilobytes and no fresh pages. Offsets count in the text as decoded from
 // the file's start. A file without a byte-order mark is Windows-1252, decoded piece by piece;
-// a file with a mark is left to ReadTextFile (Marked()).
+// a file with a mark is left to ReadTextFile (Marked()). A window that keeps everything
+// (`keepAll`) drops nothing and reads into one buffer of the file's size, so a reader that
+// also wants the whole text reads the file once (TakeAscii()).
 class TextWindow {
  public:
   // Reads the first piece of `piece` bytes (0: the usual size; a test crosses every boundary
   // with tiny ones). Throws FileError as ReadFileBuffer does.
-  explicit TextWindow(const std::string& path, size_t piece = 0);
+  explicit TextWindow(const std::string& path, size_t piece = 0, bool keepAll = false);
   ~TextWindow();
   TextWindow(TextWindow&&) noexcept;
   TextWindow& operator=(TextWindow&&) = delete;
@@ -182,6 +186,7 @@ class TextWindow {
   const std::string& path() const { return path_; }
   size_t Piece() const { return piece_; }
   bool Marked() const { return marked_; }
+  bool KeepsAll() const { return keepAll_; }
   // The text held: offsets [Base(), End()).
   size_t Base() const { return base_; }
   size_t End() const { return base_ + size_; }
@@ -193,6 +198,10 @@ class TextWindow {
   // Drops the text before `keep` (Base() <= keep <= End()) and reads the next piece. False,
   // with nothing read, at the end of the file.
   bool ReadMore(size_t keep);
+  // Of a window that keeps everything: the rest of the file read, its bytes as ReadFileBuffer
+  // gives them when every byte read was ASCII (nothing was decoded); else nothing, and the
+  // window is left as it is.
+  std::optional<FileBytes> TakeAscii();
 
  private:
   void Reserve(size_t capacity);
@@ -206,6 +215,8 @@ class TextWindow {
   size_t size_ = 0;
   bool eof_ = false;
   bool marked_ = false;
+  bool keepAll_ = false;
+  bool ascii_ = true;
 };
 
 TextFile ReadTextFile(const std::string& path);

@@ -667,6 +667,67 @@ TEST(SonImport, ManyLevelsAndMetalTypesMapAsEveryPolygonWould) {
   EXPECT_EQ(walked.MetalCount(), kMetals + 5 * 24);
 }
 
+TEST(SonImport, RecordHeadsReadTheirFieldsAsTheFieldReaderDoes) {
+  // Levels quoted, empty, unclosed or glued to the next field, and metal types in every
+  // spelling the integer reader takes, ending before, at and after a head's sixteenth byte:
+  // each polygon is placed as its fields say.
+  const std::string head =
+      "MET \"A\" 1 NOR 5e7 0 1\nMET \"B\" 2 NOR 5e7 0 2\nMET \"C\" 3 NOR 5e7 0 3\n"
+      "MET \"D\" 4 NOR 5e7 0 4\nMET \"VIA\" 5 VOL 5e7 SOLID\n";
+  const std::vector<std::string> planar = {
+      "0 5 1 N",  "\"L 1\" 5 2 N",    "\"\" 5 1 N",         "\"L2\"x 2 N",      "\t 3\t5\t0 N",
+      "4 5 -0 N", "5 5 007 N",        "6 5 +2 N",           "7 5 0x3 N",        "8 5 $2 N",
+      "9 5 -1 N", "10 5 000000003 N", "11 5 0000000003 N",  "12 5 -00000001 N", "\"L3\"\"L4\" 1 N",
+      "13 5 3",   "14 5 1\t",         "15 55555 0000001 N", "16 5 00000000003", "17\t5 2"};
+  const std::vector<std::string> vias = {"0 5 4 V\nTOLEVEL 1 NOCOVERS",
+                                         "\"a b\" 5 4 V\nTOLEVEL \"c d\" NOCOVERS",
+                                         "2 5 -1 V\nTOLEVEL \"unclosed", "3 5 4 V\nTOLEVEL",
+                                         "4 5 4 V\nTOLEVEL BLEND NOCOVERS\n1E3 ENDS"};
+  std::string text = head + "NUM " + std::to_string(2 * planar.size() + vias.size()) + "\n";
+  for (const std::string& line : planar) text += line + "\n0 0\nEND\n";
+  for (const std::string& line : planar) text += "MET POL\n" + line + "\n0 0\nEND\n";
+  for (const std::string& lines : vias) text += "VIA POLYGON\n" + lines + "\n0 0\nEND\n";
+  Tstak walked;
+  Import(walked, text);
+
+  Tstak expected;
+  interchange::SonImportState son;
+  for (std::string_view line : Lines(head)) interchange::ParseSONString(expected, son, line);
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& line : planar) {
+      interchange::MapMetal(expected, model::StrToIntChecked(model::GetField(3, line, true)),
+                            model::GetField(1, line, true));
+    }
+  }
+  for (const std::string& lines : vias) {
+    const std::string from = lines.substr(0, lines.find('\n'));
+    const std::string to = lines.substr(lines.find('\n') + 1);
+    interchange::MapVia(expected, model::StrToIntChecked(model::GetField(3, from, true)),
+                        model::GetField(1, from, true), model::GetField(2, to, true));
+  }
+  model::CleanEntryNames(expected, nullptr);
+  interchange::NameUnnamedPlacedEntries(expected);
+  EXPECT_EQ(model::BuildStakText(walked).Joined("\n"), model::BuildStakText(expected).Joined("\n"));
+  EXPECT_GE(walked.MetalCount(), 15);
+}
+
+TEST(SonImport, MetalTypesTheIntegerReaderRefusesStopTheImport) {
+  for (const char* type :
+       {"-", "1a", "0x", "1234567890123", "2147483648", "-2147483649", "1.0", "--1", "\"1\""}) {
+    SCOPED_TRACE(type);
+    Tstak stak;
+    try {
+      Import(stak, std::string("NUM 1\n0 5 ") + type + " N\n0 0\nEND\n");
+      ADD_FAILURE() << "no error";
+    } catch (const interchange::ImportError& e) {
+      EXPECT_EQ(e.line(), 2u);
+      EXPECT_NE(std::string(e.what()).find(std::string("not an integer: \"") + type + "\""),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 namespace {
 
 // The stack-up and notes of a project read with a report; the same read without one must give

@@ -85,6 +85,23 @@ std::vector<std::pair<std::string, std::string>> Projects() {
   projects.back().second.pop_back();
   projects.back().second += "\r";
   projects.emplace_back("cut in a record", base.substr(0, base.find("BRI POLY") + 20));
+  // Polygon heads long enough to be split sixteen bytes at a time: plain, quoted, with a third
+  // field running past those bytes and with tabs; vertex lines with signs and exponents; each
+  // line end, and no line end after the last END.
+  const std::string polygons =
+      "MET \"A\" 1 NOR 5e7 0 1\nMET \"B\" 2 NOR 5e7 0 1\nLNG UM\nNUM 6\n"
+      "1 4 0 N 1 1 100 100 0 0 0 Y\n-0.5 1E3\n1 1\nEND\n"
+      "\"L 2\" 4 1 N 1 1 100 100 0 0 0 Y\n0 0\nEND\n"
+      "3 4 000000000000001 N 1 1 100 100 0 0 0 Y\n0 0\nEND\n"
+      "4\t4\t0\tN\t1\t1\t100\t100\t0 0 0 Y\nTLAYNAM L4 INH\n-1 -1\nEND\n"
+      "MET POL\n5 4 1 N 1 1 100 100 0 0 0 Y\n2 2\n END\n"
+      "VIA POLYGON\n6 4 0 V 1 1 100 100 0 0 0 Y\nTOLEVEL 7 NOCOVERS\n3 3\nEND";
+  for (std::string_view eol : {"\n", "\r", "\r\n"}) {
+    projects.emplace_back("polygons", WithLineEnds(polygons, eol));
+  }
+  // A vertex line where a record's first line is expected: its metal type is missing.
+  projects.emplace_back("vertex for a head",
+                        ReplaceAll(polygons, "\"L 2\" 4 1 N 1 1 100 100 0 0 0 Y", "-12.5 3.75"));
   return projects;
 }
 
@@ -112,6 +129,43 @@ TEST(SonStreamed, GivesWhatTheWholeTextGivesForEveryPieceSize) {
         EXPECT_EQ(streamed, whole);
         EXPECT_EQ(encoding, name == "marked" ? model::TextEncoding::Utf8Bom
                                              : model::TextEncoding::Windows1252);
+      }
+    }
+  }
+}
+
+TEST(SonStreamed, KeepingTheTextReadsWhatTheWalkAndTheTextReaderRead) {
+  // The text kept is the one buffer the walk ran over for ASCII files, read again whole for
+  // others; either way the stack-up is the streamed walk's and the text ReadTextFile's, also
+  // when the import fails.
+  test_support::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> projects = Projects();
+  projects.emplace_back("empty", "");
+  projects.emplace_back("UTF-8 name", "NUM 1\n\"L\xC3\xA9\" 5 1 N\n0 0\nEND\n");
+  for (const auto& [name, bytes] : projects) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.file("p.son");
+    test_support::WriteBytes(path, bytes);
+    const model::TextFile read = model::ReadTextFile(path);
+    for (bool notes : {false, true}) {
+      SCOPED_TRACE(notes ? "with notes" : "without notes");
+      const std::string streamed = ReadWith(notes, [&](model::Tstak& stak, model::LoadReport* r) {
+        model::TextEncoding encoding;
+        return interchange::ImportSonFile(stak, path, r, encoding);
+      });
+      for (size_t piece : {1, 5, 64, 0}) {
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        model::TextFile kept;
+        kept.encoding = model::TextEncoding::Utf16BE;
+        kept.replacedLines = {7};
+        const std::string walked = ReadWith(notes, [&](model::Tstak& stak, model::LoadReport* r) {
+          return interchange::ImportSonFileKeepingText(stak, path, r, kept, piece);
+        });
+        EXPECT_EQ(walked, streamed);
+        EXPECT_EQ(kept.lines.Text(), read.lines.Text());
+        EXPECT_EQ(kept.lines.size(), read.lines.size());
+        EXPECT_EQ(kept.encoding, read.encoding);
+        EXPECT_EQ(kept.replacedLines, read.replacedLines);
       }
     }
   }
