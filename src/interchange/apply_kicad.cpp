@@ -739,18 +739,6 @@ std::string DefaultBlock(const Spec& spec, const Style& style, const std::string
   return out;
 }
 
-// Physical order of KiCad's copper names: front, inner layers by number, back.
-void SortCoppers(std::vector<std::string>& coppers) {
-  std::stable_sort(coppers.begin(), coppers.end(), [](const std::string& a, const std::string& b) {
-    auto rank = [](const std::string& n) {
-      if (n == "F.Cu") return -1;
-      if (n == "B.Cu") return 1 << 20;
-      return n.size() > 5 && n.compare(0, 2, "In") == 0 ? std::atoi(n.c_str() + 2) : 1 << 19;
-    };
-    return rank(a) < rank(b);
-  });
-}
-
 // The default block edited to the target: its text, and the layer sums before and after.
 struct EditedBlock {
   std::string text;

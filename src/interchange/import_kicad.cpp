@@ -359,15 +359,7 @@ void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& f
     throw ImportError(fileName, static_cast<size_t>(top.line),
                       "not a KiCad board: the file starts with \"(" + top.Head() + "\"");
   }
-  // Physical order for the default stack-up: front, inner layers by number, back.
-  std::stable_sort(coppers.begin(), coppers.end(), [](const std::string& a, const std::string& b) {
-    auto rank = [](const std::string& n) {
-      if (n == "F.Cu") return -1;
-      if (n == "B.Cu") return 1 << 20;
-      return n.size() > 5 && n.compare(0, 2, "In") == 0 ? std::atoi(n.c_str() + 2) : 1 << 19;
-    };
-    return rank(a) < rank(b);
-  });
+  SortCoppers(coppers);  // physical order, for the default stack-up
 
   const SNode* setup = top.Child("setup");
   const SNode* stackup = setup ? setup->Child("stackup") : nullptr;
@@ -378,6 +370,17 @@ void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& f
   board.Build(fresh, items, userNames, top);
   stak = std::move(fresh);
   model::CleanEntryNames(stak, report);
+}
+
+void SortCoppers(std::vector<std::string>& coppers) {
+  std::stable_sort(coppers.begin(), coppers.end(), [](const std::string& a, const std::string& b) {
+    auto rank = [](const std::string& n) {
+      if (n == "F.Cu") return -1;
+      if (n == "B.Cu") return 1 << 20;
+      return n.size() > 5 && n.compare(0, 2, "In") == 0 ? std::atoi(n.c_str() + 2) : 1 << 19;
+    };
+    return rank(a) < rank(b);
+  });
 }
 
 }  // namespace interchange

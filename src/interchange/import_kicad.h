@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/findings.h"
 #include "model/stak.h"
@@ -29,5 +30,8 @@ inline constexpr double kKicadDefaultMaskEpsilonR = 3.3;
 // number.
 void ImportKicad(model::Tstak& stak, std::string_view text, const std::string& fileName,
                  model::LoadReport* report = nullptr);
+
+// Puts KiCad copper layer names in physical order: F.Cu, the inner layers by number, B.Cu.
+void SortCoppers(std::vector<std::string>& coppers);
 
 }  // namespace interchange

@@ -140,10 +140,6 @@ void TDielectricDialog::btnOKClick() {
     Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
-  if (const std::string problem = model::ThicknessProblem(typed.thickness); !problem.empty()) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
-    return;
-  }
   *theDielectric = typed;
   theDielectric->name = TypedName(materialname->text());
   accept();

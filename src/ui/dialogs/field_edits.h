@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/entry_fields.h"
+#include "model/stak_edits.h"
 #include "model/str_util.h"
 #include "ui/dialogs/dialog_layout.h"
 
@@ -46,9 +47,10 @@ class FieldEdits {
     }
   }
 
-  // Parses every bound edit; the first one that is no number gives the error ("thickness:
-  // Cannot convert ..."), and nothing is stored. Otherwise every value goes into the entry.
-  std::optional<QString> Store(Entry& entry) const {
+  // Parses every bound edit into the entry; the first one that is no number gives the error
+  // ("thickness: Cannot convert ..."), then a thickness no entry can have when it counts (a
+  // via's counts for a wall only). On an error the entry may hold some values: give a copy.
+  std::optional<QString> Store(Entry& entry, bool thicknessCounts = true) const {
     std::vector<double> values;
     for (const Binding& b : bound_) {
       try {
@@ -63,6 +65,10 @@ class FieldEdits {
         using Value = std::remove_cvref_t<decltype(value)>;
         if constexpr (std::is_arithmetic_v<Value>) value = static_cast<Value>(values[i]);
       });
+    }
+    if (const std::string problem = model::ThicknessProblem(entry.thickness);
+        thicknessCounts && !problem.empty()) {
+      return QString::fromStdString(problem);
     }
     return std::nullopt;
   }

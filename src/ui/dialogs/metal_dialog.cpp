@@ -227,12 +227,8 @@ void TMetalDialog::btnOKClick() {
     Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
-  if (const std::string problem = model::ThicknessProblem(typed.thickness); !problem.empty()) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
-    return;
-  }
-  // Takes the typed mapping first, which may name a new entry.
   *theMetal = typed;
+  // Takes the typed mapping first, which may name a new entry.
   GroupBox3->StoreMappingsInto(*theMetal);
   theMetal->Rdc = rdc_;
   theMetal->MetalName = TypedName(materialname->text());

@@ -256,18 +256,13 @@ void TViaDialog::SigmaRightButtonClick() {
 void TViaDialog::btnOKClick() {
   if (!theVia) return;
   model::TVia typed = *theVia;
-  if (const std::optional<QString> error = fields_.Store(typed)) {
+  // The thickness field is shown, and counts, for a wall only.
+  if (const std::optional<QString> error = fields_.Store(typed, btnWallthickness->isChecked())) {
     Prompts().Message(this, QStringLiteral("Property error: ") + *error);
     return;
   }
-  // The thickness field is shown, and counts, for a wall only.
-  if (const std::string problem = model::ThicknessProblem(typed.thickness);
-      btnWallthickness->isChecked() && !problem.empty()) {
-    Prompts().Message(this, QStringLiteral("Property error: ") + QString::fromStdString(problem));
-    return;
-  }
-  // Takes the typed mapping first, which may name a new entry.
   *theVia = typed;
+  // Takes the typed mapping first, which may name a new entry.
   GroupBox3->StoreMappingsInto(*theVia);
   theVia->MetalName = TypedName(materialname->text());
   theVia->color = ColorButton->value();
